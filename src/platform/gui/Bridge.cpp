@@ -304,6 +304,7 @@ void TClientWidget::paintEvent(QPaintEvent* e) {
     TWinControl* c = Control;
     Application()->Guard(c, [&] { c->PaintWindow(canvas); });
     BindPainter(canvas, nullptr);
+    if (Control) PaintCaret(Control, p, e->region());
 }
 
 void TClientWidget::keyPressEvent(QKeyEvent* e) {

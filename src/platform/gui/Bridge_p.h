@@ -125,6 +125,8 @@ bool UnicodeToCp1252(char32_t u, char& out);
 char32_t Cp1252ToUnicode(unsigned char c);
 
 void BuildMenuBar(TCustomForm* form, QMenuBar* bar);
+void PaintCaret(TWinControl* c, QPainter& p, const QRegion& region);
+void ForgetCaret(TWinControl* c);
 
 QColor ToQColor(TColor c);
 TColor FromQColor(const QColor& c);

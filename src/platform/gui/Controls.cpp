@@ -268,6 +268,7 @@ TWinControl::~TWinControl() {
         if (!FControls.empty() && FControls.back() == c) FControls.pop_back();
     }
     if (CaptureControl() == this) CaptureControl() = nullptr;
+    ForgetCaret(this);
     DestroyWnd();
 }
 
