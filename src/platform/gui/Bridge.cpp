@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
@@ -139,11 +140,16 @@ uint16_t QtKeyToVK(int k, bool keypad) {
 uint16_t KeyEventToVK(const QKeyEvent* e) {
     bool keypad = e->modifiers() & Qt::KeypadModifier;
     uint16_t vk = QtKeyToVK(e->key(), keypad);
-    // Qt reports Shift+digit by the shifted character, which differs between
-    // layouts; the native virtual key (when the platform gives one in the
-    // desktop's numbering) settles it.
-    quint32 native = e->nativeVirtualKey();
-    if (native >= '0' && native <= '9' && (e->modifiers() & Qt::ShiftModifier)) vk = uint16_t(native);
+    // Qt names a shifted digit key by its shifted character, which differs
+    // between layouts (Shift+0 is ')' in the US layout, '=' in the German
+    // one). On the desktop the top-row keys are the digits in every layout;
+    // under X11 and Wayland their key codes are 10..19 (evdev 2..11 plus 8).
+    static const bool xkbCodes = [] {
+        QString p = QGuiApplication::platformName();
+        return p == QLatin1String("xcb") || p.startsWith(QLatin1String("wayland"));
+    }();
+    quint32 scan = e->nativeScanCode();
+    if (xkbCodes && !keypad && scan >= 10 && scan <= 19) vk = uint16_t(scan == 19 ? '0' : '1' + (scan - 10));
     return vk;
 }
 
@@ -297,7 +303,8 @@ void TClientWidget::paintEvent(QPaintEvent* e) {
     QPainter p(this);
     p.setClipRegion(e->region());
     if (!Control) return;
-    p.fillRect(e->rect(), ToQColor(Control->Color()));
+    // An opaque control paints every pixel itself.
+    if (!Control->ControlStyle().Contains(csOpaque)) p.fillRect(e->rect(), ToQColor(Control->Color()));
     TQtCanvas canvas;
     BindPainter(canvas, &p);
     canvas.TCanvas::SetClipRect(FromQRect(e->region().boundingRect()));

@@ -418,6 +418,7 @@ void TWinControl::SetBounds(int l, int t, int w, int h) {
         TOuterWidget* o = FWin->Outer;
         FWin->InRelayout = true;
         if (IsTopLevel()) {
+            o->move(Left(), Top());
             o->resize(std::max(Width(), 1), std::max(Height(), 1));
         } else {
             o->setGeometry(Left(), Top(), Width(), Height());

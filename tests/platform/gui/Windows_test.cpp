@@ -249,3 +249,61 @@ TEST_F(GuiWindows, ExceptionsInHandlersReachTheHook) {
     Application()->OnException = nullptr;
     EXPECT_EQ(seen, "kaputt");
 }
+
+TEST(KeyMapping, QtKeysBecomeDesktopVirtualKeys) {
+    struct Row {
+        int Qt;
+        bool Keypad;
+        uint16_t VK;
+    };
+    const Row rows[] = {
+        {Qt::Key_A, false, 'A'},          {Qt::Key_Z, false, 'Z'},
+        {Qt::Key_0, false, '0'},          {Qt::Key_7, true, VK_NUMPAD0 + 7},
+        {Qt::Key_F1, false, 112},         {Qt::Key_F12, false, VK_F12},
+        {Qt::Key_Left, false, 37},        {Qt::Key_Up, false, 38},
+        {Qt::Key_Right, false, 39},       {Qt::Key_Down, false, 40},
+        {Qt::Key_Home, false, 36},        {Qt::Key_End, false, 35},
+        {Qt::Key_PageUp, false, 33},      {Qt::Key_PageDown, false, 34},
+        {Qt::Key_Insert, false, 45},      {Qt::Key_Delete, false, 46},
+        {Qt::Key_Backspace, false, 8},    {Qt::Key_Tab, false, 9},
+        {Qt::Key_Backtab, false, 9},      {Qt::Key_Return, false, 13},
+        {Qt::Key_Enter, true, 13},        {Qt::Key_Escape, false, 27},
+        {Qt::Key_BracketRight, false, 221}, {Qt::Key_LaunchMail, false, 180},
+        {Qt::Key_ParenRight, false, '0'}, {Qt::Key_Exclam, false, '1'},
+        {Qt::Key_Plus, true, VK_ADD},     {Qt::Key_Shift, false, VK_SHIFT},
+        {Qt::Key_unknown, false, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.Qt);
+        EXPECT_EQ(QtKeyToVK(r.Qt, r.Keypad), r.VK);
+    }
+}
+
+namespace {
+class TStripProbe : public TCustomControl {
+public:
+    using TCustomControl::TCustomControl;
+    std::vector<TRect> Painted;
+    void Paint() override {
+        Painted.push_back(Canvas()->ClipRect());
+        Canvas()->Brush()->SetColor(clBlue);
+        Canvas()->FillRect(ClientRect());
+    }
+};
+} // namespace
+
+TEST_F(GuiWindows, ScrollWindowRepaintsOnlyTheUncoveredStrip) {
+    auto* form = new TForm(&Root);
+    form->SetBounds(0, 0, 200, 100);
+    auto* view = new TStripProbe(&Root);
+    view->SetAlign(alClient);
+    view->SetControlStyle(view->ControlStyle() + csOpaque);
+    view->SetParent(form);
+    form->Show();
+    ASSERT_TRUE(WaitFor([&] { return !view->Painted.empty(); }));
+    view->Painted.clear();
+    view->ScrollWindow(0, -10);
+    ASSERT_TRUE(WaitFor([&] { return !view->Painted.empty(); }));
+    Application()->ProcessMessages();
+    EXPECT_EQ(view->Painted, (std::vector<TRect>{Rect(0, 90, 200, 100)}));
+}
