@@ -273,8 +273,12 @@ void TOuterWidget::changeEvent(QEvent* e) {
     });
 }
 
-bool TOuterWidget::event(QEvent* e) {
-    return QWidget::event(e);
+void TOuterWidget::keyPressEvent(QKeyEvent* e) {
+    if (Control && Control->WinImpl()->Client) QApplication::sendEvent(Control->WinImpl()->Client, e);
+}
+
+void TOuterWidget::keyReleaseEvent(QKeyEvent* e) {
+    if (Control && Control->WinImpl()->Client) QApplication::sendEvent(Control->WinImpl()->Client, e);
 }
 
 // ---- client widget

@@ -69,7 +69,9 @@ protected:
     void moveEvent(QMoveEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void changeEvent(QEvent* e) override;
-    bool event(QEvent* e) override;
+    // Keys for a window with no focused control go to its client.
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
 };
 
 class TClientWidget : public QWidget {

@@ -319,7 +319,8 @@ protected:
     virtual bool IsTopLevel() const { return false; }
 
 private:
-    friend struct TWinAccess;
+    void UpdateBarWidget(int Bar);
+    void BarsChanged();
     std::vector<TControl*> FControls;
     bool FTabStop = false;
     bool FAcceptDrops = false;

@@ -184,9 +184,27 @@ TEST_F(GuiWindows, OwnScrollBarsTakeTheirStripAndReportActions) {
 
     i.fMask = SIF_RANGE;
     i.nMax = 5;
+    int resizes = 0;
+    view->OnResize = [&](TObject*) { ++resizes; };
     view->SetScrollInfo(SB_VERT, i);
     EXPECT_FALSE(bar->isVisibleTo(form->WinImpl()->Outer)) << "nothing to scroll: the bar goes";
     EXPECT_EQ(view->ClientWidth(), 300);
+    EXPECT_EQ(resizes, 1) << "the client area grew: the control hears of it";
+
+    // A bar set up before the window exists comes up as it was set.
+    auto* later = new TProbe(&Root);
+    later->SetVisible(false);
+    later->SetParent(form);
+    TScrollInfo d;
+    d.fMask = SIF_RANGE | SIF_PAGE | SIF_DISABLENOSCROLL;
+    d.nMax = 5;
+    d.nPage = 10;
+    later->SetScrollInfo(SB_HORZ, d);
+    later->Show();
+    QScrollBar* h = later->WinImpl()->Bars[SB_HORZ];
+    ASSERT_TRUE(h);
+    EXPECT_TRUE(h->isVisibleTo(later->WinImpl()->Outer));
+    EXPECT_FALSE(h->isEnabled());
 }
 
 TEST_F(GuiWindows, WindowTimersTick) {
