@@ -61,7 +61,7 @@ bool UnicodeToCp1252(char32_t u, char& out) {
 
 uint16_t QtKeyToVK(int k, bool keypad) {
     if (k >= Qt::Key_A && k <= Qt::Key_Z) return uint16_t(k);  // same codes
-    if (k >= Qt::Key_0 && k <= Qt::Key_9) return uint16_t(keypad ? VK_NUMPAD0 + (k - Qt::Key_0) : k);
+    if (k >= Qt::Key_0 && k <= Qt::Key_9) return uint16_t(keypad ? int(VK_NUMPAD0) + (k - Qt::Key_0) : k);
     if (k >= Qt::Key_F1 && k <= Qt::Key_F24) return uint16_t(VK_F1 + (k - Qt::Key_F1));
     switch (k) {
     case Qt::Key_Backspace: return VK_BACK;
@@ -93,7 +93,7 @@ uint16_t QtKeyToVK(int k, bool keypad) {
     case Qt::Key_NumLock: return VK_NUMLOCK;
     case Qt::Key_ScrollLock: return VK_SCROLL;
     case Qt::Key_LaunchMail: return VK_LAUNCH_MAIL;
-    case Qt::Key_Asterisk: return keypad ? VK_MULTIPLY : uint16_t('8');
+    case Qt::Key_Asterisk: return keypad ? uint16_t(VK_MULTIPLY) : uint16_t('8');
     case Qt::Key_Plus: return keypad ? VK_ADD : VK_OEM_PLUS;
     case Qt::Key_Minus: return keypad ? VK_SUBTRACT : VK_OEM_MINUS;
     case Qt::Key_Slash: return keypad ? VK_DIVIDE : VK_OEM_2;
