@@ -7,6 +7,9 @@
 #include <QCloseEvent>
 #include <QDeadlineTimer>
 #include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -324,4 +327,39 @@ TEST_F(GuiWindows, ScrollWindowRepaintsOnlyTheUncoveredStrip) {
     ASSERT_TRUE(WaitFor([&] { return !view->Painted.empty(); }));
     Application()->ProcessMessages();
     EXPECT_EQ(view->Painted, (std::vector<TRect>{Rect(0, 90, 200, 100)}));
+}
+
+TEST_F(GuiWindows, ShowModalRunsALoopUntilAResult) {
+    auto* dlg = new TForm(&Root);
+    QTimer::singleShot(10, [dlg] {
+        EXPECT_TRUE(dlg->Modal());
+        EXPECT_TRUE(dlg->Visible());
+        dlg->SetModalResult(mrYes);
+    });
+    EXPECT_EQ(dlg->ShowModal(), mrYes);
+    EXPECT_FALSE(dlg->Visible());
+    QTimer::singleShot(10, [dlg] { dlg->Close(); });
+    EXPECT_EQ(dlg->ShowModal(), mrCancel) << "closing a modal form cancels it";
+}
+
+TEST_F(GuiWindows, RealMessageBoxHasGermanButtons) {
+    ASSERT_EQ(DialogResponder(), nullptr);
+    QStringList texts;
+    QString title, body;
+    QTimer::singleShot(10, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                title = box->windowTitle();
+                body = box->text();
+                for (QAbstractButton* b : box->buttons()) texts << b->text();
+                for (QAbstractButton* b : box->buttons())
+                    if (b->text() == QString::fromUtf8("&Nein")) b->click();
+            }
+    });
+    int r = ShowMessageBox("Datei\r\nüberschreiben?", "kestrix", MB_YESNOCANCEL | MB_ICONWARNING);
+    EXPECT_EQ(r, IDNO);
+    EXPECT_EQ(title, QString("kestrix"));
+    EXPECT_EQ(body, QString::fromUtf8("Datei\nüberschreiben?"));
+    texts.sort();
+    EXPECT_EQ(texts, (QStringList{"&Ja", "&Nein", "Abbrechen"}));
 }
