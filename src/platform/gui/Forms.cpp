@@ -454,6 +454,8 @@ TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner) {
 
 TCustomForm::~TCustomForm() {
     if (FMDIParentClient) FMDIParentClient->Perform(WM_MDIDESTROY, intptr_t(this));
+    // The client outlives this part of the form (the window frees it).
+    if (FClient) FClient->FForm = nullptr;
     auto& forms = Screen()->FForms;
     forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
     if (Application()->MainForm() == this) Application()->SetMainForm(nullptr);
@@ -744,7 +746,9 @@ void TMDIClient::DoDestroy(TCustomForm* child) {
     if (FActive == child) {
         FActive = nullptr;
         if (!child->Destroying()) child->Deactivate();
-        if (!FZOrder.empty()) DoActivate(FZOrder.front());
+        // While the whole window goes, the remaining children are not woken up one by one.
+        bool closing = Destroying() || !FForm || FForm->Destroying();
+        if (!FZOrder.empty() && !closing) DoActivate(FZOrder.front());
     }
 }
 

@@ -351,6 +351,7 @@ protected:
     void BoundsChanged() override;
 
 private:
+    friend class TCustomForm;
     void DoCreate(TCustomForm* child);
     void DoDestroy(TCustomForm* child);
     void DoActivate(TCustomForm* child);
