@@ -286,8 +286,7 @@ void TScreen::SetCursor(TCursor c) {
     TCursor old = FCursor;
     FCursor = c;
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
-    int shape = CursorShape(c);
-    QCursor qc(shape >= 0 ? Qt::CursorShape(shape) : Qt::BlankCursor);
+    QCursor qc = CursorFor(c);
     if (old == crDefault) QGuiApplication::setOverrideCursor(qc);
     else if (c == crDefault) QGuiApplication::restoreOverrideCursor();
     else QGuiApplication::changeOverrideCursor(qc);

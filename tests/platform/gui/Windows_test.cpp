@@ -363,3 +363,26 @@ TEST_F(GuiWindows, RealMessageBoxHasGermanButtons) {
     texts.sort();
     EXPECT_EQ(texts, (QStringList{"&Ja", "&Nein", "Abbrechen"}));
 }
+
+TEST_F(GuiWindows, RegisteredCursorsShowTheirImage) {
+    TBitmap arrow;
+    arrow.SetSize(16, 16);
+    arrow.SetPixel(3, 3, clBlack);
+    arrow.SetTransparent(true);
+    arrow.SetTransparentColor(clBlack);
+    EXPECT_FALSE(Screen()->HasCursor(1000));
+    Screen()->SetCursorImage(1000, arrow, 12, 2);
+    EXPECT_TRUE(Screen()->HasCursor(1000));
+    EXPECT_TRUE(Screen()->HasCursor(crIBeam));
+    auto* form = new TForm(&Root);
+    auto* view = new TProbe(&Root);
+    view->SetParent(form);
+    form->Show();
+    view->SetCursor(1000);
+    QCursor c = view->WinImpl()->Client->cursor();
+    EXPECT_EQ(c.shape(), Qt::BitmapCursor);
+    EXPECT_EQ(c.hotSpot(), QPoint(12, 2));
+    EXPECT_EQ(c.pixmap().toImage().pixelColor(3, 3).alpha(), 0) << "the transparent colour is left out";
+    view->SetCursor(crIBeam);
+    EXPECT_EQ(view->WinImpl()->Client->cursor().shape(), Qt::IBeamCursor);
+}
