@@ -71,7 +71,12 @@ TControl::TImpl::~TImpl() {
 
 VCL_IMPLEMENT_CLASS(TControl, TComponent)
 
-TControl::TControl(TComponent* AOwner) : TComponent(AOwner), FImpl(std::make_unique<TImpl>()) {}
+TControl::TControl(TComponent* AOwner) : TComponent(AOwner), FImpl(std::make_unique<TImpl>()) {
+    FFont.OnChange = [this](TObject*) {
+        Perform(CM_FONTCHANGED);
+        Invalidate();
+    };
+}
 
 TControl::~TControl() {
     if (FParent) FParent->RemoveControl(this);
