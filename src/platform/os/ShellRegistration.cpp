@@ -112,6 +112,19 @@ std::vector<std::string> ClaimedTypes(const std::string& ext) {
     return r;
 }
 
+// A plain string value of a desktop entry: backslash escaped, breaks as \n.
+std::string EntryString(std::string_view s) {
+    std::string r;
+    for (char c : s) {
+        if (c == '\\') r += "\\\\";
+        else if (c == '\n') r += "\\n";
+        else if (c == '\t') r += "\\t";
+        else if (c == '\r') r += "\\r";
+        else r += c;
+    }
+    return r;
+}
+
 // Desktop entry values: no control characters, no line breaks.
 std::string EntryValue(std::string_view s) {
     std::string r;
@@ -158,7 +171,7 @@ TDesktopFiles BuildDesktopFiles(const std::vector<TShellFileType>& Types, std::s
                      "GenericName=Texteditor\n"
                      "Comment=Texteditor für Programmierer\n"
                      "Exec=" + exe + " -dde-send open %f\n"
-                     "TryExec=" + exe + "\n"
+                     "TryExec=" + EntryString(ExePath) + "\n"
                      "Terminal=false\n"
                      "Categories=Development;TextEditor;\n"
                      "MimeType=" + mimeList + "\n"

@@ -49,7 +49,7 @@ TEST(ShellRegistration, DesktopEntrySendsToTheRunningInstance) {
               "GenericName=Texteditor\n"
               "Comment=Texteditor für Programmierer\n"
               "Exec=\"/opt/my apps/kestrix\" -dde-send open %f\n"
-              "TryExec=\"/opt/my apps/kestrix\"\n"
+              "TryExec=/opt/my apps/kestrix\n"
               "Terminal=false\n"
               "Categories=Development;TextEditor;\n"
               "MimeType=application/x-kestrix-kestrix.TestFile;\n"
