@@ -510,6 +510,7 @@ void TCustomForm::CreateWnd() {
         }
         outer->move(Left(), Top());
     }
+    if (IsTopLevel()) outer->setWindowTitle(ToQString(WindowTitle()));
     if (FMenu) {
         auto* bar = new QMenuBar(outer);
         WinImpl()->MenuBar = bar;
@@ -669,6 +670,18 @@ void TCustomForm::Deactivate() {
 
 void TCustomForm::SetActiveControl(TWinControl* c) { FActiveControl = c; }
 
+void TCustomForm::SetText(std::string_view s) {
+    TWinControl::SetText(s);
+    if (FMDIParentClient) FMDIParentClient->TitleChanged();
+    else if (HandleAllocated() && IsTopLevel()) WinImpl()->Outer->setWindowTitle(ToQString(WindowTitle()));
+}
+
+std::string TCustomForm::WindowTitle() const {
+    if (FFormStyle == fsMDIForm && FClient && FClient->ActiveChild() && !FClient->ActiveChild()->Caption().empty())
+        return Caption() + " - [" + FClient->ActiveChild()->Caption() + "]";
+    return Caption();
+}
+
 int TCustomForm::MDIChildCount() const { return FClient ? FClient->ChildCount() : 0; }
 
 TCustomForm* TCustomForm::MDIChildren(int i) const {
@@ -696,9 +709,32 @@ TMDIClient::TMDIClient(TCustomForm* AForm) : TWinControl(AForm), FForm(AForm) {
     SetColor(clAppWorkSpace);
     SetAlign(alClient);
     if (AForm) SetParent(AForm);
+    Application()->AddKeyHook(this, [this](uint16_t k, TShiftState s) { return MdiKey(k, s); });
+}
+
+bool TMDIClient::MdiKey(uint16_t Key, TShiftState Shift) {
+    if (!Shift.Contains(ssCtrl) || Shift.Contains(ssAlt) || !FForm || !FForm->Active()) return false;
+    // Through Perform, so a WindowProc chained in front (the tab container) decides.
+    auto* active = reinterpret_cast<TCustomForm*>(Perform(WM_MDIGETACTIVE));
+    if (!active) return false;
+    if (Key == VK_F6) {
+        Perform(WM_MDINEXT, intptr_t(active), Shift.Contains(ssShift) ? 0 : 1);
+        return true;
+    }
+    if (Key == VK_F4 && !Shift.Contains(ssShift)) {
+        active->Perform(WM_CLOSE);
+        return true;
+    }
+    return false;
+}
+
+void TMDIClient::TitleChanged() {
+    if (FForm && FForm->HandleAllocated() && FForm->IsTopLevel())
+        FForm->WinImpl()->Outer->setWindowTitle(ToQString(FForm->WindowTitle()));
 }
 
 TMDIClient::~TMDIClient() {
+    Application()->RemoveKeyHook(this);
     for (TCustomForm* c : FChildren) c->FMDIParentClient = nullptr;
     if (FForm && FForm->FClient == this) FForm->FClient = nullptr;
 }
@@ -748,6 +784,7 @@ void TMDIClient::DoDestroy(TCustomForm* child) {
         // While the whole window goes, the remaining children are not woken up one by one.
         bool closing = Destroying() || !FForm || FForm->Destroying();
         if (!FZOrder.empty() && !closing) DoActivate(FZOrder.front());
+        if (!closing) TitleChanged();
     }
 }
 
@@ -761,6 +798,7 @@ void TMDIClient::DoActivate(TCustomForm* child) {
     if (child->HandleAllocated()) child->WinImpl()->Outer->raise();
     if (old) old->Deactivate();
     child->Activate();
+    TitleChanged();
 }
 
 void TMDIClient::DoNext(TCustomForm* from, bool forward) {

@@ -298,6 +298,10 @@ public:
     TCustomForm* ActiveMDIChild() const;
 
     void WndProc(TMessage& Message) override;
+    void SetText(std::string_view s) override;
+    // The title the window shows: the caption, and for an MDI parent with an
+    // active child "Caption - [Child caption]", as a maximised child shows it.
+    std::string WindowTitle() const;
 
     TNotifyEvent OnCreate;
     TNotifyEvent OnShow;
@@ -340,7 +344,9 @@ public:
 };
 
 // The client area of an MDI parent; its WindowProc can be chained (the MDI
-// tab container does) to take over the children.
+// tab container does) to take over the children. It also gives the keys of
+// the desktop's MDI client: Ctrl+F6 / Ctrl+Shift+F6 activate the next /
+// previous child (WM_MDINEXT), Ctrl+F4 closes the active one.
 class TMDIClient : public TWinControl {
     VCL_DECLARE_CLASS(TMDIClient, TWinControl)
 public:
@@ -363,6 +369,8 @@ private:
     void DoActivate(TCustomForm* child);
     void DoNext(TCustomForm* from, bool forward);
     void FitChildren();
+    void TitleChanged();
+    bool MdiKey(uint16_t Key, TShiftState Shift);
     TCustomForm* FForm;
     std::vector<TCustomForm*> FChildren;  // creation order
     std::vector<TCustomForm*> FZOrder;    // front first

@@ -381,3 +381,35 @@ TEST_F(GuiModel, WindowHooksAndIdleRunInOrder) {
     Application()->OnIdle = nullptr;
     EXPECT_EQ(idles, 1);
 }
+
+TEST_F(GuiModel, MdiKeysCycleAndCloseChildren) {
+    auto* main = new TForm(&Root);
+    main->SetFormStyle(fsMDIForm);
+    main->SetCaption("kestrix");
+    Application()->SetMainForm(main);
+    auto* a = new TForm(&Root);
+    a->SetFormStyle(fsMDIChild);
+    a->SetCaption("a.c");
+    auto* b = new TForm(&Root);
+    b->SetFormStyle(fsMDIChild);
+    b->SetCaption("b.c");
+    a->Show();
+    b->Show();
+    EXPECT_EQ(main->WindowTitle(), "kestrix - [b.c]");
+    auto* view = new TWinControl(&Root);
+    view->SetParent(b);
+    EXPECT_FALSE(view->DispatchKey(VK_F6, {ssCtrl}, 0)) << "only while the main window is active";
+    main->Activate();
+    EXPECT_TRUE(view->DispatchKey(VK_F6, {ssCtrl}, 0));
+    EXPECT_EQ(main->ActiveMDIChild(), a);
+    EXPECT_EQ(main->WindowTitle(), "kestrix - [a.c]");
+    EXPECT_TRUE(view->DispatchKey(VK_F6, {ssCtrl, ssShift}, 0));
+    EXPECT_EQ(main->ActiveMDIChild(), b);
+    bool closed = false;
+    b->OnClose = [&](TObject*, TCloseAction& act) { closed = true; act = caNone; };
+    EXPECT_TRUE(view->DispatchKey(VK_F4, {ssCtrl}, 0));
+    EXPECT_TRUE(closed);
+    b->SetCaption("b.c*");
+    EXPECT_EQ(main->WindowTitle(), "kestrix - [b.c*]");
+    main->Deactivate();
+}

@@ -238,6 +238,11 @@ TEST_F(GuiWindows, MdiChildWindowsLiveInTheClient) {
     EXPECT_FALSE(a->WinImpl()->Outer->isWindow());
     EXPECT_EQ(b->WinImpl()->Outer->geometry(), main->ClientHandle()->WinImpl()->Client->rect());
     EXPECT_EQ(main->ActiveMDIChild(), b);
+    main->SetCaption("kestrix");
+    b->SetCaption("b.c");
+    EXPECT_EQ(main->WinImpl()->Outer->windowTitle(), QString("kestrix - [b.c]"));
+    a->BringToFront();
+    EXPECT_EQ(main->WinImpl()->Outer->windowTitle(), QString("kestrix")) << "a child without a caption adds nothing";
 }
 
 TEST_F(GuiWindows, PaintRunsWithABoundCanvas) {
