@@ -8,6 +8,8 @@
 #include <QCursor>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QScreen>
 #ifndef QT_NO_SESSIONMANAGER
 #include <QSessionManager>
@@ -115,6 +117,13 @@ void TApplication::Initialize() {
     if (!qapp) return;  // a bare QCoreApplication: no windows, nothing to hook
     FApp->Connected = true;
     qapp->setQuitOnLastWindowClosed(false);
+    // The user interface is German whatever the locale: the toolkit's own
+    // dialogs (file dialogs, standard buttons) too.
+    auto* tr = new QTranslator(qapp);
+    if (tr->load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(tr);
+    else
+        delete tr;
     if (auto* d = QAbstractEventDispatcher::instance())
         QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, qapp, [this] { DoIdle(); });
     QObject::connect(qapp, &QGuiApplication::applicationStateChanged, qapp,

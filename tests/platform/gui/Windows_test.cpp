@@ -7,6 +7,8 @@
 #include <QCloseEvent>
 #include <QDeadlineTimer>
 #include <QKeyEvent>
+#include <QFileInfo>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QUrl>
@@ -428,4 +430,11 @@ TEST_F(GuiWindows, DroppedLocalFilesArriveInDropOrder) {
 
     view->Font()->SetName("Courier New");
     EXPECT_EQ(view->FontChanges, 1);
+}
+
+TEST_F(GuiWindows, ToolkitDialogsSpeakGerman) {
+    if (!QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_de.qm"))
+        GTEST_SKIP() << "Qt's German translations are not installed (qt6-translations-l10n)";
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString("Abbrechen"));
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "File &name:"), QString("Datei&name:"));
 }
