@@ -23,6 +23,7 @@
 #include <QWidget>
 
 #include <map>
+#include <mutex>
 #include <memory>
 
 class QKeyEvent;
@@ -52,6 +53,7 @@ protected:
 };
 
 struct TControl::TImpl {
+    std::mutex Lock;
     TMessenger* Messenger = nullptr;  // owned; deleteLater while dispatching
     TMessenger* EnsureMessenger(TControl* c);
     ~TImpl();

@@ -11,6 +11,7 @@
 #include <QPixmap>
 
 #include <algorithm>
+#include <mutex>
 
 namespace vcl {
 
@@ -53,7 +54,14 @@ void TMessenger::timerEvent(QTimerEvent* e) {
 }
 
 TMessenger* TControl::TImpl::EnsureMessenger(TControl* c) {
-    if (!Messenger && QCoreApplication::instance()) Messenger = new TMessenger(c);
+    // PostMessage may come from a worker thread (the file-change monitor's):
+    // the messenger is made once, and lives on the GUI thread.
+    std::lock_guard<std::mutex> lock(Lock);
+    if (!Messenger && QCoreApplication::instance()) {
+        Messenger = new TMessenger(c);
+        if (Messenger->thread() != QCoreApplication::instance()->thread())
+            Messenger->moveToThread(QCoreApplication::instance()->thread());
+    }
     return Messenger;
 }
 

@@ -118,7 +118,8 @@ public:
     TWndMethod WindowProc() const;
     void SetWindowProc(TWndMethod proc) { FWindowProc = std::move(proc); }
     virtual void WndProc(TMessage& Message);
-    // Queues a message; false when there is no event loop to carry it.
+    // Queues a message for the GUI thread (callable from any thread while the
+    // control lives); false when there is no event loop to carry it.
     bool PostMessage(uint32_t Msg, intptr_t WParam = 0, intptr_t LParam = 0);
 
     virtual void Invalidate();

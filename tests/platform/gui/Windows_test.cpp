@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace vcl;
@@ -104,6 +105,21 @@ TEST_F(GuiWindows, PostedMessagesArriveLaterAndDieWithTheirControl) {
     Free(b);
     Application()->ProcessMessages();
     EXPECT_EQ(a->Log, (std::vector<std::string>{"user 1"}));
+}
+
+TEST_F(GuiWindows, MessagesPostedFromAWorkerArriveOnTheGuiThread) {
+    auto* a = new TProbe(&Root);
+    std::thread::id seen;
+    TWndMethod old = a->WindowProc();
+    a->SetWindowProc([&seen, old](TMessage& m) {
+        if (m.Msg == WM_USER) seen = std::this_thread::get_id();
+        old(m);
+    });
+    std::thread worker([a] { a->PostMessage(WM_USER, 9); });
+    worker.join();
+    EXPECT_TRUE(WaitFor([&] { return !a->Log.empty(); }));
+    EXPECT_EQ(a->Log, (std::vector<std::string>{"user 9"}));
+    EXPECT_EQ(seen, std::this_thread::get_id());
 }
 
 TEST_F(GuiWindows, ReleaseFreesTheFormFromTheEventLoop) {
