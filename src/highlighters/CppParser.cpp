@@ -1,0 +1,84 @@
+#include "highlighters/CppParser.h"
+
+namespace kx {
+
+VCL_IMPLEMENT_CLASS(TKXCppParser, TKXParser)
+VCL_IMPLEMENT_CLASS(TKXCParser, TKXCppParser)
+
+TKXCppParser::TKXCppParser(vcl::TComponent* AOwner) : TKXParser(AOwner) {
+    SetLanguageName("C/C++");
+    FInitialState = 2;
+    FShowCpp = true;
+    // The base constructor built the default set only (no virtual dispatch
+    // while it runs); build it again with this language's formats.
+    ReInitFormats();
+}
+
+void TKXCppParser::Init() {
+    TKXParser::Init();
+    FBlankCount = -1;
+}
+
+void TKXCppParser::InitFormats() {
+    TKXParser::InitFormats();
+    auto add = [this](const char* Name, vcl::TColor FG) {
+        auto* f = new TKXDefNormalTextFormat(nullptr);
+        f->SetCollection(FormatCollection());
+        f->SetName(Name);
+        f->SetFontStyle({});
+        f->SetFGColor(FG);
+        return uint8_t(f->Index());
+    };
+    C_ESCAPE = add("C/C++ Escape-Sequenz", vcl::clTeal);
+    C_PREPROC = add("C/C++ Präprozessor Anweisung", vcl::clGreen);
+}
+
+void TKXCppParser::OpenBrace() {
+    if (FRange & rbDirective) return;
+    TKXLineRec* l = Line();
+    l->Flags |= lfFoldStart;
+    ++l->Level;
+}
+
+void TKXCppParser::CloseBrace() {
+    if (FRange & rbDirective) return;
+    TKXLineRec* l = Line();
+    if (l->Flags & lfFoldStart) l->Flags &= uint16_t(~lfFoldStart);
+    else l->Flags |= lfFoldEnd;
+    if (l->Level > 0) --l->Level;
+}
+
+void TKXCppParser::SwallowBlanks() {
+    const TKXLineRec* l = Line();
+    int p = FPos;
+    while (p < l->Length && (l->Text[p] == ' ' || l->Text[p] == '\t')) ++p;
+    FBlankCount += 1 + (p - FPos);
+    FPos = p;
+}
+
+TKXCParser::TKXCParser(vcl::TComponent* AOwner) : TKXCppParser(AOwner) {
+    SetLanguageName("C");
+    FShowCpp = false;
+}
+
+namespace {
+bool GRegistered = false;
+}
+
+void RegisterCppParsers() {
+    if (GRegistered) return;
+    GRegistered = true;
+    RegisterParser("cc|c++|cpp|cxx|inl", "C++", TKXCppParser::StaticClass());
+    RegisterParser("hh|h++|hpp|hxx", "C++ Header", TKXCppParser::StaticClass());
+    RegisterParser("c", "C", TKXCParser::StaticClass());
+    RegisterParser("h", "C Header", TKXCppParser::StaticClass());
+}
+
+void UnregisterCppParsers() {
+    if (!GRegistered) return;
+    GRegistered = false;
+    // TKXCParser derives from TKXCppParser: one call removes all four entries.
+    UnregisterParser(TKXCppParser::StaticClass());
+}
+
+} // namespace kx
