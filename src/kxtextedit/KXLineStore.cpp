@@ -226,6 +226,15 @@ void TKXLineStore::SetMark(int i, TMark m, uint8_t v) {
     B.Marks[3 * size_t(i - FStart[size_t(b)]) + m] = v;
 }
 
+int TKXLineStore::FindMark(TMark m, uint8_t v) const {
+    for (size_t b = 0; b < FBlocks.size(); ++b) {
+        const TBlock& B = *FBlocks[b];
+        for (size_t k = 0; k < B.Marks.size() / 3; ++k)
+            if (B.Marks[3 * k + m] == v) return FStart[b] + int(k);
+    }
+    return -1;
+}
+
 TKXLineRec TKXLineStore::Record(int i) {
     int b = FindBlock(i);
     TBlock& B = *FBlocks[size_t(b)];
