@@ -36,7 +36,7 @@ struct TKXLineStore::TBlock {
     void Reserve(size_t need) {
         if (need <= Cap) return;
         if (need > 0xFFFFFFF0u) throw std::bad_alloc();
-        size_t nc = std::max<size_t>({need, size_t(Cap) + Cap / 2, 256});
+        size_t nc = std::max<size_t>({need, size_t(Cap) + Cap / 2, 16});
         nc = std::min<size_t>(nc, 0xFFFFFFF0u);
         Text = static_cast<char*>(Grow(Text, nc));
         if (Fmt) Fmt = static_cast<uint8_t*>(Grow(Fmt, nc));
