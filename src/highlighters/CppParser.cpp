@@ -17,6 +17,15 @@ TKXCppParser::TKXCppParser(vcl::TComponent* AOwner) : TKXParser(AOwner) {
 void TKXCppParser::Init() {
     TKXParser::Init();
     FBlankCount = -1;
+    // The scanner reads the line in place; NUL bytes arrive as 0x01, as the
+    // parser's get_char hands them on.
+    if (const TKXLineRec* l = Line()) SetInput(l->Text, l->Length, '\x01');
+    else ClearInput();
+}
+
+void TKXCppParser::ParseLine(TKXLineRec* Prev, TKXLineRec* Line) {
+    TKXParser::ParseLine(Prev, Line);
+    ClearInput();  // the line's text is only valid during the call
 }
 
 void TKXCppParser::InitFormats() {
@@ -46,14 +55,6 @@ void TKXCppParser::CloseBrace() {
     if (l->Flags & lfFoldStart) l->Flags &= uint16_t(~lfFoldStart);
     else l->Flags |= lfFoldEnd;
     if (l->Level > 0) --l->Level;
-}
-
-void TKXCppParser::SwallowBlanks() {
-    const TKXLineRec* l = Line();
-    int p = FPos;
-    while (p < l->Length && (l->Text[p] == ' ' || l->Text[p] == '\t')) ++p;
-    FBlankCount += 1 + (p - FPos);
-    FPos = p;
 }
 
 TKXCParser::TKXCParser(vcl::TComponent* AOwner) : TKXCppParser(AOwner) {

@@ -30,6 +30,7 @@ public:
     explicit TKXCppParser(vcl::TComponent* AOwner = nullptr);
     void Init() override;
     void InitFormats() override;
+    void ParseLine(TKXLineRec* Prev, TKXLineRec* Line) override;
     int yylex() override;  // generated from CppParser.kxl
 
     bool ShowCpp() const { return FShowCpp; }
@@ -60,7 +61,13 @@ protected:
     void OpenBrace();
     void CloseBrace();
     // Swallows the blanks after the first one, counting them all.
-    void SwallowBlanks();
+    void SwallowBlanks() {
+        const TKXLineRec* l = Line();
+        int p = FPos;
+        while (p < l->Length && (l->Text[p] == ' ' || l->Text[p] == '\t')) ++p;
+        FBlankCount += 1 + (p - FPos);
+        FPos = p;
+    }
     // Reads on up to (not including) the line end or the first character
     // for which Stop is true. Reads the line in place.
     template <typename StopFn>

@@ -788,6 +788,18 @@ void TGenerator::Build() {
         S.TransLo.push_back(tr->second.first);
         S.TransHi.push_back(tr->second.second);
     }
+
+    // The class index: one lookup per character at run time.
+    S.Classes = nClasses;
+    S.CharClass = cls;
+    S.Next.assign(size_t(S.States) * size_t(nClasses), 0);
+    for (size_t row = 0; row < rowBlock.size(); ++row) {
+        const int d = rep[rowBlock[row]];
+        for (int c = 0; c < nClasses; ++c) {
+            const int t = trans[size_t(d)][size_t(c)];
+            if (t >= 0) S.Next[row * size_t(nClasses) + size_t(c)] = number[block[size_t(t)]] + 1;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -861,16 +873,42 @@ std::string TGenerator::Emit(const std::string& outputName) const {
     EmitInts(o, "yymatcheshi", S.MatchesHi);
     EmitInts(o, "yytranslo", S.TransLo);
     EmitInts(o, "yytranshi", S.TransHi);
+    // The class index fits 16-bit targets only; beyond that the driver searches.
+    const bool index = S.States < 65535;
+    if (index) {
+        o << "constexpr uint8_t yycharclass[] = {";
+        for (size_t i = 0; i < S.CharClass.size(); ++i) o << (i % 32 ? "" : "\n    ") << S.CharClass[i] << ",";
+        o << "\n};\nconstexpr uint16_t yynext[] = {";
+        for (size_t i = 0; i < S.Next.size(); ++i)
+            o << (i % size_t(S.Classes) ? "" : "\n    ") << S.Next[i] << ",";
+        o << "\n};\n";
+    }
     o << "constexpr kx::TKXScanTables yytables = {" << S.States << ", " << S.StartStates
       << ", yymarks, yymatches, yytransitions,\n    yymarkslo, yymarkshi, yymatcheslo, "
-         "yymatcheshi, yytranslo, yytranshi};\n\n} // namespace\n\n";
+         "yymatcheshi, yytranslo, yytranshi, "
+      << (index ? std::to_string(S.Classes) + ", yycharclass, yynext" : "0, nullptr, nullptr")
+      << "};\n\n} // namespace\n\n";
     o << "int " << FRules.ClassName << "::yylex() {\n"
       << "    return yyexecute(yytables, [this](int yyrule) {\n        switch (yyrule) {\n";
-    for (const TRule& r : FRules.Rules) {
-        o << "        case " << r.Number << ":\n";
-        if (r.SameAsNext) continue;
-        if (!r.Action.empty()) {
-            o << "#line " << r.ActionLine << " " << Quote(FRules.FileName) << "\n" << r.Action << "\n";
+    // Rules with the same action text share one case: fewer distinct jump
+    // targets keep the dispatch predictable.
+    std::vector<int> owner(FRules.Rules.size());  // rule index -> index of the rule whose action runs
+    for (size_t i = FRules.Rules.size(); i-- > 0;)
+        owner[i] = FRules.Rules[i].SameAsNext ? owner[i + 1] : int(i);
+    std::map<std::string, std::vector<int>> byAction;  // action text -> rule numbers
+    std::vector<std::string> order;
+    for (size_t i = 0; i < FRules.Rules.size(); ++i) {
+        const std::string& a = FRules.Rules[size_t(owner[i])].Action;
+        auto [it, fresh] = byAction.try_emplace(a);
+        if (fresh) order.push_back(a);
+        it->second.push_back(FRules.Rules[i].Number);
+    }
+    for (const std::string& a : order) {
+        const std::vector<int>& numbers = byAction[a];
+        for (int n : numbers) o << "        case " << n << ":\n";
+        if (!a.empty()) {
+            const TRule& first = FRules.Rules[size_t(owner[size_t(numbers[0] - 1)])];
+            o << "#line " << first.ActionLine << " " << Quote(FRules.FileName) << "\n" << a << "\n";
             lineBack();
         }
         o << "            break;\n";

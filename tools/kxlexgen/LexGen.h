@@ -75,6 +75,10 @@ struct TScanner {
     };
     std::vector<TTrans> Transitions{{-1, 0}};
     std::vector<int> MarksLo, MarksHi, MatchesLo, MatchesHi, TransLo, TransHi;
+    // The transitions indexed by character class (see TKXScanTables).
+    int Classes = 0;
+    std::vector<int> CharClass;  // 256 entries
+    std::vector<int> Next;       // States * Classes: target + 1, 0 = none
 };
 
 // Parses and builds; throws TLexGenError.
