@@ -825,7 +825,7 @@ void EmitInts(std::ostringstream& o, const char* name, const std::vector<T>& v) 
 
 } // namespace
 
-std::string TGenerator::Emit(const std::string& outputName) const {
+std::string TGenerator::Emit(const std::string& outputName, bool Index) const {
     const TScanner& S = FScanner;
     std::ostringstream o;
     int outLine = 1;
@@ -874,7 +874,7 @@ std::string TGenerator::Emit(const std::string& outputName) const {
     EmitInts(o, "yytranslo", S.TransLo);
     EmitInts(o, "yytranshi", S.TransHi);
     // The class index fits 16-bit targets only; beyond that the driver searches.
-    const bool index = S.States < 65535;
+    const bool index = Index && S.States < 65535;
     if (index) {
         o << "constexpr uint8_t yycharclass[] = {";
         for (size_t i = 0; i < S.CharClass.size(); ++i) o << (i % 32 ? "" : "\n    ") << S.CharClass[i] << ",";

@@ -90,7 +90,11 @@ public:
     struct TNode;  // pattern syntax tree
 
     // The C++ source of the scanner; outputName is used in #line directives.
-    std::string Emit(const std::string& outputName) const;
+    // Without Index the driver searches each state's transitions instead of
+    // looking them up by character class.
+    std::string Emit(const std::string& outputName, bool Index = true) const;
+    // Generates yylex for another class than the rule file names.
+    void SetClassName(std::string Name) { FRules.ClassName = std::move(Name); }
 
 private:
     struct TNfaNode {

@@ -1,4 +1,6 @@
-// kxlexgen RULES -o OUTPUT [-v]: writes the scanner of a rule file as C++.
+// kxlexgen RULES -o OUTPUT [-v] [--no-index] [--class NAME]: writes the
+// scanner of a rule file as C++ (--no-index: without the class index of the
+// transitions; --class: for another class than the rule file names).
 // Errors go to stderr as "file:line:col: error: what" and exit with 1; the
 // output is written through a temporary file, so a failed run leaves none.
 #include "LexGen.h"
@@ -10,11 +12,14 @@
 
 int main(int argc, char** argv) {
     std::string rules, output;
-    bool verbose = false;
+    bool verbose = false, index = true;
+    std::string className;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "-o" && i + 1 < argc) output = argv[++i];
         else if (a == "-v") verbose = true;
+        else if (a == "--no-index") index = false;
+        else if (a == "--class" && i + 1 < argc) className = argv[++i];
         else if (!a.empty() && a[0] != '-' && rules.empty()) rules = a;
         else {
             std::cerr << "kxlexgen: unknown argument '" << a << "'\n";
@@ -23,7 +28,7 @@ int main(int argc, char** argv) {
         }
     }
     if (rules.empty() || output.empty()) {
-        std::cerr << "usage: kxlexgen RULES -o OUTPUT [-v]\n";
+        std::cerr << "usage: kxlexgen RULES -o OUTPUT [-v] [--no-index] [--class NAME]\n";
         return 2;
     }
     std::ifstream in(rules, std::ios::binary);
@@ -35,7 +40,8 @@ int main(int argc, char** argv) {
     text << in.rdbuf();
     try {
         kxlexgen::TGenerator gen(text.str(), rules);
-        const std::string code = gen.Emit(output);
+        if (!className.empty()) gen.SetClassName(className);
+        const std::string code = gen.Emit(output, index);
         const std::string tmp = output + ".tmp";
         {
             std::ofstream out(tmp, std::ios::binary | std::ios::trunc);

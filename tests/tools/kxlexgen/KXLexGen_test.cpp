@@ -5,27 +5,46 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
 namespace {
 
 using TToken = TTinyLexer::TToken;
 using Tokens = std::vector<TToken>;
 
-TEST(KXLexerDiscipline, LongestMatchAndTieToLowerRule) {
-    TTinyLexer lx;
+// Every discipline test runs on the three input paths of the driver: the
+// virtual line input with the class index, the same read in place, and the
+// transition search without the index.
+enum TMode { mdIndex, mdInPlace, mdSearch };
+
+class KXLexerDiscipline : public testing::TestWithParam<TMode> {
+protected:
+    void SetUp() override {
+        if (GetParam() == mdSearch) FLexer = std::make_unique<TTinyLexerSearch>();
+        else FLexer = std::make_unique<TTinyLexer>();
+        FLexer->InPlace = GetParam() == mdInPlace;
+    }
+    std::unique_ptr<TTinyLexer> FLexer;
+};
+
+TEST_P(KXLexerDiscipline, LongestMatchAndTieToLowerRule) {
+    TTinyLexer& lx = *FLexer;
     // "if" ties between rule 1 and the identifier rule: the lower one wins;
     // "iffy" is longer than any keyword match: the identifier wins.
     EXPECT_EQ(lx.ScanLine("if iffy"),
               (Tokens{{0, 2, tkKeyword}, {2, 1, tkBlank}, {3, 4, tkIdent}, {7, 0, tkLineEnd}}));
 }
 
-TEST(KXLexerDiscipline, RejectFallsBackToNextRuleAtSameLength) {
-    TTinyLexer lx;
+TEST_P(KXLexerDiscipline, RejectFallsBackToNextRuleAtSameLength) {
+    TTinyLexer& lx = *FLexer;
     lx.RejectKeywords = true;
     EXPECT_EQ(lx.ScanLine("if"), (Tokens{{0, 2, tkIdent}, {2, 0, tkLineEnd}}));
 }
 
-TEST(KXLexerDiscipline, RejectFallsBackToShorterMatch) {
-    TTinyLexer lx;
+TEST_P(KXLexerDiscipline, RejectFallsBackToShorterMatch) {
+    TTinyLexer& lx = *FLexer;
     EXPECT_EQ(lx.ScanLine("ABC"), (Tokens{{0, 3, tkABC}, {3, 0, tkLineEnd}}));
     lx.RejectABC = true;
     // AB at length 2; C is matched by no rule and skipped by the default action.
@@ -33,8 +52,8 @@ TEST(KXLexerDiscipline, RejectFallsBackToShorterMatch) {
     EXPECT_EQ(lx.Skipped, "C");
 }
 
-TEST(KXLexerDiscipline, RejectedRuleIsNotOfferedAgainAtShorterLength) {
-    TTinyLexer lx;
+TEST_P(KXLexerDiscipline, RejectedRuleIsNotOfferedAgainAtShorterLength) {
+    TTinyLexer& lx = *FLexer;
     // X+ rejects; its shorter marks are used up, so each X is skipped by the
     // default action and the rule runs once per remaining run: 3 times, not 6.
     EXPECT_EQ(lx.ScanLine("XXX"), (Tokens{{3, 0, tkLineEnd}}));
@@ -42,27 +61,34 @@ TEST(KXLexerDiscipline, RejectedRuleIsNotOfferedAgainAtShorterLength) {
     EXPECT_EQ(lx.Skipped, "XXX");
 }
 
-TEST(KXLexerDiscipline, LineStartTwin) {
-    TTinyLexer lx;
+TEST_P(KXLexerDiscipline, LineStartTwin) {
+    TTinyLexer& lx = *FLexer;
     EXPECT_EQ(lx.ScanLine("##"), (Tokens{{0, 1, tkHashAtStart}, {1, 1, tkHash}, {2, 0, tkLineEnd}}));
     // A blank before it: no longer at the line start.
     EXPECT_EQ(lx.ScanLine(" #"), (Tokens{{0, 1, tkBlank}, {1, 1, tkHash}, {2, 0, tkLineEnd}}));
 }
 
-TEST(KXLexerDiscipline, DefaultActionSkipsUnmatchedCharacters) {
-    TTinyLexer lx;
+TEST_P(KXLexerDiscipline, DefaultActionSkipsUnmatchedCharacters) {
+    TTinyLexer& lx = *FLexer;
     EXPECT_EQ(lx.ScanLine("@a"), (Tokens{{1, 1, tkIdent}, {2, 0, tkLineEnd}}));
     EXPECT_EQ(lx.Skipped, "@");
 }
 
-TEST(KXLexerDiscipline, EmptyLineSeesOnlyTheLineEnd) {
-    TTinyLexer lx;
+TEST_P(KXLexerDiscipline, NulInsideTheLineIsNoEndOfInput) {
+    TTinyLexer& lx = *FLexer;
+    // Delivered as 0x01, which no rule names: skipped, and the scan goes on.
+    EXPECT_EQ(lx.ScanLine(std::string("a\0b", 3)), (Tokens{{0, 1, tkIdent}, {2, 1, tkIdent}, {3, 0, tkLineEnd}}));
+    EXPECT_EQ(lx.Skipped, "\x01");
+}
+
+TEST_P(KXLexerDiscipline, EmptyLineSeesOnlyTheLineEnd) {
+    TTinyLexer& lx = *FLexer;
     EXPECT_EQ(lx.ScanLine(""), (Tokens{{0, 0, tkLineEnd}}));
     EXPECT_EQ(lx.GetyyStateRange(), uint64_t(1) << 32);
 }
 
-TEST(KXLexerDiscipline, StartStatesAndRangeBitsReachTheLineEnd) {
-    TTinyLexer lx;
+TEST_P(KXLexerDiscipline, StartStatesAndRangeBitsReachTheLineEnd) {
+    TTinyLexer& lx = *FLexer;
     EXPECT_EQ(lx.ScanLine("\"a b\"+"),
               (Tokens{{0, 1, tkQuote}, {1, 3, tkStrBody}, {4, 1, tkQuote}, {5, 1, tkPlus}, {6, 0, tkLineEnd}}));
     // + set bit 4, the line end bit 1.
@@ -74,8 +100,8 @@ TEST(KXLexerDiscipline, StartStatesAndRangeBitsReachTheLineEnd) {
                                             {3, 1, tkIdent}, {4, 0, tkLineEnd}}));
 }
 
-TEST(KXLexerDiscipline, UnmatchedLineEndResetsTheScanner) {
-    TTinyLexer lx;
+TEST_P(KXLexerDiscipline, UnmatchedLineEndResetsTheScanner) {
+    TTinyLexer& lx = *FLexer;
     // In STR no rule takes the line end: the default action skips it, the end
     // of input then resets to start state 0 and range 0 and yylex returns 0.
     const Tokens t = lx.ScanLine("\"abc", uint64_t(8) << 32);
@@ -83,13 +109,13 @@ TEST(KXLexerDiscipline, UnmatchedLineEndResetsTheScanner) {
     EXPECT_EQ(lx.GetyyStateRange(), 0u);
 }
 
-TEST(KXLexerDiscipline, ActionsReadCharactersThemselves) {
-    TTinyLexer lx;
+TEST_P(KXLexerDiscipline, ActionsReadCharactersThemselves) {
+    TTinyLexer& lx = *FLexer;
     EXPECT_EQ(lx.ScanLine("a//b c"), (Tokens{{0, 1, tkIdent}, {1, 5, tkComment}, {6, 0, tkLineEnd}}));
 }
 
-TEST(KXLexerDiscipline, TokenLongerThanTheMatchStackIsCutNotLost) {
-    TTinyLexer lx;
+TEST_P(KXLexerDiscipline, TokenLongerThanTheMatchStackIsCutNotLost) {
+    TTinyLexer& lx = *FLexer;
     const std::string id(5000, 'a');
     const Tokens t = lx.ScanLine(id + "+");
     // Every character belongs to a token; the run is cut where the stack is full.
@@ -103,6 +129,13 @@ TEST(KXLexerDiscipline, TokenLongerThanTheMatchStackIsCutNotLost) {
     EXPECT_EQ(t[t.size() - 2].Value, tkPlus);
     EXPECT_EQ(lx.GetyyStateRange(), uint64_t(4 | 1) << 32);
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, KXLexerDiscipline, testing::Values(mdIndex, mdInPlace, mdSearch),
+                         [](const auto& info) {
+                             return std::string(info.param == mdIndex     ? "Index"
+                                                : info.param == mdInPlace ? "InPlace"
+                                                                          : "Search");
+                         });
 
 TEST(KXLexerRuntime, LimitsRaise) {
     TTinyLexer lx;
@@ -157,6 +190,39 @@ TEST(KXLexGen, EntryStatesComeFirstAndEqualSetsAreShared) {
     EXPECT_EQ(accepts(after(2, 'a')), (std::vector<int>{2, 3}));
     // NUL is never in a set.
     for (const auto& set : s.Sets) EXPECT_FALSE(set[0]);
+}
+
+// The class index must give the same target as searching the state's
+// transitions, for every state and character: checked on the C++ rules.
+TEST(KXLexGen, ClassIndexAgreesWithTransitions) {
+    const char* src = std::getenv("KX_SOURCE_DIR");
+    if (!src) src = KX_SOURCE_TREE;  // run outside CTest
+    const std::string file = std::string(src) + "/src/highlighters/CppParser.kxl";
+    std::ifstream in(file, std::ios::binary);
+    if (!in) GTEST_SKIP() << "no " << file;
+    std::ostringstream text;
+    text << in.rdbuf();
+    kxlexgen::TGenerator g(text.str(), file);
+    const kxlexgen::TScanner& s = g.Scanner();
+    EXPECT_EQ(g.Rules().Rules.size(), 154u);
+    EXPECT_EQ(s.StartStates, 7);
+    for (int st = 0; st < s.States; ++st)
+        for (int c = 0; c < 256; ++c) {
+            int target = -1;
+            for (int t = s.TransLo[size_t(st)]; t <= s.TransHi[size_t(st)]; ++t)
+                if (s.Sets[size_t(s.Transitions[size_t(t)].Set)][size_t(c)]) {
+                    ASSERT_EQ(target, -1) << "sets of state " << st << " overlap at " << c;
+                    target = s.Transitions[size_t(t)].Target;
+                }
+            ASSERT_EQ(s.Next[size_t(st * s.Classes + s.CharClass[size_t(c)])], target + 1)
+                << "state " << st << ", character " << c;
+        }
+    // Marks and matches list the same rules, in ascending order.
+    for (int st = 0; st < s.States; ++st) {
+        ASSERT_EQ(s.MarksHi[size_t(st)] - s.MarksLo[size_t(st)], s.MatchesHi[size_t(st)] - s.MatchesLo[size_t(st)]);
+        for (int i = s.MatchesLo[size_t(st)]; i < s.MatchesHi[size_t(st)]; ++i)
+            ASSERT_LT(s.Matches[size_t(i)], s.Matches[size_t(i + 1)]);
+    }
 }
 
 TEST(KXLexGen, MinimisesEquivalentStates) {

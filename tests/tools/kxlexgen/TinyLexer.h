@@ -17,6 +17,8 @@ public:
         friend bool operator==(const TToken&, const TToken&) = default;
     };
 
+    // Publish the line for in-place reading instead of serving get_char.
+    bool InPlace = false;
     bool RejectKeywords = false;
     bool RejectABC = false;
     int XRejects = 0;
@@ -28,6 +30,8 @@ public:
         FLine = Line;
         Init();
         yyclear();
+        if (InPlace) SetInput(FLine.data(), int(FLine.size()), '\x01');
+        else ClearInput();
         StartStateRange(StateRange);
         std::vector<TToken> tokens;
         while (!eol()) {
@@ -40,9 +44,8 @@ public:
 
     char get_char() override {
         const int p = FPos++;
-        if (p < int(FLine.size())) return FLine[size_t(p)];
+        if (p < int(FLine.size())) return FLine[size_t(p)] ? FLine[size_t(p)] : '\x01';
         if (p == int(FLine.size())) return '\n';
-        FPos = int(FLine.size()) + 1;
         return 0;
     }
     void unget_char(char) override {
@@ -50,11 +53,19 @@ public:
     }
     void put_char(char c) override { Skipped.push_back(c); }
     char charatpos(int p) override {
-        return p >= 1 && p <= int(FLine.size()) ? FLine[size_t(p - 1)] : '\n';
+        if (p < 1 || p > int(FLine.size()) + 1) return 0;
+        return p <= int(FLine.size()) ? (FLine[size_t(p - 1)] ? FLine[size_t(p - 1)] : '\x01') : '\n';
     }
     bool eol() const { return FPos > int(FLine.size()); }
     int yylex() override;
 
 private:
     std::string FLine;
+};
+
+// The same rules, generated without the class index: the driver searches
+// each state's transitions.
+class TTinyLexerSearch : public TTinyLexer {
+public:
+    int yylex() override;
 };
