@@ -15,8 +15,8 @@
 namespace {
 
 // Seeded C++ source: includes, macros continued over lines, classes and
-// templates, strings with escapes, numbers, line and block comments.
-std::string MakeCppText(size_t bytes, uint64_t seed = 7) {
+// templates, strings with escapes, numbers, line and (optionally) block comments.
+std::string MakeCppText(size_t bytes, uint64_t seed = 7, bool blockComments = true) {
     static const char* const kIds[] = {"value", "count", "buffer", "index", "node", "result",
                                        "length", "offset", "state", "item", "first", "last"};
     static const char* const kTypes[] = {"int", "unsigned long", "const char*", "bool",
@@ -43,7 +43,9 @@ std::string MakeCppText(size_t bytes, uint64_t seed = 7) {
                 out += std::string(size_t(depth) * 4, ' ') + "};\n";
             }
             break;
-        case 4: out += ind + "/* " + id() + " " + id() + " and\n" + ind + "   " + id() + " " + id() + " */\n"; break;
+        case 4:
+            if (!blockComments) break;
+            out += ind + "/* " + id() + " " + id() + " and\n" + ind + "   " + id() + " " + id() + " */\n"; break;
         case 5: out += ind + "printf(\"%s: %d\\n\", \"" + id() + "\", " + id() + ");\n"; break;
         case 6:
             if (depth < 5) {
@@ -99,7 +101,8 @@ const std::string& Text100() {
     return t;
 }
 const std::string& Text10() {
-    static const std::string t = MakeCppText(10u << 20, 11);
+    // No block comments: a "/*" typed at the top reaches the end of the file.
+    static const std::string t = MakeCppText(10u << 20, 11, false);
     return t;
 }
 

@@ -88,6 +88,9 @@ const TCase kCases[] = {
     {"BracesInStringAndComment", {"\"{\" /* { */ // {"}, {"ssswccwcwccwccwc"}},
     {"BracesInDirective", {"#define B {"}, {"PPPPPPPwiwy"}},
     {"EmptyLine", {""}, {""}},
+    // Longer than the match stack holds: cut into pieces, every one formatted.
+    {"IdentifierBeyondTheMatchStack", {std::string(5000, 'a') + " {"}, {std::string(5000, 'i') + "wy"},
+     2, 0, 1, kx::lfFoldStart},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, CppCases, testing::ValuesIn(kCases),
