@@ -267,6 +267,13 @@ int TKXLexer::yyexecute(const TKXScanTables& T, ActionFn&& Action) {
             int pos = FPos;
             int s = FState;
             char c = FCurChar;
+            // What get_char would deliver at pos.
+            auto read = [&]() -> uint8_t {
+                if (pos < n) c = in[pos] ? in[pos] : nulAs;
+                else c = pos == n ? '\n' : 0;
+                ++pos;
+                return uint8_t(c);
+            };
             for (;;) {
                 // The state's lists and row, fixed while the automaton stays
                 // in it: runs through a self-loop (identifiers, digits) then
@@ -285,10 +292,7 @@ int TKXLexer::yyexecute(const TKXScanTables& T, ActionFn&& Action) {
                         if (mc >= yymaxmatch) goto cut;
                         rulepos[r] = pos - start;
                         stack[++mc] = r;
-                        if (pos < n) c = in[pos] ? in[pos] : nulAs;
-                        else c = pos == n ? '\n' : 0;
-                        ++pos;
-                        t = row[cls[uint8_t(c)]];
+                        t = row[cls[read()]];
                         if (t != s + 1) break;
                     }
                     if (t == 0) break;
@@ -306,10 +310,7 @@ int TKXLexer::yyexecute(const TKXScanTables& T, ActionFn&& Action) {
                         for (int i = mhi; i >= mlo; --i) stack[++mc] = matches[i];
                     }
                     if (!moves) goto cut;
-                    if (pos < n) c = in[pos] ? in[pos] : nulAs;
-                    else c = pos == n ? '\n' : 0;
-                    ++pos;
-                    t = row[cls[uint8_t(c)]];
+                    t = row[cls[read()]];
                     if (t != s + 1) break;
                 }
                 if (t == 0) break;
