@@ -13,6 +13,7 @@
 #include "platform/core/Types.h"
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -158,7 +159,8 @@ public:
     std::string RedoName(int i) const;
 
 private:
-    std::vector<TUndoRedoEntry> FEntries;
+    // A deque: at the limit the oldest entries leave from the front in O(1).
+    std::deque<TUndoRedoEntry> FEntries;
     int FIndex = 0;
     int FSavedIndex = 0;
     bool FSavedValid = false;
