@@ -111,12 +111,24 @@ public:
     // File-change monitor registration for a document's file.
     virtual void WatchFile(TCustomDocument* doc, std::string_view fileName) {}
     virtual void UnwatchFile(TCustomDocument* doc, std::string_view fileName) {}
+    // The wait cursor, nested.
+    virtual void BeginWaitCursor() {}
+    virtual void EndWaitCursor() {}
 };
 
 // The services in force; never null (a default that answers boxes with the
 // default button and refuses file dialogs stands in until one is installed).
 TDocServices& DocServices();
 TDocServices* SetDocServices(TDocServices* services);
+
+// Shows the wait cursor for the lifetime of the guard.
+class TWaitCursor {
+public:
+    TWaitCursor() { DocServices().BeginWaitCursor(); }
+    ~TWaitCursor() { DocServices().EndWaitCursor(); }
+    TWaitCursor(const TWaitCursor&) = delete;
+    TWaitCursor& operator=(const TWaitCursor&) = delete;
+};
 
 // Document-facing side of a view.
 class TView {
@@ -179,6 +191,7 @@ public:
     explicit TCustomDocument(vcl::TComponent* AOwner = nullptr);
     ~TCustomDocument() override;
     void AfterConstruction() override;
+    void BeforeDestruction() override;
 
     // Views.
     int GetViewCount() const { return int(FViews.size()); }

@@ -25,8 +25,10 @@ public:
 
 #define VCL_DECLARE_EXCEPTION(Name, Base)                                                          \
     class Name : public Base {                                                                     \
+        using Inherited = Base;                                                                    \
+                                                                                                   \
     public:                                                                                        \
-        using Base::Base;                                                                          \
+        using Inherited::Inherited;                                                                \
         const char* ClassName() const noexcept override { return #Name; }                         \
     }
 

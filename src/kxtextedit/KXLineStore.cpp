@@ -1,0 +1,475 @@
+#include "kxtextedit/KXLineStore.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace kx {
+
+struct TKXLineStore::TBlock {
+    char* Text = nullptr;
+    uint8_t* Fmt = nullptr;
+    uint32_t Used = 0;
+    uint32_t Cap = 0;
+    std::vector<uint32_t> Off;
+    std::vector<uint16_t> Flags;
+    std::vector<uint32_t> Res;    // empty: every line has result 0
+    std::vector<uint8_t> Marks;   // empty: no marks; else 3 bytes a line
+
+    TBlock() = default;
+    TBlock(const TBlock&) = delete;
+    ~TBlock() {
+        std::free(Text);
+        std::free(Fmt);
+    }
+    int N() const { return int(Off.size()); }
+    uint32_t End(int k) const { return k + 1 < N() ? Off[size_t(k) + 1] : Used; }
+    int Len(int k) const { return int(End(k) - Off[size_t(k)]) - 1; }
+
+    static void* Grow(void* p, size_t n) {
+        void* q = std::realloc(p, n);
+        if (!q) throw std::bad_alloc();
+        return q;
+    }
+    void Reserve(size_t need) {
+        if (need <= Cap) return;
+        if (need > 0xFFFFFFF0u) throw std::bad_alloc();
+        size_t nc = std::max<size_t>({need, size_t(Cap) + Cap / 2, 16});
+        nc = std::min<size_t>(nc, 0xFFFFFFF0u);
+        Text = static_cast<char*>(Grow(Text, nc));
+        if (Fmt) Fmt = static_cast<uint8_t*>(Grow(Fmt, nc));
+        Cap = uint32_t(nc);
+    }
+    void EnsureFmt() {
+        if (!Fmt && Cap) Fmt = static_cast<uint8_t*>(Grow(nullptr, Cap));
+    }
+    // Moves the bytes from pos to the end by delta (negative: closes a gap
+    // of -delta bytes ending at pos). Capacity must already suffice.
+    void Shift(uint32_t pos, int64_t delta) {
+        size_t n = Used - pos;
+        if (n) {
+            std::memmove(Text + pos + delta, Text + pos, n);
+            if (Fmt) std::memmove(Fmt + pos + delta, Fmt + pos, n);
+        }
+        Used = uint32_t(int64_t(Used) + delta);
+    }
+    void AdjustOffsets(int fromLine, int64_t delta) {
+        for (size_t k = size_t(fromLine); k < Off.size(); ++k) Off[k] = uint32_t(int64_t(Off[k]) + delta);
+    }
+    void InsertFresh(int j, int n) {
+        Flags.insert(Flags.begin() + j, size_t(n), uint16_t(lfDirty));
+        if (!Res.empty()) Res.insert(Res.begin() + j, size_t(n), 0u);
+        if (!Marks.empty()) Marks.insert(Marks.begin() + 3 * j, 3 * size_t(n), uint8_t(0));
+    }
+    void EraseMeta(int j, int n) {
+        Flags.erase(Flags.begin() + j, Flags.begin() + j + n);
+        if (!Res.empty()) Res.erase(Res.begin() + j, Res.begin() + j + n);
+        if (!Marks.empty()) Marks.erase(Marks.begin() + 3 * j, Marks.begin() + 3 * (j + n));
+    }
+    void Seal() {
+        Off.shrink_to_fit();
+        Flags.shrink_to_fit();
+    }
+    // Copies lines [from, to) of src to the end of this block.
+    void AppendFrom(TBlock& src, int from, int to) {
+        if (from >= to) return;
+        uint32_t b0 = src.Off[size_t(from)], b1 = src.End(to - 1);
+        uint32_t bytes = b1 - b0;
+        if (src.Fmt) EnsureFmt();
+        Reserve(size_t(Used) + bytes);
+        if (src.Fmt) EnsureFmt();
+        std::memcpy(Text + Used, src.Text + b0, bytes);
+        if (Fmt && src.Fmt) std::memcpy(Fmt + Used, src.Fmt + b0, bytes);
+        int64_t delta = int64_t(Used) - int64_t(b0);
+        int base = N();
+        for (int k = from; k < to; ++k) Off.push_back(uint32_t(int64_t(src.Off[size_t(k)]) + delta));
+        Flags.insert(Flags.end(), src.Flags.begin() + from, src.Flags.begin() + to);
+        if (!src.Res.empty() || !Res.empty()) {
+            Res.resize(size_t(base), 0u);
+            if (src.Res.empty()) Res.resize(size_t(base + to - from), 0u);
+            else Res.insert(Res.end(), src.Res.begin() + from, src.Res.begin() + to);
+        }
+        if (!src.Marks.empty() || !Marks.empty()) {
+            Marks.resize(3 * size_t(base), 0);
+            if (src.Marks.empty()) Marks.resize(3 * size_t(base + to - from), 0);
+            else Marks.insert(Marks.end(), src.Marks.begin() + 3 * from, src.Marks.begin() + 3 * to);
+        }
+        Used += bytes;
+    }
+    // Drops lines from `from` to the end.
+    void Truncate(int from) {
+        if (from >= N()) return;
+        Used = Off[size_t(from)];
+        Off.resize(size_t(from));
+        Flags.resize(size_t(from));
+        if (!Res.empty()) Res.resize(size_t(from));
+        if (!Marks.empty()) Marks.resize(3 * size_t(from));
+    }
+    size_t Memory() const {
+        return sizeof(TBlock) + Cap + (Fmt ? Cap : 0) + Off.capacity() * 4 + Flags.capacity() * 2 +
+               Res.capacity() * 4 + Marks.capacity();
+    }
+};
+
+TKXLineStore::TKXLineStore(uint32_t blockTarget)
+    : FTarget(std::max<uint32_t>(blockTarget, 16)), FMax(2 * FTarget), FMin(FTarget / 4) {
+    FResults.push_back(TKXParseResult{});
+    FResultIndex.emplace(TKXParseResult{}, 0u);
+}
+
+TKXLineStore::~TKXLineStore() = default;
+
+void TKXLineStore::Clear() {
+    FBlocks.clear();
+    FStart.clear();
+    FCount = 0;
+    FLastBlock = 0;
+    FLoadBlock = nullptr;
+    FLoadLineOpen = false;
+    FResults.resize(1);
+    FResultIndex.clear();
+    FResultIndex.emplace(TKXParseResult{}, 0u);
+    FLastResult = 0;
+}
+
+int TKXLineStore::FindBlock(int line) const {
+    int c = FLastBlock;
+    if (c < int(FBlocks.size())) {
+        if (line >= FStart[size_t(c)] && line < FStart[size_t(c)] + FBlocks[size_t(c)]->N()) return c;
+        if (c + 1 < int(FBlocks.size()) && line >= FStart[size_t(c) + 1] &&
+            line < FStart[size_t(c) + 1] + FBlocks[size_t(c) + 1]->N())
+            return FLastBlock = c + 1;
+    }
+    auto it = std::upper_bound(FStart.begin(), FStart.end(), line);
+    return FLastBlock = int(it - FStart.begin()) - 1;
+}
+
+void TKXLineStore::Renumber(size_t fromBlock) {
+    FStart.resize(FBlocks.size());
+    for (size_t k = fromBlock; k < FBlocks.size(); ++k)
+        FStart[k] = k == 0 ? 0 : FStart[k - 1] + FBlocks[k - 1]->N();
+    FCount = FBlocks.empty() ? 0 : FStart.back() + FBlocks.back()->N();
+    if (FLastBlock >= int(FBlocks.size())) FLastBlock = 0;
+}
+
+uint32_t TKXLineStore::Intern(const TKXParseResult& r) {
+    if (FResults[FLastResult] == r) return FLastResult;
+    auto [it, added] = FResultIndex.emplace(r, uint32_t(FResults.size()));
+    if (added) FResults.push_back(r);
+    return FLastResult = it->second;
+}
+
+char* TKXLineStore::Text(int i) {
+    int b = FindBlock(i);
+    TBlock& B = *FBlocks[size_t(b)];
+    return B.Text + B.Off[size_t(i - FStart[size_t(b)])];
+}
+
+int TKXLineStore::Length(int i) const {
+    int b = FindBlock(i);
+    return FBlocks[size_t(b)]->Len(i - FStart[size_t(b)]);
+}
+
+uint16_t TKXLineStore::Flags(int i) const {
+    int b = FindBlock(i);
+    return FBlocks[size_t(b)]->Flags[size_t(i - FStart[size_t(b)])];
+}
+
+void TKXLineStore::SetFlags(int i, uint16_t f) {
+    int b = FindBlock(i);
+    FBlocks[size_t(b)]->Flags[size_t(i - FStart[size_t(b)])] = f;
+}
+
+uint8_t* TKXLineStore::Formats(int i) {
+    int b = FindBlock(i);
+    TBlock& B = *FBlocks[size_t(b)];
+    int k = i - FStart[size_t(b)];
+    if (B.Len(k) == 0) return nullptr;
+    B.EnsureFmt();
+    return B.Fmt + B.Off[size_t(k)];
+}
+
+TKXParseResult TKXLineStore::Parse(int i) const {
+    int b = FindBlock(i);
+    const TBlock& B = *FBlocks[size_t(b)];
+    if (B.Res.empty()) return FResults[0];
+    return FResults[B.Res[size_t(i - FStart[size_t(b)])]];
+}
+
+void TKXLineStore::SetParse(int i, const TKXParseResult& r) {
+    uint32_t idx = Intern(r);
+    int b = FindBlock(i);
+    TBlock& B = *FBlocks[size_t(b)];
+    if (B.Res.empty()) {
+        if (idx == 0) return;
+        B.Res.assign(size_t(B.N()), 0u);
+    }
+    B.Res[size_t(i - FStart[size_t(b)])] = idx;
+}
+
+uint8_t TKXLineStore::Mark(int i, TMark m) const {
+    int b = FindBlock(i);
+    const TBlock& B = *FBlocks[size_t(b)];
+    if (B.Marks.empty()) return 0;
+    return B.Marks[3 * size_t(i - FStart[size_t(b)]) + m];
+}
+
+void TKXLineStore::SetMark(int i, TMark m, uint8_t v) {
+    int b = FindBlock(i);
+    TBlock& B = *FBlocks[size_t(b)];
+    if (B.Marks.empty()) {
+        if (v == 0) return;
+        B.Marks.assign(3 * size_t(B.N()), 0);
+    }
+    B.Marks[3 * size_t(i - FStart[size_t(b)]) + m] = v;
+}
+
+int TKXLineStore::FindMark(TMark m, uint8_t v) const {
+    for (size_t b = 0; b < FBlocks.size(); ++b) {
+        const TBlock& B = *FBlocks[b];
+        for (size_t k = 0; k < B.Marks.size() / 3; ++k)
+            if (B.Marks[3 * k + m] == v) return FStart[b] + int(k);
+    }
+    return -1;
+}
+
+TKXLineRec TKXLineStore::Record(int i) {
+    int b = FindBlock(i);
+    TBlock& B = *FBlocks[size_t(b)];
+    size_t k = size_t(i - FStart[size_t(b)]);
+    TKXLineRec r;
+    r.Text = B.Text + B.Off[k];
+    r.Length = B.Len(int(k));
+    if (r.Length > 0) {
+        B.EnsureFmt();
+        r.Formats = B.Fmt + B.Off[k];
+    }
+    r.Flags = B.Flags[k];
+    if (!B.Marks.empty()) {
+        r.Bookmark = B.Marks[3 * k + mkBookmark];
+        r.Breakpoint = B.Marks[3 * k + mkBreakpoint];
+        r.ValidCodes = B.Marks[3 * k + mkValidCodes];
+    }
+    const TKXParseResult& p = FResults[B.Res.empty() ? 0 : B.Res[k]];
+    r.EndState = p.EndState;
+    r.Level = p.Level;
+    return r;
+}
+
+void TKXLineStore::StoreRecord(int i, const TKXLineRec& r) {
+    SetFlags(i, r.Flags);
+    SetParse(i, TKXParseResult{r.EndState, r.Level});
+}
+
+void TKXLineStore::Splice(int i, int x, int delCount, std::string_view ins) {
+    int b = FindBlock(i);
+    TBlock& B = *FBlocks[size_t(b)];
+    int k = i - FStart[size_t(b)];
+    assert(x >= 0 && delCount >= 0 && x + delCount <= B.Len(k) && "splice inside the line");
+    uint32_t pos = B.Off[size_t(k)] + uint32_t(x);
+    int64_t delta = int64_t(ins.size()) - delCount;
+    if (delta > 0) {
+        B.Reserve(size_t(B.Used) + size_t(delta));
+        B.Shift(pos + uint32_t(delCount), delta);
+        std::memcpy(B.Text + pos, ins.data(), ins.size());
+    } else {
+        if (!ins.empty()) std::memcpy(B.Text + pos, ins.data(), ins.size());
+        if (delta < 0) B.Shift(pos + uint32_t(delCount), delta);
+    }
+    if (delta != 0) B.AdjustOffsets(k + 1, delta);
+    SplitIfLarge(size_t(b));
+}
+
+void TKXLineStore::InsertLines(int at, const std::vector<std::string_view>& texts) {
+    if (texts.empty()) return;
+    assert(at >= 0 && at <= FCount && "insert position inside the document");
+    size_t b;
+    int j;
+    if (FBlocks.empty()) {
+        FBlocks.push_back(std::make_unique<TBlock>());
+        Renumber(0);
+        b = 0;
+        j = 0;
+    } else if (at == FCount) {
+        b = FBlocks.size() - 1;
+        j = FBlocks[b]->N();
+    } else {
+        b = size_t(FindBlock(at));
+        j = at - FStart[b];
+    }
+    TBlock& B = *FBlocks[b];
+    size_t bytes = 0;
+    for (auto t : texts) bytes += t.size() + 1;
+    uint32_t pos = j < B.N() ? B.Off[size_t(j)] : B.Used;
+    B.Reserve(size_t(B.Used) + bytes);
+    B.Shift(pos, int64_t(bytes));
+    std::vector<uint32_t> offs;
+    offs.reserve(texts.size());
+    uint32_t p = pos;
+    for (auto t : texts) {
+        offs.push_back(p);
+        if (!t.empty()) std::memcpy(B.Text + p, t.data(), t.size());
+        B.Text[p + t.size()] = '\0';
+        p += uint32_t(t.size() + 1);
+    }
+    B.AdjustOffsets(j, int64_t(bytes));
+    B.Off.insert(B.Off.begin() + j, offs.begin(), offs.end());
+    B.InsertFresh(j, int(texts.size()));
+    Renumber(b);
+    SplitIfLarge(b);
+}
+
+void TKXLineStore::DeleteLines(int at, int count) {
+    if (count <= 0) return;
+    assert(at >= 0 && at + count <= FCount && "deleted lines inside the document");
+    size_t b = size_t(FindBlock(at));
+    size_t first = b;
+    int j = at - FStart[b];
+    while (count > 0) {
+        TBlock& B = *FBlocks[b];
+        int c = std::min(count, B.N() - j);
+        if (c == B.N()) {
+            FBlocks.erase(FBlocks.begin() + long(b));
+        } else {
+            uint32_t from = B.Off[size_t(j)], to = B.End(j + c - 1);
+            B.Shift(to, -int64_t(to - from));
+            B.Off.erase(B.Off.begin() + j, B.Off.begin() + j + c);
+            B.AdjustOffsets(j, -int64_t(to - from));
+            B.EraseMeta(j, c);
+            ++b;
+        }
+        count -= c;
+        j = 0;
+    }
+    FLastBlock = 0;
+    Renumber(first > 0 ? first - 1 : 0);
+    if (first < FBlocks.size()) MergeIfSmall(first);
+    if (first > 0 && first - 1 < FBlocks.size()) MergeIfSmall(first - 1);
+}
+
+void TKXLineStore::SplitIfLarge(size_t b) {
+    TBlock& B = *FBlocks[b];
+    if (B.Used <= FMax || B.N() < 2) return;
+    // Cut into pieces of about FTarget bytes in one pass.
+    std::vector<int> cuts;  // first line of each new piece after the first
+    uint32_t pieceStart = 0;
+    for (int k = 1; k < B.N(); ++k)
+        if (B.Off[size_t(k)] - pieceStart >= FTarget) {
+            cuts.push_back(k);
+            pieceStart = B.Off[size_t(k)];
+        }
+    if (cuts.empty()) cuts.push_back(B.N() / 2);
+    std::vector<std::unique_ptr<TBlock>> pieces;
+    for (size_t c = 0; c < cuts.size(); ++c) {
+        auto nb = std::make_unique<TBlock>();
+        int to = c + 1 < cuts.size() ? cuts[c + 1] : B.N();
+        nb->Reserve(std::max<size_t>(B.End(to - 1) - B.Off[size_t(cuts[c])], FTarget));
+        nb->AppendFrom(B, cuts[c], to);
+        pieces.push_back(std::move(nb));
+    }
+    B.Truncate(cuts[0]);
+    FBlocks.insert(FBlocks.begin() + long(b) + 1, std::make_move_iterator(pieces.begin()),
+                   std::make_move_iterator(pieces.end()));
+    FLastBlock = 0;
+    Renumber(b);
+}
+
+void TKXLineStore::MergeIfSmall(size_t b) {
+    if (b >= FBlocks.size() || FBlocks[b]->Used >= FMin) return;
+    if (b + 1 < FBlocks.size() && FBlocks[b]->Used + FBlocks[b + 1]->Used <= FMax) {
+        FBlocks[b]->AppendFrom(*FBlocks[b + 1], 0, FBlocks[b + 1]->N());
+        FBlocks.erase(FBlocks.begin() + long(b) + 1);
+    } else if (b > 0 && FBlocks[b - 1]->Used + FBlocks[b]->Used <= FMax) {
+        FBlocks[b - 1]->AppendFrom(*FBlocks[b], 0, FBlocks[b]->N());
+        FBlocks.erase(FBlocks.begin() + long(b));
+        --b;
+    } else {
+        return;
+    }
+    FLastBlock = 0;
+    Renumber(b > 0 ? b - 1 : 0);
+}
+
+TKXLineStore::TBlock* TKXLineStore::NewLoadBlock() {
+    if (FLoadBlock) FLoadBlock->Seal();
+    FBlocks.push_back(std::make_unique<TBlock>());
+    FLoadBlock = FBlocks.back().get();
+    FLoadBlock->Reserve(FTarget);
+    return FLoadBlock;
+}
+
+void TKXLineStore::LoadAppend(const char* p, size_t n) {
+    TBlock* B = FLoadBlock ? FLoadBlock : NewLoadBlock();
+    if (!FLoadLineOpen) {
+        B->Off.push_back(B->Used);
+        B->Flags.push_back(lfDirty);
+        FLoadLineOpen = true;
+    }
+    if (size_t(B->Used) + n + 1 > B->Cap) {
+        if (B->N() > 1) {
+            // Move the open line to a fresh block, so blocks stay near FTarget.
+            uint32_t start = B->Off.back();
+            uint32_t partial = B->Used - start;
+            TBlock* old = B;
+            B = NewLoadBlock();
+            B->Reserve(std::max<size_t>(FTarget, size_t(partial) + n + 1));
+            std::memcpy(B->Text, old->Text + start, partial);
+            B->Used = partial;
+            B->Off.push_back(0);
+            B->Flags.push_back(lfDirty);
+            old->Off.pop_back();
+            old->Flags.pop_back();
+            old->Used = start;
+        } else {
+            B->Reserve(size_t(B->Used) + n + 1);
+        }
+    }
+    if (n) std::memcpy(B->Text + B->Used, p, n);
+    B->Used += uint32_t(n);
+}
+
+void TKXLineStore::LoadEndLine() {
+    LoadAppend(nullptr, 0);
+    FLoadBlock->Text[FLoadBlock->Used++] = '\0';
+    FLoadLineOpen = false;
+}
+
+void TKXLineStore::LoadFinish() {
+    LoadEndLine();
+    FLoadBlock->Seal();
+    FLoadBlock = nullptr;
+    Renumber(0);
+}
+
+size_t TKXLineStore::MemoryUsed() const {
+    size_t m = sizeof(*this) + FBlocks.capacity() * sizeof(void*) + FStart.capacity() * 4 +
+               FResults.capacity() * sizeof(TKXParseResult) + FResultIndex.size() * 48;
+    for (const auto& b : FBlocks) m += b->Memory();
+    return m;
+}
+
+std::string TKXLineStore::CheckInvariants() const {
+    if (FStart.size() != FBlocks.size()) return "block start table size";
+    int line = 0;
+    for (size_t b = 0; b < FBlocks.size(); ++b) {
+        const TBlock& B = *FBlocks[b];
+        if (B.N() == 0) return "empty block " + std::to_string(b);
+        if (FStart[b] != line) return "block start " + std::to_string(b);
+        if (B.Used > B.Cap) return "used above capacity";
+        if (B.Flags.size() != B.Off.size()) return "flags size";
+        if (!B.Res.empty() && B.Res.size() != B.Off.size()) return "results size";
+        if (!B.Marks.empty() && B.Marks.size() != 3 * B.Off.size()) return "marks size";
+        if (B.Off[0] != 0) return "first offset";
+        for (int k = 0; k < B.N(); ++k) {
+            if (k > 0 && B.Off[size_t(k)] <= B.Off[size_t(k) - 1]) return "offsets rise";
+            if (B.Text[B.End(k) - 1] != '\0') return "NUL after line " + std::to_string(line + k);
+        }
+        line += B.N();
+    }
+    if (line != FCount) return "line count";
+    return {};
+}
+
+} // namespace kx

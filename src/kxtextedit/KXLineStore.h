@@ -1,0 +1,112 @@
+// Compact storage of a text document's lines.
+//
+// Lines live in blocks of consecutive lines. A block holds the text of its
+// lines back to back, each followed by a NUL, a parallel buffer of format bytes
+// (allocated when the block is first parsed), and per line a start offset, the
+// flags, an index into the document's table of parse results (end state-range
+// and fold level) and, only when any is set, the three mark bytes. Inserting or
+// deleting lines moves bytes inside one block and the first-line indexes of the
+// blocks after it, never every following line; a block that grows past its
+// maximum is split, one that shrinks below its minimum merges with a neighbour.
+//
+// Invariants (CheckInvariants): every block holds at least one line; offsets
+// rise strictly; the byte after each line is NUL; Used <= Cap; the block
+// start indexes are the running sums of the blocks' line counts.
+#pragma once
+
+#include "kxtextedit/KXLineRec.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace kx {
+
+struct TKXParseResult {
+    TKXStateRange EndState;
+    int32_t Level = 0;
+    friend bool operator==(const TKXParseResult&, const TKXParseResult&) = default;
+};
+
+class TKXLineStore {
+public:
+    // Block sizes in bytes: blocks are filled to Target on load, split above
+    // Max and merged below Max/8. Small values let tests force splits and merges.
+    explicit TKXLineStore(uint32_t blockTarget = 64 * 1024);
+    ~TKXLineStore();
+    TKXLineStore(const TKXLineStore&) = delete;
+    TKXLineStore& operator=(const TKXLineStore&) = delete;
+
+    int Count() const { return FCount; }
+    void Clear();
+
+    // Per-line access; i must be 0..Count()-1.
+    char* Text(int i);  // Length(i) bytes followed by a NUL
+    int Length(int i) const;
+    uint16_t Flags(int i) const;
+    void SetFlags(int i, uint16_t f);
+    // The format bytes of line i (allocated on first use; contents undefined
+    // until the line was parsed); nullptr for an empty line.
+    uint8_t* Formats(int i);
+    TKXParseResult Parse(int i) const;
+    void SetParse(int i, const TKXParseResult& r);
+    enum TMark : uint8_t { mkBookmark, mkBreakpoint, mkValidCodes };
+    uint8_t Mark(int i, TMark m) const;
+    void SetMark(int i, TMark m, uint8_t v);
+    // The first line whose mark m equals v (v != 0), or -1; skips blocks without marks.
+    int FindMark(TMark m, uint8_t v) const;
+
+    // A line record standing for line i, valid until the next structural change.
+    TKXLineRec Record(int i);
+    // Writes back what a parser may change in a record: flags and parse result.
+    void StoreRecord(int i, const TKXLineRec& r);
+
+    // Replaces delCount bytes at x of line i with ins.
+    void Splice(int i, int x, int delCount, std::string_view ins);
+    // Inserts new lines (fresh records: dirty, no marks, state unknown) before
+    // line `at` (at == Count() appends).
+    void InsertLines(int at, const std::vector<std::string_view>& texts);
+    // Removes count lines from `at` on.
+    void DeleteLines(int at, int count);
+
+    // Bulk loading: appends bytes to the line being built, ends it.
+    void LoadAppend(const char* p, size_t n);
+    void LoadEndLine();
+    void LoadFinish();  // ends the last line (always, possibly empty)
+
+    size_t MemoryUsed() const;  // bytes held, for the benchmarks
+    std::string CheckInvariants() const;  // empty when all hold, else what failed
+    int BlockCount() const { return int(FBlocks.size()); }
+
+private:
+    struct TBlock;
+    std::vector<std::unique_ptr<TBlock>> FBlocks;
+    std::vector<int> FStart;  // first line index of each block
+    int FCount = 0;
+    uint32_t FTarget, FMax, FMin;
+    mutable int FLastBlock = 0;
+    // Interned parse results: lines share the few distinct (state, level) pairs.
+    std::vector<TKXParseResult> FResults;
+    struct THash {
+        size_t operator()(const TKXParseResult& r) const {
+            return std::hash<uint64_t>()(r.EndState.Cookies()) ^ (size_t(uint32_t(r.Level)) * 0x9E3779B97F4A7C15ull);
+        }
+    };
+    std::unordered_map<TKXParseResult, uint32_t, THash> FResultIndex;
+    uint32_t FLastResult = 0;
+    // Loading state.
+    TBlock* FLoadBlock = nullptr;
+    bool FLoadLineOpen = false;
+
+    int FindBlock(int line) const;  // block index holding line
+    uint32_t Intern(const TKXParseResult& r);
+    void Renumber(size_t fromBlock);
+    void SplitIfLarge(size_t b);
+    void MergeIfSmall(size_t b);
+    TBlock* NewLoadBlock();
+};
+
+} // namespace kx
