@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -75,6 +76,29 @@ TEST_F(KxDump, SaveRoundTripsRealHeaders) {
         ++done;
     }
     if (done == 0) GTEST_SKIP() << "no headers under /usr/include";
+}
+
+TEST_F(KxDump, PrintsTheFormatRunsOfEveryLine) {
+    // Plain text: non-blank runs take format 0, blank runs format 1; a NUL
+    // byte inside a line is text like any other character.
+    std::ofstream(Dir + "/r.txt", std::ios::binary) << std::string("ab  cd\n\n\tx\0y \n", 14);
+    Result r = RunDump(Dir + "/r.txt");
+    ASSERT_EQ(r.Exit, 0);
+    EXPECT_EQ(r.Out,
+              "0\t6\t0000\t0\t00000000:00000000\t0:2 1:2 0:2\n"
+              "1\t0\t0000\t0\t00000000:00000000\t\n"
+              "2\t5\t0002\t0\t00000000:00000000\t1:1 0:3 1:1\n"
+              "3\t0\t0000\t0\t00000000:00000000\t\n");
+}
+
+TEST_F(KxDump, FormatsListsTheParserFormatTable) {
+    Result r = RunDump("--formats " + Dir + "/nothing-here.txt");
+    ASSERT_EQ(r.Exit, 0);
+    EXPECT_EQ(r.Out.substr(0, 24), "0\tNur Text\n1\tWhiteSpace\n");
+    EXPECT_NE(r.Out.find("\n13\tReserviertes Wort\n"), std::string::npos);
+    EXPECT_NE(r.Out.find("\n33\tNur lesen\n"), std::string::npos);
+    EXPECT_EQ(std::count(r.Out.begin(), r.Out.end(), '\n'), 34);
+    EXPECT_EQ(RunDump("--formats").Exit, 2);
 }
 
 } // namespace
