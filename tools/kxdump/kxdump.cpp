@@ -14,6 +14,9 @@
 // unless --trim). Exit 2 when FILE cannot be read or OUT cannot be written.
 #include "kxtextedit/KXParsers.h"
 #include "kxtextedit/KXTextDoc.h"
+#ifdef KXDUMP_WITH_HIGHLIGHTERS
+#include "highlighters/CppParser.h"
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -77,6 +80,9 @@ int main(int argc, char** argv) {
         else return Usage();
     }
     if (!file) return Usage();
+#ifdef KXDUMP_WITH_HIGHLIGHTERS
+    kx::RegisterCppParsers();
+#endif
     if (listFormats) return PrintFormats(file);
 
     TStderrServices services;
