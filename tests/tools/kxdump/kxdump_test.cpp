@@ -101,4 +101,16 @@ TEST_F(KxDump, FormatsListsTheParserFormatTable) {
     EXPECT_EQ(RunDump("--formats").Exit, 2);
 }
 
+TEST_F(KxDump, CppFilesParseThroughTheRegisteredCppParser) {
+    Result formats = RunDump("--formats x.cpp");
+    ASSERT_EQ(formats.Exit, 0);
+    if (std::count(formats.Out.begin(), formats.Out.end(), '\n') == 34)
+        GTEST_SKIP() << "no language highlighters in this build";
+    std::ofstream(Dir + "/k.cpp", std::ios::binary) << "int x;\n";
+    Result r = RunDump(Dir + "/k.cpp");
+    ASSERT_EQ(r.Exit, 0);
+    // "int" is a reserved word (13), the blank white space (1).
+    EXPECT_NE(r.Out.find("\t13:3 1:1 "), std::string::npos) << r.Out;
+}
+
 } // namespace
