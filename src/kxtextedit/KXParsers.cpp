@@ -519,18 +519,19 @@ void TKXParser::SetBraces(const TKXCharSet& All, const TKXCharSet& Open, const T
 void TKXParser::SetLine(TKXLineRec* Prev, TKXLineRec* Line) {
     FPrevLine = Prev;
     FLine = Line;
+    FText = Line ? Line->Text : nullptr;
+    FLength = Line ? Line->Length : -1;
     Init();
     yyclear();
 }
 
 char TKXParser::get_char() {
     const int p = FPos++;
-    if (!FLine) return 0;
-    if (p < FLine->Length) {
-        const char c = FLine->Text[p];
+    if (p < FLength) {
+        const char c = FText[p];
         return c != 0 ? c : '\x01';
     }
-    return p == FLine->Length ? '\n' : 0;
+    return p == FLength ? '\n' : 0;
 }
 
 void TKXParser::unget_char(char) {
@@ -538,33 +539,30 @@ void TKXParser::unget_char(char) {
 }
 
 char TKXParser::charatpos(int p) {
-    if (!FLine || p < 1) return 0;
-    if (p <= FLine->Length) {
-        const char c = FLine->Text[p - 1];
+    if (p < 1) return 0;
+    if (p <= FLength) {
+        const char c = FText[p - 1];
         return c != 0 ? c : '\x01';
     }
-    return p == FLine->Length + 1 ? '\n' : 0;
+    return p == FLength + 1 ? '\n' : 0;
 }
 
+// The actions swallow their runs by reading the line in place (the automaton
+// only sees the first character of each run).
 int TKXParser::yylex() {
     return yyexecute(PlainTables, [this](int rule) {
+        auto white = [](char c) { return c == ' ' || c == '\t'; };
         if (rule == 1) {  // whitespace run
-            for (;;) {
-                yyscan();
-                if (FCurChar != ' ' && FCurChar != '\t') {
-                    unget_char(FCurChar);
-                    break;
-                }
-            }
+            while (FPos < FLength && white(FText[FPos])) ++FPos;
+            FCurChar = FPos < FLength ? FText[FPos] : '\n';
             Return(WHITESPACE_FORMAT);
         } else {  // run up to the next space or TAB, or through the line end
-            for (;;) {
-                yyscan();
-                if (FCurChar == '\n') break;
-                if (FCurChar == ' ' || FCurChar == '\t' || FCurChar == 0) {
-                    unget_char(FCurChar);
-                    break;
-                }
+            while (FPos < FLength && !white(FText[FPos])) ++FPos;
+            if (FPos >= FLength) {
+                FPos = FLength + 1;
+                FCurChar = '\n';
+            } else {
+                FCurChar = FText[FPos];
             }
             Return(NORMALTEXT_FORMAT);
         }
@@ -611,6 +609,8 @@ void TKXParser::ParseLine(TKXLineRec* Prev, TKXLineRec* Line) {
     if (len > 0 && std::memchr(Line->Text, '\t', size_t(len))) Line->Flags |= lfHasTab;
     FLine = nullptr;
     FPrevLine = nullptr;
+    FText = nullptr;
+    FLength = -1;
 }
 
 // ---- the registry

@@ -245,7 +245,7 @@ public:
     // Remembers the records for the line input; Init and yyclear.
     void SetLine(TKXLineRec* Prev, TKXLineRec* Line);
     // True once the scan position is past the line end.
-    bool eol() const { return FLine == nullptr || FPos > FLine->Length; }
+    bool eol() const { return FPos > FLength; }
 
     TKXFormatCollection* FormatCollection() const { return FFormatCollection.get(); }
     const std::string& LanguageName() const { return FLanguageName; }
@@ -311,6 +311,8 @@ private:
     std::string FLanguageName;
     TKXLineRec* FLine = nullptr;
     TKXLineRec* FPrevLine = nullptr;
+    const char* FText = nullptr;  // FLine's text and length, for the line input
+    int FLength = -1;
     TKXCharSet FBraces{};
     TKXCharSet FOpenBraces{};
     TKXCharSet FCloseBraces{};
