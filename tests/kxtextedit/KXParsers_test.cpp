@@ -473,7 +473,7 @@ namespace {
 // A one-character-per-token scanner with a string state: '"' opens a string
 // (start state 2, range bit 1) that runs on across line ends until the next
 // '"'. It shows that a NUL byte inside a line neither ends the scan nor resets
-// the state-range.
+// the state-range. '#' delivers no token.
 constexpr TKXCharSet AnyButNul = [] {
     TKXCharSet s{};
     for (int c = 1; c < 256; ++c) s.Bits[c >> 3] = uint8_t(s.Bits[c >> 3] | (1u << (c & 7)));
@@ -492,6 +492,7 @@ public:
         return yyexecute(QTables, [this](int) {
             const char c = charatpos(FPos);
             const bool inString = FStartState == 2;
+            if (c == '#') return;  // no token: the byte keeps its format
             if (c == '"') {
                 Start(inString ? 0 : 2);
                 if (inString) RemoveRange(1);
@@ -519,6 +520,13 @@ TEST(KXParsers, NulInsideAStringKeepsTheStringOpenAcrossLines) {
     Line third("k");
     p.ParseLine(&second.Rec, &third.Rec);
     EXPECT_EQ(third.Runs(), "0:1");
+}
+
+TEST(KXParsers, BytesOfNoTokenKeepTheirFormat) {
+    TQuoteParser p;
+    Line l("a##b", 7);
+    p.ParseLine(nullptr, &l.Rec);
+    EXPECT_EQ(l.Runs(), "0:1 7:2 0:1");
 }
 
 TEST(KXParsers, PredecessorWithoutStateStartsAfresh) {
