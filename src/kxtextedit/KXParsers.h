@@ -232,7 +232,9 @@ public:
     // Inverse). Automatic colours are left to the view.
     virtual void SetFormatToCanvas(uint8_t FormatByte, vcl::TCanvas* Canvas, bool Inverse);
     // Creates the default formats and records their indices; languages call
-    // the inherited one first, then append theirs.
+    // the inherited one first, then append theirs. TKXParser's constructor can
+    // only reach its own InitFormats (no virtual dispatch while an object is
+    // constructed), so a language's constructor calls ReInitFormats.
     virtual void InitFormats();
     // Back to the formats InitFormats makes.
     virtual void ReInitFormats();

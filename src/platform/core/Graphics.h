@@ -315,9 +315,9 @@ public:
     TFont* Font() { return &FFont; }
     TPen* Pen() { return &FPen; }
     TBrush* Brush() { return &FBrush; }
-    void SetFont(const TFont* f) { FFont.Assign(f); }
-    void SetPen(const TPen* p) { FPen.Assign(p); }
-    void SetBrush(const TBrush* b) { FBrush.Assign(b); }
+    void SetFont(const TFont* f) { if (f) FFont.Assign(f); }
+    void SetPen(const TPen* p) { if (p) FPen.Assign(p); }
+    void SetBrush(const TBrush* b) { if (b) FBrush.Assign(b); }
 
     TColor TextColor() const { return FTextColor; }
     virtual void SetTextColor(TColor c) { FTextColor = c; }
