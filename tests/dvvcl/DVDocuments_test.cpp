@@ -191,6 +191,17 @@ TEST_F(DVDocumentsTest, SaveIntoAnUnwritableDirectoryFails) {
     chmod(P("ro").c_str(), 0755);
 }
 
+TEST_F(DVDocumentsTest, SaveWhereNoFileCanBeCreatedFails) {
+    // /proc takes no new files, even from root.
+    Doc->Data = "x";
+    Doc->SetModified(true);
+    EXPECT_FALSE(Doc->DoSaveDocument("/proc/kestrix-test.txt"));
+    ASSERT_EQ(Services.Messages.size(), 1u);
+    EXPECT_EQ(Services.Messages[0].rfind("/proc/kestrix-test.txt\r\n", 0), 0u);
+    EXPECT_GT(Services.Messages[0].size(), std::string("/proc/kestrix-test.txt\r\n").size());
+    EXPECT_TRUE(Doc->Modified());
+}
+
 TEST_F(DVDocumentsTest, ReadOnlyFileAsksForAnotherName) {
     WriteFile(P("ro.txt"), "old", 0444);
     ASSERT_TRUE(Doc->DoOpenDocument(P("ro.txt")));

@@ -86,6 +86,15 @@ TEST(CoreComponent, OwnerFreesChildrenAndNotifies) {
     EXPECT_EQ(watcher.Seen, a);
 }
 
+class Built : public TComponent {
+    VCL_DECLARE_CLASS(Built, TComponent)
+public:
+    using TComponent::TComponent;
+    bool Constructed = false;
+    void AfterConstruction() override { Constructed = true; }
+};
+VCL_IMPLEMENT_CLASS(Built, TComponent)
+
 TEST(CoreClass, MetaclassAnswersInheritance) {
     EXPECT_TRUE(TStringList::StaticClass()->InheritsFrom(TStrings::StaticClass()));
     EXPECT_FALSE(TStrings::StaticClass()->InheritsFrom(TStringList::StaticClass()));
@@ -94,6 +103,9 @@ TEST(CoreClass, MetaclassAnswersInheritance) {
     EXPECT_EQ(o->ClassName(), "TStringList");
     Free(o);
     EXPECT_EQ(TStrings::StaticClass()->Create(), nullptr);  // abstract: no factory
+    TObject* b = Built::StaticClass()->Create();
+    EXPECT_TRUE(static_cast<Built*>(b)->Constructed);  // created by class: constructed whole
+    Free(b);
 }
 
 TEST(CoreStreams, FileStreamErrorsCarryTheSystemText) {
