@@ -40,12 +40,18 @@ int main(int argc, char** argv) {
     const char* out = nullptr;
     const char* file = nullptr;
     for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--text")) withText = true;
-        else if (!std::strcmp(argv[i], "--trim")) trim = true;
-        else if (!std::strcmp(argv[i], "--save") && i + 1 < argc) out = argv[++i];
-        else if (argv[i][0] == '-' && argv[i][1]) return Usage();
-        else if (!file) file = argv[i];
-        else return Usage();
+        if (!std::strcmp(argv[i], "--text"))
+            withText = true;
+        else if (!std::strcmp(argv[i], "--trim"))
+            trim = true;
+        else if (!std::strcmp(argv[i], "--save") && i + 1 < argc)
+            out = argv[++i];
+        else if (argv[i][0] == '-' && argv[i][1])
+            return Usage();
+        else if (!file)
+            file = argv[i];
+        else
+            return Usage();
     }
     if (!file) return Usage();
 

@@ -1,6 +1,5 @@
 // Runs the kxdump tool as a user would.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,8 +56,8 @@ TEST_F(KxDump, PrintsOneRowPerLine) {
 
 TEST_F(KxDump, MissingOrUnreadableFilesExitTwo) {
     EXPECT_EQ(RunDump(Dir + "/none.c").Exit, 2);
-    EXPECT_EQ(RunDump(Dir).Exit, 2);  // a directory
-    EXPECT_EQ(RunDump("").Exit, 2);   // no file at all
+    EXPECT_EQ(RunDump(Dir).Exit, 2); // a directory
+    EXPECT_EQ(RunDump("").Exit, 2);  // no file at all
     std::ofstream(Dir + "/b.c") << "x";
     EXPECT_EQ(RunDump("--save " + Dir + "/no/dir/out.c " + Dir + "/b.c").Exit, 2);
 }
