@@ -37,9 +37,13 @@ struct Line {
     }
 };
 
-std::unique_ptr<TKXParser> NewParser() { return std::make_unique<TKXParser>(); }
+std::unique_ptr<TKXParser> NewParser() {
+    return std::make_unique<TKXParser>();
+}
 
-TKXFormat* Fmt(TKXParser& p, int i) { return p.FormatCollection()->GetFormat(uint8_t(i)); }
+TKXFormat* Fmt(TKXParser& p, int i) {
+    return p.FormatCollection()->GetFormat(uint8_t(i));
+}
 
 // Puts the classic colours and a small screen in place for one test.
 struct ClassicDisplay {
@@ -68,7 +72,7 @@ TEST(KXParsers, DefaultFormatTable) {
         const char* cls;
         const char* name;
         unsigned options;
-        TColor fg, bg;  // effective colours, unresolved
+        TColor fg, bg; // effective colours, unresolved
         TFontStyles style;
     };
     const TColor pink = RGB(255, 153, 153);
@@ -96,15 +100,30 @@ TEST(KXParsers, DefaultFormatTable) {
         {"TKXDefCommentFormat", "Kommentar", 2 | FG | F, clNavy, clWindow, {fsItalic}},
         {"TKXDefFindTextFormat", "Suchtext", FG | BG, clWhite, clBlack, {}},
         {"TKXDefBraceHighLightFormat", "Zusammengehörige Klammern", FG | BG, clBlack, clYellow, {}},
-        {"TKXDefBadBraceHighLightFormat", "Fehlende zusammengehörige Klammer", FG | BG, clYellow, clRed, {}},
+        {"TKXDefBadBraceHighLightFormat",
+         "Fehlende zusammengehörige Klammer",
+         FG | BG,
+         clYellow,
+         clRed,
+         {}},
         {"TKXDefRightMarginFormat", "Rechter Rand", A | L, clBtnFace, clWindow, {}},
         {"TKXDefFoldersFormat", "Block", A, clWindowText, clWindow, {}},
         {"TKXDefFoldersOpenFormat", "Block Expanded", A | B, clBtnFace, clWindow, {}},
         {"TKXDefFoldersCloseFormat", "Blockmarker Collapsed", A | B, clBtnFace, clWindow, {}},
-        {"TKXDefInactiveSelTextFormat", "Inaktiver Markierter Text", A, clInactiveCaptionText, clInactiveCaption, {}},
+        {"TKXDefInactiveSelTextFormat",
+         "Inaktiver Markierter Text",
+         A,
+         clInactiveCaptionText,
+         clInactiveCaption,
+         {}},
         {"TKXDefFoldersHLineFormat", "Block horizontale Linie", A | B, clBtnFace, clWindow, {}},
         {"TKXDefFoldersVLineFormat", "Block vertikale Linie", A | B, clBtnFace, clWindow, {}},
-        {"TKXDefFolderClosedLineFormat", "Block geschlossen Linie", 2 | FG | B, clSkyBlue, clWindow, {}},
+        {"TKXDefFolderClosedLineFormat",
+         "Block geschlossen Linie",
+         2 | FG | B,
+         clSkyBlue,
+         clWindow,
+         {}},
         {"TKXDefSyntaxErrorLineFormat", "Syntax Fehler", 2 | FG | B, clRed, clWindow, {}},
         {"TKXDefCurrentLineFormat", "Aktuelle Zeile", 1 | BG, clWindowText, RGB(218, 222, 233), {}},
         {"TKXDefReadOnlyLineFormat", "Nur lesen", 1 | BG | B, clWindowText, RGB(242, 242, 242), {}},
@@ -183,10 +202,11 @@ TEST(KXParsers, BlendMixesResolvedColours) {
         {clBlack, RGB(100, 200, 255), 0, RGB(100, 200, 255)},
         {clWhite, clBlack, 99, RGB(253, 253, 253)},
         {RGB(10, 20, 30), RGB(30, 40, 50), 50, RGB(20, 30, 40)},
-        {clWhite, clBlack, 150, clWhite},  // clamped to 100
+        {clWhite, clBlack, 150, clWhite}, // clamped to 100
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << std::hex << c.a << " " << c.b << " " << std::dec << c.percent);
+        SCOPED_TRACE(testing::Message()
+                     << std::hex << c.a << " " << c.b << " " << std::dec << c.percent);
         EXPECT_EQ(Blend(c.a, c.b, c.percent), c.result);
     }
     TSysColorTable t = ClassicSysColors();
@@ -264,7 +284,8 @@ TEST(KXParsers, SyntaxErrorBitmapIsAZigZag) {
     ASSERT_EQ(b->Height(), 3);
     std::string rows;
     for (int y = 0; y < 3; ++y) {
-        for (int x = 0; x < 8; ++x) rows += b->Pixel(x, y) == clRed ? 'x' : b->Pixel(x, y) == clWhite ? '.' : '?';
+        for (int x = 0; x < 8; ++x)
+            rows += b->Pixel(x, y) == clRed ? 'x' : b->Pixel(x, y) == clWhite ? '.' : '?';
         rows += '|';
     }
     EXPECT_EQ(rows, "x...x...|.x.x.x.x|..x...x.|");
@@ -330,13 +351,14 @@ TEST(KXParsers, SetFormatToCanvasAppliesExplicitColoursOnly) {
         bool inverse;
         TColor brush, bk, pen, text;
     };
-    const TColor none = clFuchsia;  // the canvas colours before the call
+    const TColor none = clFuchsia; // the canvas colours before the call
     const TColor pink = RGB(255, 153, 153);
     const Case cases[] = {
         {"normal text leaves colours", p->NORMALTEXT_FORMAT, false, none, none, none, clWindowText},
         {"explicit fg and bg", p->STRINGEOL_FORMAT, false, pink, pink, clBlue, clBlue},
         {"inverse swaps the roles", p->STRINGEOL_FORMAT, true, clBlue, clBlue, pink, pink},
-        {"error bit is masked", uint8_t(p->STRINGEOL_FORMAT | 0x40), false, pink, pink, clBlue, clBlue},
+        {"error bit is masked", uint8_t(p->STRINGEOL_FORMAT | 0x40), false, pink, pink, clBlue,
+         clBlue},
         {"explicit fg only", p->COMMENT_FORMAT, false, none, none, clNavy, clNavy},
         {"explicit fg only, inverse", p->COMMENT_FORMAT, true, clNavy, clNavy, none, clNavy},
         {"explicit bg only (no font)", p->CURRENTLINE_FORMAT, false, Fmt(*p, 32)->BGColor(),
@@ -370,7 +392,8 @@ TEST(KXParsers, SetFormatToCanvasAppliesExplicitColoursOnly) {
 
 TEST(KXParsers, BraceOppositeAndBraceSets) {
     auto p = NewParser();
-    const char* pairs[][2] = {{"(", ")"}, {")", "("}, {"[", "]"}, {"]", "["}, {"{", "}"}, {"}", "{"}};
+    const char* pairs[][2] = {{"(", ")"}, {")", "("}, {"[", "]"},
+                              {"]", "["}, {"{", "}"}, {"}", "{"}};
     for (auto& pr : pairs) EXPECT_EQ(p->BraceOpposite(pr[0][0]), pr[1][0]);
     for (char c : std::string("<>a\"")) EXPECT_EQ(p->BraceOpposite(c), 0) << c;
     for (char c : std::string("()[]{}")) EXPECT_TRUE(p->Braces().Contains(uint8_t(c))) << c;
@@ -449,7 +472,9 @@ TEST(KXParsers, LineInputEndsWithLineFeedThenNul) {
     p->SetLine(nullptr, &l.Rec);
     std::string got;
     for (int i = 0; i < 6; ++i) got += p->get_char();
-    EXPECT_EQ(got, std::string("a\x01" "b\n\0\0", 6));
+    EXPECT_EQ(got, std::string("a\x01"
+                               "b\n\0\0",
+                               6));
     EXPECT_TRUE(p->eol());
     for (int i = 0; i < 10; ++i) p->unget_char(0);
     EXPECT_EQ(p->Pos(), 0) << "never below 0";
@@ -484,7 +509,8 @@ constexpr TKXTransition QTransitions[] = {{nullptr, 0}, {&AnyButNul, 4}};
 constexpr int32_t QLo[] = {1, 1, 1, 1, 1};
 constexpr int32_t QHi[] = {0, 0, 0, 0, 1};
 constexpr int32_t QTransHi[] = {1, 1, 1, 1, 0};
-constexpr TKXScanTables QTables{5, 2, QMarks, QMarks, QTransitions, QLo, QHi, QLo, QHi, QLo, QTransHi};
+constexpr TKXScanTables QTables{5,   2,   QMarks, QMarks, QTransitions, QLo,
+                                QHi, QLo, QHi,    QLo,    QTransHi};
 
 class TQuoteParser : public TKXParser {
 public:
@@ -492,11 +518,13 @@ public:
         return yyexecute(QTables, [this](int) {
             const char c = charatpos(FPos);
             const bool inString = FStartState == 2;
-            if (c == '#') return;  // no token: the byte keeps its format
+            if (c == '#') return; // no token: the byte keeps its format
             if (c == '"') {
                 Start(inString ? 0 : 2);
-                if (inString) RemoveRange(1);
-                else AddRange(1);
+                if (inString)
+                    RemoveRange(1);
+                else
+                    AddRange(1);
                 Return(STRING_FORMAT);
             } else {
                 Return(inString ? STRING_FORMAT : NORMALTEXT_FORMAT);
@@ -598,7 +626,7 @@ TEST_F(KXParserRegistry, FindParserByExtensionIgnoringCase) {
     struct Case {
         const char* file;
         TClass cls;
-        int entry;  // offset from the first registered entry, -1: default
+        int entry; // offset from the first registered entry, -1: default
     } cases[] = {
         {"main.cpp", TFakeCppParser::StaticClass(), 0},
         {"/src/MAIN.CPP", TFakeCppParser::StaticClass(), 0},
@@ -621,8 +649,10 @@ TEST_F(KXParserRegistry, FindParserByExtensionIgnoringCase) {
         TKXParser* p = FindParser(c.file);
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(p->ClassType(), c.cls);
-        if (c.entry >= 0) EXPECT_EQ(p, ParserList()->Entries(base + c.entry)->Parser);
-        else EXPECT_EQ(p, ParserList()->DefaultParser());
+        if (c.entry >= 0)
+            EXPECT_EQ(p, ParserList()->Entries(base + c.entry)->Parser);
+        else
+            EXPECT_EQ(p, ParserList()->DefaultParser());
     }
 }
 

@@ -14,7 +14,7 @@
 // unless --trim). Exit 2 when FILE cannot be read or OUT cannot be written.
 #include "kxtextedit/KXParsers.h"
 #include "kxtextedit/KXTextDoc.h"
-#ifdef KXDUMP_WITH_HIGHLIGHTERS
+#ifdef KX_HAVE_HIGHLIGHTERS
 #include "highlighters/CppParser.h"
 #endif
 
@@ -39,9 +39,8 @@ public:
 };
 
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: kxdump [--text] [--trim] [--save OUT] FILE\n"
-                 "       kxdump --formats FILE\n");
+    std::fprintf(stderr, "usage: kxdump [--text] [--trim] [--save OUT] FILE\n"
+                         "       kxdump --formats FILE\n");
     return 2;
 }
 
@@ -71,16 +70,23 @@ int main(int argc, char** argv) {
     const char* out = nullptr;
     const char* file = nullptr;
     for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--text")) withText = true;
-        else if (!std::strcmp(argv[i], "--trim")) trim = true;
-        else if (!std::strcmp(argv[i], "--formats")) listFormats = true;
-        else if (!std::strcmp(argv[i], "--save") && i + 1 < argc) out = argv[++i];
-        else if (argv[i][0] == '-' && argv[i][1]) return Usage();
-        else if (!file) file = argv[i];
-        else return Usage();
+        if (!std::strcmp(argv[i], "--text"))
+            withText = true;
+        else if (!std::strcmp(argv[i], "--trim"))
+            trim = true;
+        else if (!std::strcmp(argv[i], "--formats"))
+            listFormats = true;
+        else if (!std::strcmp(argv[i], "--save") && i + 1 < argc)
+            out = argv[++i];
+        else if (argv[i][0] == '-' && argv[i][1])
+            return Usage();
+        else if (!file)
+            file = argv[i];
+        else
+            return Usage();
     }
     if (!file) return Usage();
-#ifdef KXDUMP_WITH_HIGHLIGHTERS
+#ifdef KX_HAVE_HIGHLIGHTERS
     kx::RegisterCppParsers();
 #endif
     if (listFormats) return PrintFormats(file);

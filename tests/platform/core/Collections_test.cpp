@@ -116,7 +116,8 @@ TEST(Collections, IndexSetterMovesAndReportsTheWholeCollection) {
         c.Items(k.from)->SetIndex(k.to);
         EXPECT_EQ(c.Texts(), k.result);
         const bool moved = std::string(k.result) != "abc";
-        EXPECT_EQ(c.Log, moved ? std::vector<std::string>{"update:all"} : std::vector<std::string>{});
+        EXPECT_EQ(c.Log,
+                  moved ? std::vector<std::string>{"update:all"} : std::vector<std::string>{});
     }
 }
 

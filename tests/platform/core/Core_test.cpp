@@ -4,7 +4,6 @@
 #include "platform/core/SysUtils.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cerrno>
@@ -41,7 +40,7 @@ TEST(CoreStringList, SortedDuplicatesTextAndCommaText) {
     l.SetSorted(true);
     l.Add("b");
     l.Add("A");
-    l.Add("a");  // case-insensitive duplicate: ignored
+    l.Add("a"); // case-insensitive duplicate: ignored
     EXPECT_EQ(l.ToVector(), (std::vector<std::string>{"A", "b"}));
     l.SetDuplicates(dupError);
     EXPECT_THROW(l.Add("B"), EListError);
@@ -86,6 +85,15 @@ TEST(CoreComponent, OwnerFreesChildrenAndNotifies) {
     EXPECT_EQ(watcher.Seen, a);
 }
 
+class Built : public TComponent {
+    VCL_DECLARE_CLASS(Built, TComponent)
+public:
+    using TComponent::TComponent;
+    bool Constructed = false;
+    void AfterConstruction() override { Constructed = true; }
+};
+VCL_IMPLEMENT_CLASS(Built, TComponent)
+
 TEST(CoreClass, MetaclassAnswersInheritance) {
     EXPECT_TRUE(TStringList::StaticClass()->InheritsFrom(TStrings::StaticClass()));
     EXPECT_FALSE(TStrings::StaticClass()->InheritsFrom(TStringList::StaticClass()));
@@ -93,7 +101,10 @@ TEST(CoreClass, MetaclassAnswersInheritance) {
     ASSERT_NE(o, nullptr);
     EXPECT_EQ(o->ClassName(), "TStringList");
     Free(o);
-    EXPECT_EQ(TStrings::StaticClass()->Create(), nullptr);  // abstract: no factory
+    EXPECT_EQ(TStrings::StaticClass()->Create(), nullptr); // abstract: no factory
+    TObject* b = Built::StaticClass()->Create();
+    EXPECT_TRUE(static_cast<Built*>(b)->Constructed); // created by class: constructed whole
+    Free(b);
 }
 
 TEST(CoreStreams, FileStreamErrorsCarryTheSystemText) {

@@ -44,7 +44,7 @@ TEST(Graphics, FontSizeAndHeightFollowEachOtherAndChangesFireOnce) {
     f.SetHeight(-16);
     EXPECT_EQ(f.Size(), 12);
     f.SetStyle({fsBold, fsItalic});
-    f.SetStyle({fsBold, fsItalic});  // no change, no event
+    f.SetStyle({fsBold, fsItalic}); // no change, no event
     f.SetColor(clRed);
     f.SetName("Courier New");
     f.SetPitch(fpFixed);
@@ -72,7 +72,7 @@ TEST(Graphics, OneBitBitmapStoresMostSignificantBitFirstThroughItsPalette) {
     EXPECT_EQ(b.Pixel(0, 0), clRed);
     EXPECT_EQ(b.Pixel(1, 0), clWhite);
     EXPECT_EQ(b.PixelIndex(2, 0), 1);
-    b.SetPixel(9, 1, RGB(250, 10, 10));  // nearer to red
+    b.SetPixel(9, 1, RGB(250, 10, 10)); // nearer to red
     EXPECT_EQ(b.ScanLine(1)[1], 0x40);
     b.SetPixel(9, 1, RGB(240, 240, 240));
     EXPECT_EQ(b.ScanLine(1)[1], 0x00);
@@ -145,7 +145,7 @@ TEST(Graphics, DrawLeavesOutTheTransparentColour) {
     src.SetPaletteEntry(0, clWhite);
     src.SetPaletteEntry(1, clNavy);
     src.SetSize(4, 1);
-    src.ScanLine(0)[0] = 0xA0;  // navy, white, navy, white
+    src.ScanLine(0)[0] = 0xA0; // navy, white, navy, white
     TBitmap dst;
     dst.SetSize(4, 2);
     dst.Canvas()->Brush()->SetColor(clYellow);
@@ -174,10 +174,10 @@ TEST(Graphics, RecordingCanvasRecordsOperationsWithTheirState) {
     c.Pen()->SetColor(clGreen);
     c.MoveTo(1, 2);
     c.LineTo(5, 2);
-    EXPECT_EQ(c.Dump(),
-              "FillRect 0,0,10,16 brush=0000FFFF\n"
-              "ExtTextOut 0,0 \"abc\" opts=2 rect=0,0,24,16 text=000000FF bk=00FFFFFF font=MS Sans Serif/-11\n"
-              "LineTo 1,2-5,2 pen=00008000\n");
+    EXPECT_EQ(c.Dump(), "FillRect 0,0,10,16 brush=0000FFFF\n"
+                        "ExtTextOut 0,0 \"abc\" opts=2 rect=0,0,24,16 text=000000FF bk=00FFFFFF "
+                        "font=MS Sans Serif/-11\n"
+                        "LineTo 1,2-5,2 pen=00008000\n");
     EXPECT_EQ(c.TextWidth("abcd"), 32);
     TRect calc = Rect(5, 5, 0, 0);
     c.DrawText("ab", calc, DT_CALCRECT);

@@ -1,6 +1,5 @@
 // Runs the kxdump tool as a user would.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,8 +57,8 @@ TEST_F(KxDump, PrintsOneRowPerLine) {
 
 TEST_F(KxDump, MissingOrUnreadableFilesExitTwo) {
     EXPECT_EQ(RunDump(Dir + "/none.c").Exit, 2);
-    EXPECT_EQ(RunDump(Dir).Exit, 2);  // a directory
-    EXPECT_EQ(RunDump("").Exit, 2);   // no file at all
+    EXPECT_EQ(RunDump(Dir).Exit, 2); // a directory
+    EXPECT_EQ(RunDump("").Exit, 2);  // no file at all
     std::ofstream(Dir + "/b.c") << "x";
     EXPECT_EQ(RunDump("--save " + Dir + "/no/dir/out.c " + Dir + "/b.c").Exit, 2);
 }
@@ -84,11 +83,10 @@ TEST_F(KxDump, PrintsTheFormatRunsOfEveryLine) {
     std::ofstream(Dir + "/r.txt", std::ios::binary) << std::string("ab  cd\n\n\tx\0y \n", 14);
     Result r = RunDump(Dir + "/r.txt");
     ASSERT_EQ(r.Exit, 0);
-    EXPECT_EQ(r.Out,
-              "0\t6\t0000\t0\t00000000:00000000\t0:2 1:2 0:2\n"
-              "1\t0\t0000\t0\t00000000:00000000\t\n"
-              "2\t5\t0002\t0\t00000000:00000000\t1:1 0:3 1:1\n"
-              "3\t0\t0000\t0\t00000000:00000000\t\n");
+    EXPECT_EQ(r.Out, "0\t6\t0000\t0\t00000000:00000000\t0:2 1:2 0:2\n"
+                     "1\t0\t0000\t0\t00000000:00000000\t\n"
+                     "2\t5\t0002\t0\t00000000:00000000\t1:1 0:3 1:1\n"
+                     "3\t0\t0000\t0\t00000000:00000000\t\n");
 }
 
 TEST_F(KxDump, FormatsListsTheParserFormatTable) {
