@@ -642,7 +642,6 @@ TKXParser* CreateParser(TKXParserClass C) {
         Free(obj);
         throw EConvertError(Format("%s ist keine Parser-Klasse", C ? C->Name : "nil"));
     }
-    p->AfterConstruction();
     return p;
 }
 
