@@ -13,6 +13,7 @@
 #include "platform/core/Types.h"
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -51,10 +52,30 @@ enum : uint32_t {
 
 // Undo reasons; the display texts are in UndoReasonText.
 enum TKXUndoReason : uint8_t {
-    urUnknown, urPaste, urDeleteSelection, urCut, urTyping, urBackspace, urIndent, urDragDrop,
-    urReplace, urReplaceAll, urDelete, urAutoIndent, urAutoComplete, urLowerCase, urUpperCase,
-    urFillSpaces, urInsertLine, urDeleteLine, urDeleteWord, urSelection, urReplaceSelection,
-    urFind, urDeleteToEol, urAppend,
+    urUnknown,
+    urPaste,
+    urDeleteSelection,
+    urCut,
+    urTyping,
+    urBackspace,
+    urIndent,
+    urDragDrop,
+    urReplace,
+    urReplaceAll,
+    urDelete,
+    urAutoIndent,
+    urAutoComplete,
+    urLowerCase,
+    urUpperCase,
+    urFillSpaces,
+    urInsertLine,
+    urDeleteLine,
+    urDeleteWord,
+    urSelection,
+    urReplaceSelection,
+    urFind,
+    urDeleteToEol,
+    urAppend,
 };
 constexpr int kUndoReasonCount = 24;
 const char* UndoReasonText(uint8_t reason);
@@ -79,7 +100,7 @@ public:
 class TKXDeleteContext : public TKXTextUpdateContext {
     VCL_DECLARE_CLASS(TKXDeleteContext, TKXTextUpdateContext)
 public:
-    int LineCount = 0;  // lines removed
+    int LineCount = 0; // lines removed
     void RecalcPoint(TPoint& P) const override;
 };
 
@@ -101,8 +122,8 @@ public:
 class TKXUpdateBookmarkContext : public dv::TUpdateContext {
     VCL_DECLARE_CLASS(TKXUpdateBookmarkContext, dv::TUpdateContext)
 public:
-    int Line = -1;       // got the bookmark
-    int OtherLine = -1;  // lost it; -1 none
+    int Line = -1;      // got the bookmark
+    int OtherLine = -1; // lost it; -1 none
 };
 
 class TKXUpdateLineContex : public dv::TUpdateContext {
@@ -122,9 +143,9 @@ enum : uint8_t { ukInsert = 1, ukDelete = 2, ukSelection = 4, ukGroupStart = 8 }
 struct TUndoRedoEntry {
     uint8_t Kind = 0;
     uint8_t Reason = 0;
-    std::string Text;       // lines joined by LF
-    TKXTextRange Range;     // inserted range / deleted range before deletion / given range
-    TKXTextRange OldSel;    // the selection before the change
+    std::string Text;    // lines joined by LF
+    TKXTextRange Range;  // inserted range / deleted range before deletion / given range
+    TKXTextRange OldSel; // the selection before the change
     bool GroupStart() const { return Kind & ukGroupStart; }
 };
 
@@ -158,7 +179,8 @@ public:
     std::string RedoName(int i) const;
 
 private:
-    std::vector<TUndoRedoEntry> FEntries;
+    // A deque: at the limit the oldest entries leave from the front in O(1).
+    std::deque<TUndoRedoEntry> FEntries;
     int FIndex = 0;
     int FSavedIndex = 0;
     bool FSavedValid = false;
@@ -175,7 +197,7 @@ private:
 class TKXTextDocument : public dv::TCustomDocument {
     VCL_DECLARE_CLASS(TKXTextDocument, dv::TCustomDocument)
 public:
-    static constexpr int kMaxCapacity = 134217727;  // 2^27 - 1 lines
+    static constexpr int kMaxCapacity = 134217727; // 2^27 - 1 lines
     static constexpr size_t kReadBlock = 65356;
 
     explicit TKXTextDocument(vcl::TComponent* AOwner = nullptr);
