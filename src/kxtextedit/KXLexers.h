@@ -246,6 +246,7 @@ template <typename ActionFn>
 int TKXLexer::yyexecute(const TKXScanTables& T, ActionFn&& Action) {
     for (;;) {
         yynew();
+        bool found = false;  // FRule chosen already (the in-place path's yyfind)
         if (FInput && T.Next) {
             // In place, with the class index. Everything the loop touches is
             // held in locals: stores to the mark array could otherwise alias
@@ -267,6 +268,7 @@ int TKXLexer::yyexecute(const TKXScanTables& T, ActionFn&& Action) {
             int pos = FPos;
             int s = FState;
             char c = FCurChar;
+            int top = 0;  // the rule on top of the match stack
             // What get_char would deliver at pos.
             auto read = [&]() -> uint8_t {
                 if (pos < n) c = in[pos] ? in[pos] : nulAs;
@@ -292,6 +294,7 @@ int TKXLexer::yyexecute(const TKXScanTables& T, ActionFn&& Action) {
                         if (mc >= yymaxmatch) goto cut;
                         rulepos[r] = pos - start;
                         stack[++mc] = r;
+                        top = r;
                         t = row[cls[read()]];
                         if (t != s + 1) break;
                     }
@@ -308,6 +311,7 @@ int TKXLexer::yyexecute(const TKXScanTables& T, ActionFn&& Action) {
                             rulepos[r] = pos - start;
                         }
                         for (int i = mhi; i >= mlo; --i) stack[++mc] = matches[i];
+                        top = matches[mlo];
                     }
                     if (!moves) goto cut;
                     t = row[cls[read()]];
@@ -321,6 +325,17 @@ int TKXLexer::yyexecute(const TKXScanTables& T, ActionFn&& Action) {
             FMatchCount = mc;
             FState = s;
             FPos = pos;
+            // yyfind's first choice with the top of the stack at hand: the
+            // rule pushed last, cut back to its mark. A reject goes on below.
+            if (mc > 0 && rulepos[top] > 0) {
+                FRejected = false;
+                FScannedLen = pos - start;
+                FPos = start + rulepos[top];
+                rulepos[top] = 0;
+                FRule = top;
+                FLastChar = yycharat(FPos);
+                found = true;
+            }
         } else {
             for (;;) {
                 const int s = FState;
@@ -345,7 +360,8 @@ int TKXLexer::yyexecute(const TKXScanTables& T, ActionFn&& Action) {
             }
         }
         for (;;) {
-            if (yyfind(FRule)) {
+            if (found || yyfind(FRule)) {
+                found = false;
                 Action(FRule);
                 if (FRejected) continue;
             } else if (!yydefault() && yywrap()) {
