@@ -262,6 +262,7 @@ int TKXLexer::yyexecute(const TKXScanTables& T, ActionFn&& Action) {
             const uint8_t* const cls = T.CharClass;
             const uint16_t* const next = T.Next;
             const int classes = T.Classes;
+            const bool shared = marks == matches && mklo == mtlo && mkhi == mthi;
             int32_t* const stack = FMatchStack;
             int32_t* const rulepos = FRulePos;
             int mc = FMatchCount;
@@ -281,7 +282,7 @@ int TKXLexer::yyexecute(const TKXScanTables& T, ActionFn&& Action) {
                 // in it: runs through a self-loop (identifiers, digits) then
                 // depend on the position only, not on the previous lookup.
                 const int mlo = mtlo[s], mhi = mthi[s];
-                const int klo = mklo[s], khi = mkhi[s];
+                const int klo = shared ? mlo : mklo[s], khi = shared ? mhi : mkhi[s];
                 const bool moves = trlo[s] <= trhi[s];
                 const uint16_t* const row = next + s * classes;
                 int t;
@@ -303,7 +304,17 @@ int TKXLexer::yyexecute(const TKXScanTables& T, ActionFn&& Action) {
                     continue;
                 }
                 for (;;) {
-                    if (mhi >= mlo) {
+                    if (mhi >= mlo && shared) {
+                        // Marks and matches are one list: one pass.
+                        if (mc + (mhi - mlo + 1) > yymaxmatch) goto cut;
+                        for (int i = mhi; i >= mlo; --i) {
+                            const int r = matches[i];
+                            if (r > yymaxrules || r < 1) TooManyRules();
+                            rulepos[r] = pos - start;
+                            stack[++mc] = r;
+                        }
+                        top = matches[mlo];
+                    } else if (mhi >= mlo) {
                         if (mc + (mhi - mlo + 1) > yymaxmatch) goto cut;
                         for (int i = klo; i <= khi; ++i) {
                             const int r = marks[i];

@@ -860,8 +860,13 @@ std::string TGenerator::Emit(const std::string& outputName, bool Index) const {
         o << "}},\n";
     }
     o << "};\n";
+    // Every state marks the rules it matches, so the two lists (and their
+    // ranges) are usually equal: then they are one array, and the driver,
+    // seeing the same address, handles marks and matches in one pass.
+    const bool shared = S.Marks == S.Matches && S.MarksLo == S.MatchesLo && S.MarksHi == S.MatchesHi;
     EmitInts(o, "yymarks", S.Marks);
-    EmitInts(o, "yymatches", S.Matches);
+    if (shared) o << "constexpr const int32_t* yymatches = yymarks;\n";
+    else EmitInts(o, "yymatches", S.Matches);
     o << "constexpr kx::TKXTransition yytransitions[] = {\n    {nullptr, 0},";
     for (size_t i = 1; i < S.Transitions.size(); ++i)
         o << ((i - 1) % 6 ? " " : "\n    ") << "{&yysets[" << S.Transitions[i].Set << "], "
@@ -869,8 +874,13 @@ std::string TGenerator::Emit(const std::string& outputName, bool Index) const {
     o << "\n};\n";
     EmitInts(o, "yymarkslo", S.MarksLo);
     EmitInts(o, "yymarkshi", S.MarksHi);
-    EmitInts(o, "yymatcheslo", S.MatchesLo);
-    EmitInts(o, "yymatcheshi", S.MatchesHi);
+    if (shared) {
+        o << "constexpr const int32_t* yymatcheslo = yymarkslo;\n";
+        o << "constexpr const int32_t* yymatcheshi = yymarkshi;\n";
+    } else {
+        EmitInts(o, "yymatcheslo", S.MatchesLo);
+        EmitInts(o, "yymatcheshi", S.MatchesHi);
+    }
     EmitInts(o, "yytranslo", S.TransLo);
     EmitInts(o, "yytranshi", S.TransHi);
     // The class index fits 16-bit targets only; beyond that the driver searches.
