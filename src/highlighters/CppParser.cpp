@@ -63,12 +63,19 @@ TKXCParser::TKXCParser(vcl::TComponent* AOwner) : TKXCppParser(AOwner) {
 }
 
 namespace {
-bool GRegistered = false;
+// Whether an entry of the registry belongs to this unit's classes.
+bool Registered() {
+    TKXParserList* list = ParserList();
+    for (int i = 0; i < list->Count(); ++i)
+        if (TParserListEntry* e = list->Entries(i); e && e->ParserClass &&
+            e->ParserClass->InheritsFrom(TKXCppParser::StaticClass()))
+            return true;
+    return false;
 }
+} // namespace
 
 void RegisterCppParsers() {
-    if (GRegistered) return;
-    GRegistered = true;
+    if (Registered()) return;
     RegisterParser("cc|c++|cpp|cxx|inl", "C++", TKXCppParser::StaticClass());
     RegisterParser("hh|h++|hpp|hxx", "C++ Header", TKXCppParser::StaticClass());
     RegisterParser("c", "C", TKXCParser::StaticClass());
@@ -76,8 +83,6 @@ void RegisterCppParsers() {
 }
 
 void UnregisterCppParsers() {
-    if (!GRegistered) return;
-    GRegistered = false;
     // TKXCParser derives from TKXCppParser: one call removes all four entries.
     UnregisterParser(TKXCppParser::StaticClass());
 }
