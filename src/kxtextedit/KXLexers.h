@@ -12,7 +12,13 @@
 // within a token is not offered again at a shorter length.
 //
 // Nothing is allocated while scanning: the match stack and the mark array are
-// fixed arrays inside the lexer, and the input is read in place.
+// fixed arrays inside the lexer, and the input is read in place (SetInput).
+//
+// Cost: a character inside a token is one class lookup plus one table step;
+// what remains is per token (choosing the match, the action, the parser's
+// loop), about 25 ns on the build machine, so short-token C++ text scans at
+// 65 to 95 MB/s there while long identifier runs reach 350 MB/s
+// (bench/cppscanner_bench).
 #pragma once
 
 #include "platform/core/Classes.h"
@@ -46,7 +52,10 @@ struct TKXTransition {
 // (element 0 is unused); the six per-state arrays are indexed by state
 // 0..States-1 and hold inclusive ranges into the lists (first > last: empty).
 // States 0..2k+1 are the entry states: 2j for start state 2j in the middle of
-// a line, 2j+1 for the same start state at the beginning of a line.
+// a line, 2j+1 for the same start state at the beginning of a line. When every
+// state marks exactly the rules it matches, the generator gives marks and
+// matches (and their ranges) the same arrays; the driver then does both in
+// one pass.
 struct TKXScanTables {
     int32_t States;
     int32_t StartStates;  // k+1: entry states are 0 .. 2*StartStates-1

@@ -20,7 +20,14 @@
 // \\ \xHH \ooo and \c for any other c, classes [a-z_] [^"\\], '.' (anything
 // but the line end), ( ), |, * + ?, {n} {n,} {n,m}, {NAME}, and a leading ^
 // (only at the beginning of a line). NUL is the runtime's end of input and is
-// never matched. A pattern ends at the first blank outside quotes and classes.
+// never matched. A pattern ends at the first blank outside quotes and classes;
+// a negated class [^...] includes the line end.
+//
+// Output: the nine tables (equal character sets stored once, equivalent
+// states merged), the class index of the transitions, the start-state names
+// as constants (INITIAL = 0, then 2, 4, ...) and CLASS::yylex, which runs the
+// runtime's driver with a switch over the rule actions; rules with the same
+// action text share one case. The class declares int yylex() override.
 #pragma once
 
 #include <bitset>
