@@ -92,14 +92,16 @@ TLineView ViewLine(kx::TKXTextDocument& d, int i) {
             d.GetLevel(i), d.GetCookies(i)};
 }
 
-TEST(CppParserRealFiles, IncrementalParseEqualsFreshParse) {
-    fs::path file;
-    for (const char* c : {"/usr/include/stdio.h", "/usr/include/stdlib.h", "/usr/include/string.h"})
-        if (fs::is_regular_file(c)) {
-            file = c;
-            break;
-        }
-    if (file.empty()) GTEST_SKIP() << "no C header under /usr/include";
+struct TEditRun {
+    const char* File;
+    uint32_t Seed;
+};
+
+class CppIncremental : public testing::TestWithParam<TEditRun> {};
+
+TEST_P(CppIncremental, IncrementalParseEqualsFreshParse) {
+    const fs::path file = GetParam().File;
+    if (!fs::is_regular_file(file)) GTEST_SKIP() << "no " << file;
 
     TKXCppParser parser;
     kxtest::DocPtr d = kxtest::DocFrom(ReadFile(file), 4096);
@@ -108,7 +110,7 @@ TEST(CppParserRealFiles, IncrementalParseEqualsFreshParse) {
 
     static const char* const kPieces[] = {"/*", "*/", "\"", "'", "{", "}", "\\", "\n", "#", "//",
                                           "x", " ", "#define A ", "\"s\"", "\t"};
-    std::mt19937 rng(20261221);
+    std::mt19937 rng(GetParam().Seed);
     auto pick = [&](int n) { return int(rng() % uint32_t(n)); };
     for (int step = 0; step < 600; ++step) {
         const int y = pick(d->Count());
@@ -135,6 +137,7 @@ TEST(CppParserRealFiles, IncrementalParseEqualsFreshParse) {
     kxtest::DocPtr fresh = kxtest::DocFrom(kxtest::TextOf(*d));
     fresh->SetParser(&freshParser);
     ASSERT_EQ(fresh->Count(), d->Count());
+    int carried = 0;  // lines ending inside a comment, literal or directive
     for (int i = 0; i < d->Count(); ++i) {
         ASSERT_EQ(fresh->GetLine(i), d->GetLine(i)) << "line " << i;
         const TLineView a = ViewLine(*d, i), b = ViewLine(*fresh, i);
@@ -142,7 +145,17 @@ TEST(CppParserRealFiles, IncrementalParseEqualsFreshParse) {
         ASSERT_EQ(a.Flags, b.Flags) << "line " << i;
         ASSERT_EQ(a.Level, b.Level) << "line " << i;
         ASSERT_EQ(a.Cookies, b.Cookies) << "line " << i;
+        if (a.Cookies != 2) ++carried;
     }
+    // The edits must have made state travel across lines, or the run proves little.
+    EXPECT_GT(carried, 10);
 }
+
+const TEditRun kEditRuns[] = {{"/usr/include/stdio.h", 20261221},
+                               {"/usr/include/stdio.h", 7},
+                               {"/usr/include/stdlib.h", 99},
+                               {"/usr/include/string.h", 12345}};
+
+INSTANTIATE_TEST_SUITE_P(Seeds, CppIncremental, testing::ValuesIn(kEditRuns));
 
 } // namespace
