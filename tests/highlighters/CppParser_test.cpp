@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
 
 using kx::TKXCppParser;
@@ -127,6 +129,40 @@ TEST(CppParser, BlankCountTracksLeadingBlanks) {
     TKXCppParser p;
     ParseLines(p, {"   #"});
     EXPECT_EQ(p.BlankCount(), 2);  // -1, plus one per blank
+}
+
+// The same parser reading through the virtual line input instead of in place.
+class TVirtualInputCppParser : public TKXCppParser {
+public:
+    void Init() override {
+        TKXCppParser::Init();
+        ClearInput();
+    }
+};
+
+TEST(CppParser, InPlaceInputEqualsVirtualInput) {
+    // Random lines over the characters the rules care about, NUL and high
+    // bytes included, with state carried from line to line.
+    static const char kAlphabet[] = "ab_L09xe.+-<>=&|#/*\\'\" \t{}()[];:!?~^%,@\x80\xff";
+    std::mt19937 rng(4711);
+    std::vector<std::string> lines;
+    for (int i = 0; i < 3000; ++i) {
+        std::string l;
+        const int n = int(rng() % 40);
+        for (int k = 0; k < n; ++k) l.push_back(rng() % 50 == 0 ? '\0' : kAlphabet[rng() % (sizeof kAlphabet - 1)]);
+        if (rng() % 8 == 0) l = "#" + std::string(rng() % 2 ? "define" : "include") + " " + l;
+        lines.push_back(l);
+    }
+    TKXCppParser inPlace;
+    TVirtualInputCppParser virt;
+    const auto a = ParseLines(inPlace, lines), b = ParseLines(virt, lines);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        ASSERT_EQ(a[i].Formats, b[i].Formats) << "line " << i;
+        ASSERT_EQ(a[i].Rec.EndState, b[i].Rec.EndState) << "line " << i;
+        ASSERT_EQ(a[i].Rec.Flags, b[i].Rec.Flags) << "line " << i;
+        ASSERT_EQ(a[i].Rec.Level, b[i].Rec.Level) << "line " << i;
+        for (uint8_t f : a[i].Formats) ASSERT_NE(f, 0xFF) << "line " << i;
+    }
 }
 
 TEST(CppParser, Registration) {
