@@ -3,7 +3,6 @@
 #include "platform/core/Debug.h"
 #include "platform/core/Files.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,33 +75,9 @@ TDocServices* SetDocServices(TDocServices* services) {
 
 // ---- TMirrorStream
 
-namespace {
-int OpenMirror(std::string_view name, uint16_t mode) {
-    std::string n(name);
-    int fd;
-    if (mode == vcl::fmCreate) {
-        fd = ::open(n.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    } else {
-        int access = mode & 3;
-        int flags = access == vcl::fmOpenWrite       ? O_WRONLY
-                    : access == vcl::fmOpenReadWrite ? O_RDWR
-                                                     : O_RDONLY;
-        fd = ::open(n.c_str(), flags | O_CLOEXEC);
-    }
-    if (fd >= 0) {
-        struct stat st;
-        if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-            ::close(fd);
-            errno = EISDIR;
-            return -1;
-        }
-    }
-    return fd;
-}
-} // namespace
 
 TMirrorStream::TMirrorStream(std::string_view name, uint16_t mode)
-    : THandleStream(OpenMirror(name, mode)) {
+    : THandleStream(vcl::OpenFileHandle(name, mode)) {
     if (FHandle < 0) {
         int code = errno;
         throw EMStreamError(code, vcl::SysErrorMessage(code));
