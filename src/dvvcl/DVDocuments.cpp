@@ -3,7 +3,6 @@
 #include "platform/core/Debug.h"
 #include "platform/core/Files.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,9 +32,12 @@ public:
         vcl::OutputDebugString(text);
         switch (flags & 0xF) {
         case MB_YESNOCANCEL:
-        case MB_OKCANCEL: return IDCANCEL;
-        case MB_YESNO: return IDNO;
-        default: return IDOK;
+        case MB_OKCANCEL:
+            return IDCANCEL;
+        case MB_YESNO:
+            return IDNO;
+        default:
+            return IDOK;
         }
     }
     bool DoPromptFileName(std::string&, TFileDialogKind, TCustomDocument*,
@@ -61,7 +63,9 @@ void Diagnostic(const vcl::TObject* who, std::string_view text) {
 
 } // namespace
 
-TDocServices& DocServices() { return *CurrentServices(); }
+TDocServices& DocServices() {
+    return *CurrentServices();
+}
 
 TDocServices* SetDocServices(TDocServices* services) {
     TDocServices* old = CurrentServices();
@@ -71,33 +75,9 @@ TDocServices* SetDocServices(TDocServices* services) {
 
 // ---- TMirrorStream
 
-namespace {
-int OpenMirror(std::string_view name, uint16_t mode) {
-    std::string n(name);
-    int fd;
-    if (mode == vcl::fmCreate) {
-        fd = ::open(n.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    } else {
-        int access = mode & 3;
-        int flags = access == vcl::fmOpenWrite       ? O_WRONLY
-                    : access == vcl::fmOpenReadWrite ? O_RDWR
-                                                     : O_RDONLY;
-        fd = ::open(n.c_str(), flags | O_CLOEXEC);
-    }
-    if (fd >= 0) {
-        struct stat st;
-        if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-            ::close(fd);
-            errno = EISDIR;
-            return -1;
-        }
-    }
-    return fd;
-}
-} // namespace
 
 TMirrorStream::TMirrorStream(std::string_view name, uint16_t mode)
-    : THandleStream(OpenMirror(name, mode)) {
+    : THandleStream(vcl::OpenFileHandle(name, mode)) {
     if (FHandle < 0) {
         int code = errno;
         throw EMStreamError(code, vcl::SysErrorMessage(code));
@@ -158,15 +138,19 @@ void TCustomDocument::AfterConstruction() {
     TComponent::AfterConstruction();
 }
 
-TCustomDocument::~TCustomDocument() {
+void TCustomDocument::BeforeDestruction() {
+    // Here the object is still whole, so the diagnostic names its real class.
     if (FModified) Diagnostic(this, "Warnung: Zerstöre ein ungespeichertes Document.");
+    TComponent::BeforeDestruction();
+}
+
+TCustomDocument::~TCustomDocument() {
     DisconnectViews();
     if (FTemplate) FTemplate->RemoveDocument(this);
 }
 
 void TCustomDocument::AddView(TView* view) {
-    if (!view || view->FDocument ||
-        std::find(FViews.begin(), FViews.end(), view) != FViews.end())
+    if (!view || view->FDocument || std::find(FViews.begin(), FViews.end(), view) != FViews.end())
         throw vcl::EAssertionFailed("AddView: view is nil, attached or listed already");
     if (!(FOptions & doAllowMultipleViews) && !FViews.empty())
         throw EViewError("Besitze schon eine View");
@@ -191,8 +175,10 @@ void TCustomDocument::DisconnectViews() {
 
 void TCustomDocument::DoViewListChanged() {
     if (OnViewListChanged) OnViewListChanged(this);
-    if (!FViews.empty() || !FAutoDelete) UpdateFrameCounts();
-    else DoCloseDocument();
+    if (!FViews.empty() || !FAutoDelete)
+        UpdateFrameCounts();
+    else
+        DoCloseDocument();
 }
 
 void TCustomDocument::UpdateAllViews(TView* Source, TUpdateContext* Context, uint32_t Flags) {
@@ -246,7 +232,9 @@ vcl::TStream* TCustomDocument::GetStream(std::string_view name, uint16_t mode) {
     return new TMirrorStream(name, mode);
 }
 
-void TCustomDocument::ReleaseStream(vcl::TStream* stream) { vcl::Free(stream); }
+void TCustomDocument::ReleaseStream(vcl::TStream* stream) {
+    vcl::Free(stream);
+}
 
 void TCustomDocument::ReportSaveLoadException(std::string_view name, bool saving,
                                               std::string_view defaultFormat,
@@ -269,7 +257,8 @@ std::string TCustomDocument::BackupFileName(std::string_view name) {
 }
 
 bool TCustomDocument::DoOpenDocument(std::string_view name) {
-    if (FModified) Diagnostic(this, "Warnung: DoOpenDocument ersetzt ein ungespeichertes Document.");
+    if (FModified)
+        Diagnostic(this, "Warnung: DoOpenDocument ersetzt ein ungespeichertes Document.");
     struct StateGuard {
         uint8_t& s;
         ~StateGuard() { s &= uint8_t(~dsLoading); }
@@ -369,7 +358,8 @@ bool TCustomDocument::DoSaveDocument(std::string_view name) {
             mode = (old.Mode & 07777) | S_IWUSR;
             if (::chown(temp.c_str(), old.Owner, old.Group) != 0) {
                 // Not permitted for other users' files: the group alone may still work.
-                if (::chown(temp.c_str(), uid_t(-1), old.Group) != 0) {}
+                if (::chown(temp.c_str(), uid_t(-1), old.Group) != 0) {
+                }
             }
         } else {
             mode_t mask = ::umask(0);
@@ -427,7 +417,9 @@ bool TCustomDocument::DoFileSave() {
     return ok;
 }
 
-bool TCustomDocument::FileSave() { return DoFileSave(); }
+bool TCustomDocument::FileSave() {
+    return DoFileSave();
+}
 
 bool TCustomDocument::FileSaveAs() {
     bool ok = DoSave("", true);
@@ -444,9 +436,12 @@ bool TCustomDocument::SaveModified() {
     std::string shown = !FFilename.empty() ? FFilename : !FTitle.empty() ? FTitle : "Unbenannt";
     switch (DocServices().MessageBox(Format("Änderungen in %s speichern?", shown),
                                      MB_YESNOCANCEL | MB_ICONWARNING)) {
-    case IDYES: return DoFileSave();
-    case IDNO: return true;
-    default: return false;
+    case IDYES:
+        return DoFileSave();
+    case IDNO:
+        return true;
+    default:
+        return false;
     }
 }
 

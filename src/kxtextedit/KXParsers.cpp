@@ -109,7 +109,9 @@ void TKXFormat::NeedBitmap() {
     DrawBitmap();
 }
 
-void TKXFormat::FreeBitmap() { FBitmap.reset(); }
+void TKXFormat::FreeBitmap() {
+    FBitmap.reset();
+}
 
 // A new font takes the format's style and explicit colour at once, so that a
 // format's font is right even before the view hands out its font.
@@ -119,7 +121,9 @@ void TKXFormat::NeedFont() {
     UpdateFont();
 }
 
-void TKXFormat::FreeFont() { FFont.reset(); }
+void TKXFormat::FreeFont() {
+    FFont.reset();
+}
 
 void TKXFormat::UpdateFont() {
     if (!FOptions.Contains(tkxfHasFont) || !FFont) return;
@@ -186,64 +190,61 @@ TColor Blend(TColor A, TColor B, int Percent) {
 
 // The names are the user-visible texts of the format list.
 KX_IMPLEMENT_DEFAULT_FORMAT(TKXDefNormalTextFormat, TKXFontFormat, SetName("Nur Text"))
-KX_IMPLEMENT_DEFAULT_FORMAT(TKXDefWhiteSpaceFormat, TKXFontFormat,
-                            SetName("WhiteSpace"); SetFGColor(clGrayText))
-KX_IMPLEMENT_DEFAULT_FORMAT(TKXDefSelTextFormat, TKXFormat,
-                            SetName("Markierter Text"); SetAutoFGColor(clHighlightText);
-                            SetAutoBGColor(clHighlight))
-KX_IMPLEMENT_DEFAULT_FORMAT(TKXDefHotLinkFormat, TKXFontFormat,
-                            SetName("Hot Link"); SetAutoFGColor(ColorToRGB(clHotLight));
-                            SetFontStyle({fsUnderline}))
-KX_IMPLEMENT_DEFAULT_FORMAT(TKXDefGutterFormat, TKXFormat,
-                            SetName("Linker Rand"); SetAutoFGColor(clBtnShadow);
-                            SetAutoBGColor(clBtnFace))
-KX_IMPLEMENT_DEFAULT_FORMAT(TKXDefLineNumbersFormat, TKXFontFormat,
-                            SetName("Zeilennummern"); SetAutoFGColor(clWindowText);
-                            SetAutoBGColor(clBtnFace))
-KX_IMPLEMENT_DEFAULT_FORMAT(TKXDefNormalBreakpointFormat, TKXFormat,
-                            SetName("Haltepunkt"); SetFGColor(clWhite); SetBGColor(clRed))
-KX_IMPLEMENT_DEFAULT_FORMAT(TKXDefActiveBreakpointFormat, TKXFormat,
-                            SetName("Aktiver Haltepunkt"); SetFGColor(clWhite); SetBGColor(clRed))
+KX_IMPLEMENT_DEFAULT_FORMAT(TKXDefWhiteSpaceFormat, TKXFontFormat, SetName("WhiteSpace");
+                            SetFGColor(clGrayText))
+KX_IMPLEMENT_DEFAULT_FORMAT(TKXDefSelTextFormat, TKXFormat, SetName("Markierter Text");
+                            SetAutoFGColor(clHighlightText); SetAutoBGColor(clHighlight))
+KX_IMPLEMENT_DEFAULT_FORMAT(TKXDefHotLinkFormat, TKXFontFormat, SetName("Hot Link");
+                            SetAutoFGColor(ColorToRGB(clHotLight)); SetFontStyle({fsUnderline}))
+KX_IMPLEMENT_DEFAULT_FORMAT(TKXDefGutterFormat, TKXFormat, SetName("Linker Rand");
+                            SetAutoFGColor(clBtnShadow); SetAutoBGColor(clBtnFace))
+KX_IMPLEMENT_DEFAULT_FORMAT(TKXDefLineNumbersFormat, TKXFontFormat, SetName("Zeilennummern");
+                            SetAutoFGColor(clWindowText); SetAutoBGColor(clBtnFace))
+KX_IMPLEMENT_DEFAULT_FORMAT(TKXDefNormalBreakpointFormat, TKXFormat, SetName("Haltepunkt");
+                            SetFGColor(clWhite); SetBGColor(clRed))
+KX_IMPLEMENT_DEFAULT_FORMAT(TKXDefActiveBreakpointFormat, TKXFormat, SetName("Aktiver Haltepunkt");
+                            SetFGColor(clWhite); SetBGColor(clRed))
 KX_IMPLEMENT_DEFAULT_FORMAT(TKXDefInactiveBreakpointFormat, TKXFormat,
-                            SetName("Inaktiver Haltepunkt"); SetFGColor(clRed); SetBGColor(clLime))
+                            SetName("Inaktiver Haltepunkt");
+                            SetFGColor(clRed); SetBGColor(clLime))
 KX_IMPLEMENT_DEFAULT_FORMAT(TKXDefInvalidBreakpointFormat, TKXFormat,
-                            SetName("Ungültiger Haltepunkt"); SetFGColor(clLime);
-                            SetBGColor(clTeal))
-KX_IMPLEMENT_DEFAULT_FORMAT(TKXDefErrorFormat, TKXFormat,
-                            SetName("Fehlerzeile"); SetFGColor(clWhite); SetBGColor(clMaroon))
-KX_IMPLEMENT_DEFAULT_FORMAT(TKXDefExecLineFormat, TKXFormat,
-                            SetName("Ausführungsposition"); SetFGColor(clWhite); SetBGColor(clBlue))
+                            SetName("Ungültiger Haltepunkt");
+                            SetFGColor(clLime); SetBGColor(clTeal))
+KX_IMPLEMENT_DEFAULT_FORMAT(TKXDefErrorFormat, TKXFormat, SetName("Fehlerzeile");
+                            SetFGColor(clWhite); SetBGColor(clMaroon))
+KX_IMPLEMENT_DEFAULT_FORMAT(TKXDefExecLineFormat, TKXFormat, SetName("Ausführungsposition");
+                            SetFGColor(clWhite); SetBGColor(clBlue))
 KX_IMPLEMENT_DEFAULT_FORMAT(TKXDefIdentiferFormat, TKXDefNormalTextFormat, SetName("Bezeichner"))
 KX_IMPLEMENT_DEFAULT_FORMAT(TKXDefKeywordFormat, TKXDefNormalTextFormat,
-                            SetName("Reserviertes Wort"); SetFontStyle({fsBold}))
-KX_IMPLEMENT_DEFAULT_FORMAT(TKXDefNumberFormat, TKXDefNormalTextFormat,
-                            SetName("Zahl"); SetFGColor(clPurple))
-KX_IMPLEMENT_DEFAULT_FORMAT(TKXDefStringFormat, TKXDefNormalTextFormat,
-                            SetName("String"); SetFGColor(clBlue))
+                            SetName("Reserviertes Wort");
+                            SetFontStyle({fsBold}))
+KX_IMPLEMENT_DEFAULT_FORMAT(TKXDefNumberFormat, TKXDefNormalTextFormat, SetName("Zahl");
+                            SetFGColor(clPurple))
+KX_IMPLEMENT_DEFAULT_FORMAT(TKXDefStringFormat, TKXDefNormalTextFormat, SetName("String");
+                            SetFGColor(clBlue))
 KX_IMPLEMENT_DEFAULT_FORMAT(TKXDefStringEolFormat, TKXDefNormalTextFormat,
-                            SetName("Ungültiger String"); SetFGColor(clBlue);
-                            SetBGColor(RGB(255, 153, 153)))
-KX_IMPLEMENT_DEFAULT_FORMAT(TKXDefSymbolFormat, TKXDefNormalTextFormat,
-                            SetName("Symbol"); SetFGColor(clMaroon))
+                            SetName("Ungültiger String");
+                            SetFGColor(clBlue); SetBGColor(RGB(255, 153, 153)))
+KX_IMPLEMENT_DEFAULT_FORMAT(TKXDefSymbolFormat, TKXDefNormalTextFormat, SetName("Symbol");
+                            SetFGColor(clMaroon))
 KX_IMPLEMENT_DEFAULT_FORMAT(TKXDefInvalidFormat, TKXDefNormalTextFormat,
-                            SetName("Ungültiges Zeichen"); SetFGColor(clRed))
-KX_IMPLEMENT_DEFAULT_FORMAT(TKXDefCommentFormat, TKXDefNormalTextFormat,
-                            SetName("Kommentar"); SetFGColor(clNavy); SetFontStyle({fsItalic}))
-KX_IMPLEMENT_DEFAULT_FORMAT(TKXDefFindTextFormat, TKXFormat,
-                            SetName("Suchtext"); SetFGColor(ColorToRGB(clWindow));
-                            SetBGColor(ColorToRGB(clWindowText)))
+                            SetName("Ungültiges Zeichen");
+                            SetFGColor(clRed))
+KX_IMPLEMENT_DEFAULT_FORMAT(TKXDefCommentFormat, TKXDefNormalTextFormat, SetName("Kommentar");
+                            SetFGColor(clNavy); SetFontStyle({fsItalic}))
+KX_IMPLEMENT_DEFAULT_FORMAT(TKXDefFindTextFormat, TKXFormat, SetName("Suchtext");
+                            SetFGColor(ColorToRGB(clWindow)); SetBGColor(ColorToRGB(clWindowText)))
 KX_IMPLEMENT_DEFAULT_FORMAT(TKXDefBraceHighLightFormat, TKXFormat,
                             SetName("Zusammengehörige Klammern");
                             SetFGColor(ColorToRGB(clWindowText)); SetBGColor(clYellow))
 KX_IMPLEMENT_DEFAULT_FORMAT(TKXDefBadBraceHighLightFormat, TKXFormat,
-                            SetName("Fehlende zusammengehörige Klammer"); SetFGColor(clYellow);
-                            SetBGColor(clRed))
-KX_IMPLEMENT_DEFAULT_FORMAT(TKXDefRightMarginFormat, TKXLineFormat,
-                            SetName("Rechter Rand"); SetAutoFGColor(clBtnFace);
-                            SetLineStyle(psSolid); SetLineWidth(1))
+                            SetName("Fehlende zusammengehörige Klammer");
+                            SetFGColor(clYellow); SetBGColor(clRed))
+KX_IMPLEMENT_DEFAULT_FORMAT(TKXDefRightMarginFormat, TKXLineFormat, SetName("Rechter Rand");
+                            SetAutoFGColor(clBtnFace); SetLineStyle(psSolid); SetLineWidth(1))
 KX_IMPLEMENT_DEFAULT_FORMAT(TKXDefFoldersFormat, TKXFormat, SetName("Block"))
-KX_IMPLEMENT_DEFAULT_FORMAT(TKXDefFoldersOpenFormat, TKXBitmapFormat,
-                            SetName("Block Expanded"); SetAutoFGColor(clBtnFace))
+KX_IMPLEMENT_DEFAULT_FORMAT(TKXDefFoldersOpenFormat, TKXBitmapFormat, SetName("Block Expanded");
+                            SetAutoFGColor(clBtnFace))
 KX_IMPLEMENT_DEFAULT_FORMAT(TKXDefFoldersCloseFormat, TKXDefFoldersOpenFormat,
                             SetName("Blockmarker Collapsed"))
 KX_IMPLEMENT_DEFAULT_FORMAT(TKXDefInactiveSelTextFormat, TKXFormat,
@@ -251,18 +252,20 @@ KX_IMPLEMENT_DEFAULT_FORMAT(TKXDefInactiveSelTextFormat, TKXFormat,
                             SetAutoFGColor(clInactiveCaptionText);
                             SetAutoBGColor(clInactiveCaption))
 KX_IMPLEMENT_DEFAULT_FORMAT(TKXDefFoldersHLineFormat, TKXBitmapFormat,
-                            SetName("Block horizontale Linie"); SetAutoFGColor(clBtnFace))
+                            SetName("Block horizontale Linie");
+                            SetAutoFGColor(clBtnFace))
 KX_IMPLEMENT_DEFAULT_FORMAT(TKXDefFoldersVLineFormat, TKXBitmapFormat,
-                            SetName("Block vertikale Linie"); SetAutoFGColor(clBtnFace))
+                            SetName("Block vertikale Linie");
+                            SetAutoFGColor(clBtnFace))
 KX_IMPLEMENT_DEFAULT_FORMAT(TKXDefFolderClosedLineFormat, TKXBitmapFormat,
-                            SetName("Block geschlossen Linie"); SetAutoFGColor(clBtnFace);
-                            SetFGColor(clSkyBlue))
-KX_IMPLEMENT_DEFAULT_FORMAT(TKXDefSyntaxErrorLineFormat, TKXBitmapFormat,
-                            SetName("Syntax Fehler"); SetFGColor(clRed))
-KX_IMPLEMENT_DEFAULT_FORMAT(TKXDefCurrentLineFormat, TKXFormat,
-                            SetName("Aktuelle Zeile"); SetBGColor(Blend(clHighlight, clWindow, 15)))
-KX_IMPLEMENT_DEFAULT_FORMAT(TKXDefReadOnlyLineFormat, TKXFormat,
-                            SetName("Nur lesen"); SetBGColor(Blend(clWindowText, clWindow, 5));
+                            SetName("Block geschlossen Linie");
+                            SetAutoFGColor(clBtnFace); SetFGColor(clSkyBlue))
+KX_IMPLEMENT_DEFAULT_FORMAT(TKXDefSyntaxErrorLineFormat, TKXBitmapFormat, SetName("Syntax Fehler");
+                            SetFGColor(clRed))
+KX_IMPLEMENT_DEFAULT_FORMAT(TKXDefCurrentLineFormat, TKXFormat, SetName("Aktuelle Zeile");
+                            SetBGColor(Blend(clHighlight, clWindow, 15)))
+KX_IMPLEMENT_DEFAULT_FORMAT(TKXDefReadOnlyLineFormat, TKXFormat, SetName("Nur lesen");
+                            SetBGColor(Blend(clWindowText, clWindow, 5));
                             IncludeOption(tkxfIsBitmap))
 
 #undef KX_IMPLEMENT_DEFAULT_FORMAT
@@ -422,9 +425,9 @@ constexpr int32_t PlainRuleLo[] = {1, 1, 1, 2};
 constexpr int32_t PlainRuleHi[] = {0, 0, 1, 2};
 constexpr int32_t PlainTransLo[] = {1, 1, 1, 1};
 constexpr int32_t PlainTransHi[] = {2, 2, 0, 0};
-constexpr TKXScanTables PlainTables{4,           1,           PlainMarks,   PlainMatches,
-                                    PlainTransitions, PlainRuleLo, PlainRuleHi, PlainRuleLo,
-                                    PlainRuleHi, PlainTransLo, PlainTransHi};
+constexpr TKXScanTables PlainTables{
+    4,           1,           PlainMarks,  PlainMatches, PlainTransitions, PlainRuleLo,
+    PlainRuleHi, PlainRuleLo, PlainRuleHi, PlainTransLo, PlainTransHi};
 
 // Consecutive yylex calls that may leave the scan position unmoved (actions
 // that switch the start state and rescan) before the line parser steps over
@@ -472,13 +475,20 @@ void TKXParser::ReInitFormats() {
 
 char TKXParser::BraceOpposite(char Ch) {
     switch (Ch) {
-    case '(': return ')';
-    case ')': return '(';
-    case '[': return ']';
-    case ']': return '[';
-    case '{': return '}';
-    case '}': return '{';
-    default: return 0;
+    case '(':
+        return ')';
+    case ')':
+        return '(';
+    case '[':
+        return ']';
+    case ']':
+        return '[';
+    case '{':
+        return '}';
+    case '}':
+        return '{';
+    default:
+        return 0;
     }
 }
 
@@ -489,7 +499,7 @@ void TKXParser::SetFont(const TFont* Font) {
 
 void TKXParser::SetFormatToCanvas(uint8_t FormatByte, TCanvas* Canvas, bool Inverse) {
     TKXFormat* f = FFormatCollection->GetFormat(FormatIndexOf(FormatByte));
-    if (!f) f = FFormatCollection->GetFormat(NORMALTEXT_FORMAT);  // a stray byte paints as text
+    if (!f) f = FFormatCollection->GetFormat(NORMALTEXT_FORMAT); // a stray byte paints as text
     if (!f || !Canvas) return;
     const TKXFormatOptions o = f->Options();
     if (o.Contains(tkxfHasFont)) Canvas->SetFont(f->Font());
@@ -519,18 +529,19 @@ void TKXParser::SetBraces(const TKXCharSet& All, const TKXCharSet& Open, const T
 void TKXParser::SetLine(TKXLineRec* Prev, TKXLineRec* Line) {
     FPrevLine = Prev;
     FLine = Line;
+    FText = Line ? Line->Text : nullptr;
+    FLength = Line ? Line->Length : -1;
     Init();
     yyclear();
 }
 
 char TKXParser::get_char() {
     const int p = FPos++;
-    if (!FLine) return 0;
-    if (p < FLine->Length) {
-        const char c = FLine->Text[p];
+    if (p < FLength) {
+        const char c = FText[p];
         return c != 0 ? c : '\x01';
     }
-    return p == FLine->Length ? '\n' : 0;
+    return p == FLength ? '\n' : 0;
 }
 
 void TKXParser::unget_char(char) {
@@ -538,33 +549,30 @@ void TKXParser::unget_char(char) {
 }
 
 char TKXParser::charatpos(int p) {
-    if (!FLine || p < 1) return 0;
-    if (p <= FLine->Length) {
-        const char c = FLine->Text[p - 1];
+    if (p < 1) return 0;
+    if (p <= FLength) {
+        const char c = FText[p - 1];
         return c != 0 ? c : '\x01';
     }
-    return p == FLine->Length + 1 ? '\n' : 0;
+    return p == FLength + 1 ? '\n' : 0;
 }
 
+// The actions swallow their runs by reading the line in place (the automaton
+// only sees the first character of each run).
 int TKXParser::yylex() {
     return yyexecute(PlainTables, [this](int rule) {
-        if (rule == 1) {  // whitespace run
-            for (;;) {
-                yyscan();
-                if (FCurChar != ' ' && FCurChar != '\t') {
-                    unget_char(FCurChar);
-                    break;
-                }
-            }
+        auto white = [](char c) { return c == ' ' || c == '\t'; };
+        if (rule == 1) { // whitespace run
+            while (FPos < FLength && white(FText[FPos])) ++FPos;
+            FCurChar = FPos < FLength ? FText[FPos] : '\n';
             Return(WHITESPACE_FORMAT);
-        } else {  // run up to the next space or TAB, or through the line end
-            for (;;) {
-                yyscan();
-                if (FCurChar == '\n') break;
-                if (FCurChar == ' ' || FCurChar == '\t' || FCurChar == 0) {
-                    unget_char(FCurChar);
-                    break;
-                }
+        } else { // run up to the next space or TAB, or through the line end
+            while (FPos < FLength && !white(FText[FPos])) ++FPos;
+            if (FPos >= FLength) {
+                FPos = FLength + 1;
+                FCurChar = '\n';
+            } else {
+                FCurChar = FText[FPos];
             }
             Return(NORMALTEXT_FORMAT);
         }
@@ -592,7 +600,8 @@ void TKXParser::ParseLine(TKXLineRec* Prev, TKXLineRec* Line) {
             const int e = std::min(FPos, len);
             const int s = FTokenStart;
             if (s >= 0 && s < e) std::memset(Line->Formats + s, uint8_t(b), size_t(e - s));
-            if (FPos > before) stalled = 0;
+            if (FPos > before)
+                stalled = 0;
             else if (++stalled > MaxStalledTokens) {
                 get_char();
                 stalled = 0;
@@ -611,6 +620,8 @@ void TKXParser::ParseLine(TKXLineRec* Prev, TKXLineRec* Line) {
     if (len > 0 && std::memchr(Line->Text, '\t', size_t(len))) Line->Flags |= lfHasTab;
     FLine = nullptr;
     FPrevLine = nullptr;
+    FText = nullptr;
+    FLength = -1;
 }
 
 // ---- the registry
@@ -631,7 +642,6 @@ TKXParser* CreateParser(TKXParserClass C) {
         Free(obj);
         throw EConvertError(Format("%s ist keine Parser-Klasse", C ? C->Name : "nil"));
     }
-    p->AfterConstruction();
     return p;
 }
 
@@ -729,8 +739,12 @@ void RegisterParser(std::string_view Extensions, std::string_view Description,
     ParserList()->AddEntry(Extensions, Description, ParserClass);
 }
 
-void UnregisterParser(TKXParserClass ParserClass) { ParserList()->RemoveClass(ParserClass); }
+void UnregisterParser(TKXParserClass ParserClass) {
+    ParserList()->RemoveClass(ParserClass);
+}
 
-TKXParser* FindParser(std::string_view FileName) { return ParserList()->FindParser(FileName); }
+TKXParser* FindParser(std::string_view FileName) {
+    return ParserList()->FindParser(FileName);
+}
 
 } // namespace kx

@@ -91,14 +91,15 @@ void THandleStream::SetSize(int64_t size) {
     if (::ftruncate(FHandle, size) != 0) throw EWriteError(SysErrorMessage(errno));
 }
 
-bool THandleStream::Flush() { return ::fsync(FHandle) == 0; }
+bool THandleStream::Flush() {
+    return ::fsync(FHandle) == 0;
+}
 
 // ---- TFileStream
 
 VCL_IMPLEMENT_ABSTRACT_CLASS(TFileStream, THandleStream)
 
-namespace {
-int OpenFile(std::string_view name, uint16_t mode) {
+int OpenFileHandle(std::string_view name, uint16_t mode) {
     std::string n(name);
     if (mode == fmCreate) return ::open(n.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     int access = mode & 3;
@@ -114,10 +115,9 @@ int OpenFile(std::string_view name, uint16_t mode) {
     }
     return fd;
 }
-} // namespace
 
 TFileStream::TFileStream(std::string_view name, uint16_t mode)
-    : THandleStream(OpenFile(name, mode)), FFileName(name) {
+    : THandleStream(OpenFileHandle(name, mode)), FFileName(name) {
     if (FHandle < 0) {
         std::string why = SysErrorMessage(errno);
         if (mode == fmCreate)

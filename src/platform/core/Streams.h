@@ -22,6 +22,10 @@ constexpr uint16_t fmShareDenyWrite = 0x0020;
 constexpr uint16_t fmShareDenyRead = 0x0030;
 constexpr uint16_t fmShareDenyNone = 0x0040;
 
+// Opens (mode fmOpen*) or creates (fmCreate) a file; a directory is refused
+// with EISDIR. Returns the descriptor, or -1 with errno set.
+int OpenFileHandle(std::string_view name, uint16_t mode);
+
 class TStream : public TObject {
     VCL_DECLARE_CLASS(TStream, TObject)
 public:
@@ -41,7 +45,7 @@ public:
     void ReadBuffer(void* buffer, int64_t count);
     void WriteBuffer(const void* buffer, int64_t count);
     void WriteString(std::string_view s) { WriteBuffer(s.data(), int64_t(s.size())); }
-    int64_t CopyFrom(TStream& source, int64_t count);  // count 0: all from the start
+    int64_t CopyFrom(TStream& source, int64_t count); // count 0: all from the start
 };
 
 class THandleStream : public TStream {
