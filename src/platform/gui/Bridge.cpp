@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -468,6 +469,13 @@ void TClientWidget::enterEvent(QEnterEvent*) {
 
 void TClientWidget::leaveEvent(QEvent*) {
     if (Control) Control->MouseLeave();
+}
+
+void TClientWidget::contextMenuEvent(QContextMenuEvent* e) {
+    if (!Control) return;
+    TWinControl* c = Control;
+    TPoint pos = e->reason() == QContextMenuEvent::Keyboard ? TPoint(-1, -1) : TPoint(e->pos().x(), e->pos().y());
+    Application()->Guard(c, [&] { c->ContextPopup(pos); });
 }
 
 void TClientWidget::dragEnterEvent(QDragEnterEvent* e) {

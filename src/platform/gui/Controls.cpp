@@ -174,6 +174,27 @@ void TControl::SetColor(TColor c) {
 
 void TControl::SetCursor(TCursor c) { FCursor = c; }
 
+void TControl::SetPopupMenu(TPopupMenu* m) {
+    if (FPopupMenu == m) return;
+    if (FPopupMenu) FPopupMenu->RemoveFreeNotification(this);
+    FPopupMenu = m;
+    if (m) m->FreeNotification(this);
+}
+
+void TControl::Notification(TComponent* c, TOperation op) {
+    TComponent::Notification(c, op);
+    if (op == opRemove && c == FPopupMenu) FPopupMenu = nullptr;
+}
+
+void TControl::ContextPopup(TPoint MousePos) {
+    bool handled = false;
+    DoContextPopup(MousePos, handled);
+    if (handled || !FPopupMenu) return;
+    TPoint at = MousePos.X == -1 && MousePos.Y == -1 ? ClientToScreen({0, 0}) : ClientToScreen(MousePos);
+    FPopupMenu->SetPopupComponent(this);
+    FPopupMenu->Popup(at.X, at.Y);
+}
+
 intptr_t TControl::Perform(uint32_t Msg, intptr_t WParam, intptr_t LParam) {
     TMessage m{Msg, WParam, LParam, 0};
     if (FWindowProc) FWindowProc(m);

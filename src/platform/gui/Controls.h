@@ -29,6 +29,7 @@ namespace vcl {
 
 class TWinControl;
 class TCustomForm;
+class TPopupMenu;
 VCL_DECLARE_EXCEPTION(EInvalidOperation, Exception);
 
 using TWndMethod = std::function<void(TMessage&)>;
@@ -155,10 +156,22 @@ public:
     virtual void MouseLeave() {}
     virtual TCursor GetCursorAt(int X, int Y) { return FCursor; }
 
+    // The context menu; DoContextPopup comes first (Pos is (-1, -1) when the
+    // keyboard asked), and the menu shows unless it set Handled.
+    TPopupMenu* PopupMenu() const { return FPopupMenu; }
+    void SetPopupMenu(TPopupMenu* m);
+    virtual void DoContextPopup(TPoint MousePos, bool& Handled) {
+        if (OnContextPopup) OnContextPopup(this, MousePos, Handled);
+    }
+    std::function<void(TObject*, TPoint, bool&)> OnContextPopup;
+    // Runs DoContextPopup and shows the menu as a context-menu request does.
+    void ContextPopup(TPoint MousePos);
+
 protected:
     // Called by the messenger for posted messages and by Perform.
     friend class TWinControl;
     virtual void BoundsChanged();
+    void Notification(TComponent* c, TOperation op) override;
     TWinControl* FParent = nullptr;
     bool FVisible = true;  // forms start hidden
 
@@ -170,6 +183,7 @@ private:
     TColor FColor = clBtnFace;
     TFont FFont;
     TCursor FCursor = crDefault;
+    TPopupMenu* FPopupMenu = nullptr;
     std::string FHint;
     bool FShowHint = false;
     TControlStyle FControlStyle{csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QEventLoop>
+#include <QMenu>
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
@@ -430,6 +431,28 @@ void AddItems(QMenu* menu, TMenuItem* parent) {
     }
 }
 } // namespace
+
+VCL_IMPLEMENT_CLASS(TPopupMenu, TComponent)
+
+TPopupMenu::TPopupMenu(TComponent* AOwner) : TComponent(AOwner), FItems(new TMenuItem(this)) {}
+
+TPopupMenu::~TPopupMenu() = default;
+
+bool TPopupMenu::IsShortCut(TShortCut sc) {
+    TMenuItem* i = FItems->FindShortCut(sc);
+    if (!i) return false;
+    i->Click();
+    return true;
+}
+
+void TPopupMenu::Popup(int X, int Y) {
+    Application()->Initialize();
+    if (OnPopup) OnPopup(this);
+    auto* menu = new QMenu;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    AddItems(menu, FItems);
+    menu->popup(QPoint(X, Y));
+}
 
 void BuildMenuBar(TCustomForm* form, QMenuBar* bar) {
     bar->clear();

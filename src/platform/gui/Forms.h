@@ -238,6 +238,28 @@ private:
     TCustomForm* FForm = nullptr;
 };
 
+// A context menu: items as in the main menu, shown at a screen position.
+class TPopupMenu : public TComponent {
+    VCL_DECLARE_CLASS(TPopupMenu, TComponent)
+public:
+    explicit TPopupMenu(TComponent* AOwner = nullptr);
+    ~TPopupMenu() override;
+    TMenuItem* Items() { return FItems; }
+    // Clicks the item with this shortcut; false when there is none.
+    bool IsShortCut(TShortCut sc);
+    // Shows the menu at screen position (X, Y) and returns at once; a chosen
+    // item's OnClick runs from the event loop.
+    void Popup(int X, int Y);
+    // The control the menu was last shown for.
+    TComponent* PopupComponent() const { return FPopupComponent; }
+    void SetPopupComponent(TComponent* c) { FPopupComponent = c; }
+    TNotifyEvent OnPopup;
+
+private:
+    TMenuItem* FItems;
+    TComponent* FPopupComponent = nullptr;
+};
+
 class TMDIClient;
 
 class TCustomForm : public TWinControl {

@@ -9,6 +9,8 @@
 #include <QKeyEvent>
 #include <QFileInfo>
 #include <QLibraryInfo>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QUrl>
@@ -453,4 +455,47 @@ TEST_F(GuiWindows, ToolkitDialogsSpeakGerman) {
         GTEST_SKIP() << "Qt's German translations are not installed (qt6-translations-l10n)";
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString("Abbrechen"));
     EXPECT_EQ(QCoreApplication::translate("QFileDialog", "File &name:"), QString("Datei&name:"));
+}
+
+TEST_F(GuiWindows, ContextMenuAsksTheControlThenShowsItsPopup) {
+    auto* form = new TForm(&Root);
+    auto* view = new TProbe(&Root);
+    view->SetAlign(alClient);
+    view->SetParent(form);
+    auto* popup = new TPopupMenu(&Root);
+    auto* copy = new TMenuItem(&Root);
+    copy->SetCaption("&Kopieren");
+    copy->SetShortCut(TShortCut('C' | scCtrl));
+    int copies = 0;
+    copy->OnClick = [&](TObject*) { ++copies; };
+    popup->Items()->Add(copy);
+    view->SetPopupMenu(popup);
+    form->Show();
+    std::vector<TPoint> asked;
+    bool handle = true;
+    view->OnContextPopup = [&](TObject*, TPoint p, bool& handled) {
+        asked.push_back(p);
+        handled = handle;
+    };
+    QWidget* w = view->WinImpl()->Client;
+    QContextMenuEvent mouse(QContextMenuEvent::Mouse, QPoint(7, 8));
+    QApplication::sendEvent(w, &mouse);
+    QContextMenuEvent keyboard(QContextMenuEvent::Keyboard, QPoint(0, 0));
+    handle = false;
+    QApplication::sendEvent(w, &keyboard);
+    EXPECT_EQ(asked, (std::vector<TPoint>{Point(7, 8), Point(-1, -1)}));
+    EXPECT_EQ(popup->PopupComponent(), view);
+    QMenu* shown = nullptr;
+    for (QWidget* t : QApplication::topLevelWidgets())
+        if (auto* m = qobject_cast<QMenu*>(t); m && m->isVisible()) shown = m;
+    ASSERT_TRUE(shown) << "the handler let it through: the menu shows";
+    ASSERT_EQ(shown->actions().size(), 1);
+    EXPECT_EQ(shown->actions()[0]->text(), QString("&Kopieren\tCtrl+C"));
+    shown->actions()[0]->trigger();
+    EXPECT_EQ(copies, 1);
+    shown->close();
+    EXPECT_TRUE(popup->IsShortCut(TShortCut('C' | scCtrl)));
+    EXPECT_EQ(copies, 2);
+    Free(popup);
+    EXPECT_EQ(view->PopupMenu(), nullptr) << "a freed menu is forgotten";
 }
