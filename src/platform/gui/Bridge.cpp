@@ -457,7 +457,11 @@ void TClientWidget::focusOutEvent(QFocusEvent*) {
     if (!Control) return;
     TWinControl* c = Control;
     Application()->Guard(c, [&] {
-        if (GetCaptureControl() == c) c->ReleaseCapture();
+        if (GetCaptureControl() == c) {
+            // Losing the focus ends a drag: the control is told, as on the desktop.
+            c->ReleaseCapture();
+            c->CaptureLost();
+        }
         c->Perform(WM_KILLFOCUS);
         c->DoExit();
     });

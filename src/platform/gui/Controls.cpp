@@ -700,7 +700,12 @@ bool TWinControl::KillTimer(unsigned Id) {
 }
 
 void TWinControl::SetCapture() {
+    TWinControl* old = CaptureControl();
     CaptureControl() = this;
+    if (old && old != this) {
+        if (old->HandleAllocated()) old->FWin->Client->releaseMouse();
+        old->CaptureLost();
+    }
     if (HandleAllocated()) FWin->Client->grabMouse();
 }
 

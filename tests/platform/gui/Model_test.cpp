@@ -413,3 +413,24 @@ TEST_F(GuiModel, MdiKeysCycleAndCloseChildren) {
     EXPECT_EQ(main->WindowTitle(), "kestrix - [b.c*]");
     main->Deactivate();
 }
+
+TEST_F(GuiModel, CaptureMovesAndTheLoserIsTold) {
+    struct TCap : TWinControl {
+        using TWinControl::TWinControl;
+        int Lost = 0;
+        void CaptureLost() override { ++Lost; }
+    };
+    auto* a = new TCap(&Root);
+    auto* b = new TCap(&Root);
+    a->SetCapture();
+    EXPECT_EQ(GetCaptureControl(), a);
+    b->SetCapture();
+    EXPECT_EQ(GetCaptureControl(), b);
+    EXPECT_EQ(a->Lost, 1);
+    b->ReleaseCapture();
+    EXPECT_EQ(GetCaptureControl(), nullptr);
+    EXPECT_EQ(b->Lost, 0) << "releasing it oneself is no loss";
+    b->SetCapture();
+    Free(b);
+    EXPECT_EQ(GetCaptureControl(), nullptr) << "a freed control holds no capture";
+}
