@@ -395,8 +395,16 @@ void TClientWidget::mousePressEvent(QMouseEvent* e) {
     TWinControl* c = Control;
     QPoint p = e->position().toPoint();
     Application()->Guard(c, [&] {
-        if (!hasFocus() && c->TabStop() && c->CanFocus()) c->SetFocus();
-        c->MouseDown(ButtonOf(e->button()), ShiftFromModifiers(e->modifiers(), e->buttons()), p.x(), p.y());
+        TMouseButton button = ButtonOf(e->button());
+        TShiftState shift = ShiftFromModifiers(e->modifiers(), e->buttons());
+        TMouseActivate ma = maDefault;
+        if (!hasFocus()) {
+            ma = c->MouseActivate(button, shift, p.x(), p.y());
+            bool take = ma == maActivate || ma == maActivateAndEat || (ma == maDefault && c->TabStop());
+            if (take && c->CanFocus()) c->SetFocus();
+        }
+        if (ma == maActivateAndEat || ma == maNoActivateAndEat) return;
+        c->MouseDown(button, shift, p.x(), p.y());
     });
 }
 

@@ -44,6 +44,8 @@ enum TControlStyleItem : uint8_t {
 using TControlStyle = TSet<TControlStyleItem>;
 
 enum TMouseButton : uint8_t { mbLeft, mbRight, mbMiddle };
+// The answer to a click on a control that does not have the focus.
+enum TMouseActivate : uint8_t { maDefault, maActivate, maActivateAndEat, maNoActivate, maNoActivateAndEat };
 enum TAlign : uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient };
 
 // Cursor ids.
@@ -152,6 +154,11 @@ public:
     }
     // Delta: 120 per notch, positive away from the user; true when handled.
     virtual bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) { return false; }
+    // Asked before MouseDown when the click lands on a control without the
+    // focus: whether it takes the focus, and whether the click goes on.
+    virtual TMouseActivate MouseActivate(TMouseButton Button, TShiftState Shift, int X, int Y) {
+        return maDefault;
+    }
     virtual void MouseEnter() {}
     virtual void MouseLeave() {}
     virtual TCursor GetCursorAt(int X, int Y) { return FCursor; }

@@ -499,3 +499,36 @@ TEST_F(GuiWindows, ContextMenuAsksTheControlThenShowsItsPopup) {
     Free(popup);
     EXPECT_EQ(view->PopupMenu(), nullptr) << "a freed menu is forgotten";
 }
+
+TEST_F(GuiWindows, FirstClickOnAnUnfocusedControlAsksMouseActivate) {
+    struct TClick : TCustomControl {
+        using TCustomControl::TCustomControl;
+        TMouseActivate Answer = maDefault;
+        std::vector<std::string> Log;
+        TMouseActivate MouseActivate(TMouseButton, TShiftState, int X, int Y) override {
+            Log.push_back("activate " + std::to_string(X));
+            return Answer;
+        }
+        void MouseDown(TMouseButton, TShiftState, int X, int) override { Log.push_back("down " + std::to_string(X)); }
+    };
+    auto* form = new TForm(&Root);
+    auto* view = new TClick(&Root);
+    view->SetAlign(alClient);
+    view->SetTabStop(true);
+    view->SetParent(form);
+    form->Show();
+    QWidget* w = view->WinImpl()->Client;
+    auto click = [&](int x) {
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(x, 3), QPointF(x, 3), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &press);
+    };
+    view->Answer = maNoActivateAndEat;
+    click(4);
+    EXPECT_EQ(view->Log, (std::vector<std::string>{"activate 4"})) << "eaten, and no focus";
+    EXPECT_FALSE(w->hasFocus());
+    view->Answer = maDefault;
+    view->Log.clear();
+    form->WinImpl()->Outer->activateWindow();
+    click(5);
+    EXPECT_EQ(view->Log, (std::vector<std::string>{"activate 5", "down 5"}));
+}
