@@ -540,7 +540,8 @@ void TCustomForm::CreateWnd() {
             int x = (Screen()->Width() - Width()) / 2, y = (Screen()->Height() - Height()) / 2;
             SetBounds(std::max(x, 0), std::max(y, 0), Width(), Height());
         }
-        outer->move(Left(), Top());
+        // poDefault and poDefaultPosOnly leave the place to the window manager.
+        if (FPosition != poDefault && FPosition != poDefaultPosOnly) outer->move(Left(), Top());
     }
     if (IsTopLevel()) outer->setWindowTitle(ToQString(WindowTitle()));
     if (FMenu) {
