@@ -345,6 +345,12 @@ int SaveHive(HKEY root, THive& h) {
         ::unlink(tmpl.c_str());
         return err;
     }
+    // The rename itself reaches the disk with the folder.
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
     h.Dirty = false;
     return 0;
 }
