@@ -1,7 +1,7 @@
 // Forms and the application object: TApplication (message loop, idle, title,
 // activity, exception hook, window hook), TScreen (cursor stack), TCustomForm/
 // TForm (top level, MDI parent with its TMDIClient, MDI child, modal show,
-// close query and close actions, release), the main menu and THourGlass.
+// close query and close actions, release), main and popup menus and THourGlass.
 //
 // MDI: an fsMDIForm owns a TMDIClient whose requests (WM_MDICREATE,
 // WM_MDIDESTROY, WM_MDIACTIVATE, WM_MDINEXT, WM_MDIGETACTIVE, ...) arrive as
