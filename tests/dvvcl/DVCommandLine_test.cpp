@@ -21,7 +21,7 @@ TEST(DVCommandLine, StartActions) {
         {{"/home/u/main.c"}, dv::saFileOpen, "/home/u/main.c"},  // "/" before a path: a file
         {{"/p"}, dv::saFilePrint, ""},
         {{"-p", "a.c"}, dv::saFilePrint, "a.c"},
-        {{"/P", "a.c"}, dv::saFileOpen, "a.c"},    // "/P" is no flag word: a file name
+        {{"/P", "a.c"}, dv::saFileOpen, "/P"},     // "/P" is no flag word: a file name
         {{"-P", "a.c"}, dv::saFileOpen, "a.c"},    // an unknown flag is ignored
         {{"/dde"}, dv::saFileDDE, ""},
         {{"/DDE"}, dv::saFileOpen, "/DDE"},        // "dde" is case-sensitive: a file name
