@@ -85,7 +85,7 @@ bool TCustomDVForm::DoCreateView(TCreateViewRec* Rec) {
     view->AfterConstruction();
     view->CreateNew(Rec, parent);
     Rec->View = view;
-    Realign();
+    AlignControls();
     view->SetVisible(true);
     view->Activate(true);
     return true;
@@ -143,9 +143,9 @@ void TCustomDVForm::DoUpdateFrameTitle(bool FromDocument) {
             if (auto* templ = dynamic_cast<TDocTemplate*>(doc->Template()))
                 t += templ->WindowTitle();
         }
-        SetCaption(t);
+        TForm::SetText(t);
     } else {
-        SetCaption(FText);
+        TForm::SetText(FText);
     }
     DocManager().RefreshAppTitle();
 }
@@ -249,14 +249,16 @@ bool TCustomDVForm::CloseQuery() {
             !FActiveView->GetDocument()->CanCloseFrame(this))
             return false;
     }
-    return OnCloseQuery ? OnCloseQuery(this) : true;
+    bool can = true;
+    if (OnCloseQuery) OnCloseQuery(this, can);
+    return can;
 }
 
 void TCustomDVForm::Close() {
     if (Modal()) return;
     if (!CloseQuery()) return;
     vcl::TCloseAction action = vcl::caFree;
-    if (OnClose) OnClose(this, action);
+    DoClose(action);
     switch (action) {
     case vcl::caNone: return;
     case vcl::caHide: Hide(); return;
@@ -336,7 +338,7 @@ void TCustomDVForm::RemoveShortCutHandler(TDVShortCutHandler* H) {
                             FShortCutHandlers.end());
 }
 
-bool TCustomDVForm::IsShortCut(uint16_t Key, uint32_t Shift) {
+bool TCustomDVForm::IsShortCut(uint16_t Key, vcl::TShiftState Shift) {
     if (!DocManager().ShortCutsEnabled()) return false;
     bool pending = std::any_of(FShortCutHandlers.begin(), FShortCutHandlers.end(),
                                [](TDVShortCutHandler* h) { return h->IsPending(); });
@@ -344,10 +346,10 @@ bool TCustomDVForm::IsShortCut(uint16_t Key, uint32_t Shift) {
         if (pending && !h->IsPending()) continue;
         if (h->IsShortCut(Key, Shift)) return true;
     }
-    return false;
+    return TForm::IsShortCut(Key, Shift);
 }
 
-void TCustomDVForm::DoDropFiles(const std::vector<std::string>& Files) {
+void TCustomDVForm::DropFiles(const std::vector<std::string>& Files) {
     vcl::THourGlass wait;
     for (auto it = Files.rbegin(); it != Files.rend(); ++it) {
         if (vcl::DirectoryExists(*it)) {

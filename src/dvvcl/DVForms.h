@@ -26,7 +26,7 @@ public:
     // In the middle of a multi-key sequence.
     virtual bool IsPending() const { return false; }
     // true: the key was taken.
-    virtual bool IsShortCut(uint16_t Key, uint32_t Shift) = 0;
+    virtual bool IsShortCut(uint16_t Key, vcl::TShiftState Shift) = 0;
 };
 
 class TCustomDVForm : public vcl::TForm {
@@ -44,25 +44,29 @@ public:
     std::string FrameTitle() const;
     std::string FullFrameTitle() const;
     int FrameNumber() const { return FFrameNumber; }
-    // The stored caption, shown when there is no active document.
-    const std::string& Text() const { return FText; }
-    void SetText(std::string_view t);
+    // Setting the text stores it as the caption shown without an active
+    // document and refreshes the caption.
+    void SetText(std::string_view t) override;
+    const std::string& StoredText() const { return FText; }
     bool FullPathInTitle() const { return FFullPathInTitle; }
     void SetFullPathInTitle(bool v);
     bool AcceptFiles() const { return FAcceptFiles; }
-    void SetAcceptFiles(bool v) { FAcceptFiles = v; }
+    void SetAcceptFiles(bool v) {
+        FAcceptFiles = v;
+        SetAcceptDrops(v);
+    }
     bool ShowInTaskBar() const { return FShowInTaskBar; }
     void SetShowInTaskBar(bool v) { FShowInTaskBar = v; }
     int ViewCount() const;
 
     bool CloseQuery() override;
     void Close() override;
-    virtual bool IsShortCut(uint16_t Key, uint32_t Shift);
+    bool IsShortCut(uint16_t Key, vcl::TShiftState Shift) override;
     void AddShortCutHandler(TDVShortCutHandler* H);
     void RemoveShortCutHandler(TDVShortCutHandler* H);
 
-    // Opens dropped files, last dropped first.
-    void DoDropFiles(const std::vector<std::string>& Files);
+    // Opens dropped files, last dropped first (when AcceptFiles).
+    void DropFiles(const std::vector<std::string>& Files) override;
     // An execute string from the single-instance channel; false when it did not run.
     bool DoDDEExecute(std::string_view Command);
 

@@ -58,12 +58,6 @@ TCustomDVForm* TCustomView::GetParentFrame() const {
     return nullptr;
 }
 
-vcl::TForm* TCustomView::GetParentForm() const {
-    for (vcl::TWinControl* p = Parent(); p; p = p->Parent())
-        if (auto* f = dynamic_cast<vcl::TForm*>(p)) return f;
-    return nullptr;
-}
-
 const void* TCustomView::ParentFrameId() const { return GetParentFrame(); }
 
 intptr_t TCustomView::PerformFrame(uint32_t msg, intptr_t wparam, intptr_t lparam) {

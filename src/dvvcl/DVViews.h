@@ -57,8 +57,7 @@ public:
     virtual void FilePrint(bool Direct) {}
 
     TCustomDVForm* GetParentFrame() const;
-    vcl::TForm* GetParentForm() const;
-    bool Destroying() const { return FDestroying; }
+
 
     vcl::TNotifyEvent OnCreate;
     vcl::TNotifyEvent OnDestroy;

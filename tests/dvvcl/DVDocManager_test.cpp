@@ -80,9 +80,9 @@ TEST_F(DVDocManager, MissingFileFromTheCommandLineOpensAnEmptyDocumentBearingThe
 
 TEST_F(DVDocManager, UnreadableFileLeavesNoFrameAndNoDocument) {
     AddTemplate("C", "c");
-    std::string path = WriteFile("locked.c", "x");
-    ASSERT_EQ(chmod(path.c_str(), 0), 0);
-    if (access(path.c_str(), R_OK) == 0) GTEST_SKIP() << "running as root: the file stays readable";
+    // A folder that looks like a C file cannot be read as one (also as root).
+    std::string path = dir + "/folder.c";
+    std::filesystem::create_directory(path);
     size_t frames = DocManager().Frames().size();
     EXPECT_EQ(DocManager().OpenDocumentFile(path, false), nullptr);
     EXPECT_EQ(DocManager().GetOpenDocumentCount(), 0);
@@ -307,7 +307,7 @@ TEST_F(DVDocManager, DroppedFilesOpenLastFirstAndFoldersAreReported) {
     std::string b = WriteFile("b.c", "b");
     std::string folder = dir + "/sub.c";
     std::filesystem::create_directory(folder);
-    mainForm->DoDropFiles({a, folder, b});
+    mainForm->DropFiles({a, folder, b});
     ASSERT_EQ(DocManager().GetOpenDocumentCount(), 2);
     auto* t = templates[0];
     EXPECT_EQ(t->GetDocument(0)->Filename(), b);
