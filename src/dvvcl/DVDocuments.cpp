@@ -158,8 +158,13 @@ void TCustomDocument::AfterConstruction() {
     TComponent::AfterConstruction();
 }
 
-TCustomDocument::~TCustomDocument() {
+void TCustomDocument::BeforeDestruction() {
+    // Here the object is still whole, so the diagnostic names its real class.
     if (FModified) Diagnostic(this, "Warnung: Zerstöre ein ungespeichertes Document.");
+    TComponent::BeforeDestruction();
+}
+
+TCustomDocument::~TCustomDocument() {
     DisconnectViews();
     if (FTemplate) FTemplate->RemoveDocument(this);
 }

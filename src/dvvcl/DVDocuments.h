@@ -191,6 +191,7 @@ public:
     explicit TCustomDocument(vcl::TComponent* AOwner = nullptr);
     ~TCustomDocument() override;
     void AfterConstruction() override;
+    void BeforeDestruction() override;
 
     // Views.
     int GetViewCount() const { return int(FViews.size()); }

@@ -36,7 +36,7 @@ struct TKXLineStore::TBlock {
     void Reserve(size_t need) {
         if (need <= Cap) return;
         if (need > 0xFFFFFFF0u) throw std::bad_alloc();
-        size_t nc = std::max<size_t>({need, size_t(Cap) + Cap / 2, 256});
+        size_t nc = std::max<size_t>({need, size_t(Cap) + Cap / 2, 16});
         nc = std::min<size_t>(nc, 0xFFFFFFF0u);
         Text = static_cast<char*>(Grow(Text, nc));
         if (Fmt) Fmt = static_cast<uint8_t*>(Grow(Fmt, nc));
@@ -224,6 +224,15 @@ void TKXLineStore::SetMark(int i, TMark m, uint8_t v) {
         B.Marks.assign(3 * size_t(B.N()), 0);
     }
     B.Marks[3 * size_t(i - FStart[size_t(b)]) + m] = v;
+}
+
+int TKXLineStore::FindMark(TMark m, uint8_t v) const {
+    for (size_t b = 0; b < FBlocks.size(); ++b) {
+        const TBlock& B = *FBlocks[b];
+        for (size_t k = 0; k < B.Marks.size() / 3; ++k)
+            if (B.Marks[3 * k + m] == v) return FStart[b] + int(k);
+    }
+    return -1;
 }
 
 TKXLineRec TKXLineStore::Record(int i) {

@@ -56,6 +56,8 @@ public:
     enum TMark : uint8_t { mkBookmark, mkBreakpoint, mkValidCodes };
     uint8_t Mark(int i, TMark m) const;
     void SetMark(int i, TMark m, uint8_t v);
+    // The first line whose mark m equals v (v != 0), or -1; skips blocks without marks.
+    int FindMark(TMark m, uint8_t v) const;
 
     // A line record standing for line i, valid until the next structural change.
     TKXLineRec Record(int i);

@@ -37,11 +37,14 @@ struct TClassInfo {
 using TClass = const TClassInfo*;
 
 namespace detail {
+// Creating by class runs AfterConstruction, as a constructor call would.
 template <typename T>
 TObject* CreateWithOwner(TComponent* owner) {
-    if constexpr (std::is_constructible_v<T, TComponent*>) return new T(owner);
-    else if constexpr (std::is_default_constructible_v<T>) return new T();
-    else return nullptr;
+    TObject* obj = nullptr;
+    if constexpr (std::is_constructible_v<T, TComponent*>) obj = new T(owner);
+    else if constexpr (std::is_default_constructible_v<T>) obj = new T();
+    if (obj) obj->AfterConstruction();
+    return obj;
 }
 } // namespace detail
 

@@ -1,0 +1,706 @@
+#include "kxtextedit/KXTextDoc.h"
+
+#include "kxtextedit/KXParsers.h"
+#include "platform/core/Debug.h"
+#include "platform/core/Files.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cerrno>
+#include <cstring>
+
+namespace kx {
+
+using vcl::Format;
+
+VCL_IMPLEMENT_CLASS(TKXTextUpdateContext, dv::TUpdateContext)
+VCL_IMPLEMENT_CLASS(TKXDeleteContext, TKXTextUpdateContext)
+VCL_IMPLEMENT_CLASS(TKXInsertContext, TKXDeleteContext)
+VCL_IMPLEMENT_CLASS(TKXFlushUndoGroupContext, dv::TUpdateContext)
+VCL_IMPLEMENT_CLASS(TKXUpdateBookmarkContext, dv::TUpdateContext)
+VCL_IMPLEMENT_CLASS(TKXUpdateLineContex, dv::TUpdateContext)
+VCL_IMPLEMENT_CLASS(TKXUpdateBreakpointContext, TKXUpdateLineContex)
+VCL_IMPLEMENT_CLASS(TKXTextDocument, dv::TCustomDocument)
+
+namespace {
+
+constexpr const char* kLineIndexError = "Der Index der Liste überschreitet das Maximum (%d)";
+constexpr const char* kCharIndexError = "Der Index des Charakters überschreitet das Maximum (%d)";
+constexpr const char* kCapacityError = "Die Kapazität des Text-Dokuments ist erschöpft (%d)";
+
+inline bool IsTrailingSpace(unsigned char c) { return c == ' ' || (c >= 9 && c <= 13); }
+
+// Splits text at CR LF, LF and lone CR; the text after the last break is the
+// last piece (possibly empty).
+std::vector<std::string_view> SplitLines(std::string_view text) {
+    std::vector<std::string_view> pieces;
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c != '\n' && c != '\r') continue;
+        pieces.push_back(text.substr(start, i - start));
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    pieces.push_back(text.substr(start));
+    return pieces;
+}
+
+// Keeps BeginUpdate/EndUpdate paired on every way out.
+struct TUpdateGuard {
+    dv::TCustomDocument& D;
+    explicit TUpdateGuard(dv::TCustomDocument& d) : D(d) { D.BeginUpdate(); }
+    ~TUpdateGuard() { D.EndUpdate(); }
+};
+
+} // namespace
+
+// ---- contexts
+
+void TKXInsertContext::RecalcPoint(TPoint& Q) const {
+    if (Q.Y < StartPos.Y) return;
+    if (Q.Y > StartPos.Y) {
+        Q.Y += EndPos.Y - StartPos.Y;
+    } else if (Q.X > StartPos.X) {
+        Q.Y += EndPos.Y - StartPos.Y;
+        Q.X += EndPos.X - StartPos.X;
+    }
+}
+
+void TKXDeleteContext::RecalcPoint(TPoint& Q) const {
+    if (Q.Y < StartPos.Y) return;
+    if (Q.Y > EndPos.Y) {
+        Q.Y -= EndPos.Y - StartPos.Y;
+    } else if (Q.Y == EndPos.Y && Q.X >= EndPos.X) {
+        Q = TPoint(Q.X - EndPos.X + StartPos.X, StartPos.Y);
+    } else if (Q.Y > StartPos.Y) {
+        Q = StartPos;
+    } else if (Q.X > StartPos.X) {
+        Q.X = StartPos.X;
+    }
+}
+
+// ---- construction
+
+TKXTextDocument::TKXTextDocument(vcl::TComponent* AOwner) : TCustomDocument(AOwner) {}
+
+TKXTextDocument::TKXTextDocument(vcl::TComponent* AOwner, uint32_t blockBytes)
+    : TCustomDocument(AOwner), FLines(blockBytes) {}
+
+TKXTextDocument::~TKXTextDocument() {
+    Clear();
+    FParser = nullptr;
+}
+
+void TKXTextDocument::Error(std::string_view Fmt, int64_t Arg) {
+    throw EKXTextDocumentException(Format(Fmt, Arg));
+}
+
+void TKXTextDocument::CheckLine(int i) const {
+    if (i < 0 || i >= Count()) const_cast<TKXTextDocument*>(this)->Error(kLineIndexError, i);
+}
+
+// ---- capacity
+
+void TKXTextDocument::SetCapacity(int N) {
+    if (N < Count() || N > kMaxCapacity) Error(kCapacityError, N);
+    FCapacity = N;
+}
+
+void TKXTextDocument::Grow() {
+    int c = FCapacity;
+    int delta = c <= 8 ? 4 : c <= 64 ? 16 : c <= 2048 ? c / 4 : c / 2;
+    int64_t n = int64_t(c) + delta;
+    if (n > kMaxCapacity && c < kMaxCapacity) n = kMaxCapacity;
+    SetCapacity(int(n));
+}
+
+// ---- line access
+
+int TKXTextDocument::GetLength(int i) const {
+    CheckLine(i);
+    return FLines.Length(i);
+}
+
+const char* TKXTextDocument::GetpLine(int i) {
+    CheckLine(i);
+    return FLines.Text(i);
+}
+
+std::string_view TKXTextDocument::GetLine(int i) {
+    CheckLine(i);
+    return {FLines.Text(i), size_t(FLines.Length(i))};
+}
+
+const uint8_t* TKXTextDocument::GetpFormat(int i) {
+    CheckLine(i);
+    if (FLines.Flags(i) & lfDirty) {
+        TUpdateGuard update(*this);
+        int first = i;
+        while (first > 0 && (FLines.Flags(first - 1) & lfDirty)) --first;
+        if (i - first + 1 > 2) {
+            dv::TWaitCursor wait;
+            ParseRun(first, i);
+        } else {
+            ParseRun(first, i);
+        }
+    }
+    return FLines.Formats(i);
+}
+
+uint16_t TKXTextDocument::GetFlag(int i) {
+    GetpFormat(i);
+    return FLines.Flags(i);
+}
+
+int32_t TKXTextDocument::GetLevel(int i) {
+    GetpFormat(i);
+    return FLines.Parse(i).Level;
+}
+
+uint64_t TKXTextDocument::GetCookies(int i) {
+    GetpFormat(i);
+    return FLines.Parse(i).EndState.Cookies();
+}
+
+// ---- parsing
+
+void TKXTextDocument::ParseLine(int Index) {
+    ParseRun(Index, Index);
+}
+
+void TKXTextDocument::ParseRun(int first, int last) {
+    TKXParser* parser = GetParser();
+    if (!parser) {
+        // Without a parser every character shows in the normal format; the
+        // line counts as parsed so it is not parsed again on every read.
+        for (int i = first; i <= last; ++i) {
+            if (uint8_t* f = FLines.Formats(i)) std::memset(f, 0, size_t(FLines.Length(i)));
+            FLines.SetFlags(i, 0);
+        }
+        return;
+    }
+    TKXLineRec prev;
+    if (first > 0) prev = FLines.Record(first - 1);
+    for (int i = first; i <= last; ++i) {
+        TKXLineRec rec = FLines.Record(i);
+        parser->ParseLine(i > 0 ? &prev : nullptr, &rec);
+        FLines.StoreRecord(i, rec);
+        prev = rec;
+    }
+}
+
+int TKXTextDocument::ValidateLines(int Start, bool Reset) {
+    TUpdateGuard update(*this);
+    dv::TWaitCursor wait;
+    int i = Start < 0 ? 0 : Start;
+    for (; i < Count(); ++i) {
+        TKXParseResult old = FLines.Parse(i);
+        uint16_t oldFlags = FLines.Flags(i);
+        if (Reset) FLines.SetParse(i, TKXParseResult{TKXStateRange{}, old.Level});
+        FLines.SetFlags(i, lfDirty);
+        GetpFormat(i);
+        if (!Reset && FLines.Parse(i) == old && FLines.Flags(i) == (oldFlags & ~lfDirty)) return i;
+    }
+    return Count() - 1;
+}
+
+TKXParser* TKXTextDocument::GetParser() {
+    FindParser();
+    return FParser;
+}
+
+void TKXTextDocument::FindParser() {
+    if (FParserLookedUp) return;
+    std::string name = Filename();
+    if (name.empty()) {
+        name = Title();
+        if (Template() && Template()->FilterExtensionCount() > 0)
+            name += "." + Template()->GetFilterExtension(0);
+    }
+    FParser = kx::FindParser(name);
+    FParserLookedUp = true;
+}
+
+void TKXTextDocument::DeleteParser() {
+    FParser = nullptr;
+    FParserLookedUp = false;
+    UpdateAllViews(nullptr, nullptr, uhReparseAll);
+}
+
+void TKXTextDocument::SetParser(TKXParser* Parser) {
+    FParser = Parser;
+    FParserLookedUp = true;
+}
+
+// ---- change broadcast
+
+void TKXTextDocument::UpdateAllViews(dv::TView* Source, dv::TUpdateContext* Context,
+                                     uint32_t Flags) {
+    if (Flags & uhTextChanged) {
+        if (auto* ctx = dynamic_cast<TKXTextUpdateContext*>(Context)) {
+            int start = -1;
+            if (Flags & uhSingleLine) {
+                int i = ctx->StartLine;
+                TKXParseResult old = FLines.Parse(i);
+                uint16_t oldFlags = FLines.Flags(i);
+                GetpFormat(i);
+                if (!(FLines.Parse(i) == old && FLines.Flags(i) == (oldFlags & ~lfDirty))) {
+                    Flags &= ~uint32_t(uhSingleLine);
+                    start = i + 1;
+                }
+            } else if (dynamic_cast<TKXInsertContext*>(ctx)) {
+                start = ctx->EndPos.Y + 1;
+            } else if (dynamic_cast<TKXDeleteContext*>(ctx)) {
+                start = ctx->StartPos.Y + 1;
+            }
+            if (start >= 0) {
+                ctx->FirstValidated = start;
+                ctx->LastValidated = ValidateLines(start, false);
+            }
+        }
+    } else if (Flags & uhReparseAll) {
+        ValidateLines(0, true);
+    }
+    TCustomDocument::UpdateAllViews(Source, Context, Flags);
+}
+
+// ---- reading text
+
+namespace {
+// Walks the pieces GetText assembles, handing each to emit(data, size).
+template <typename Emit>
+void WalkRange(TKXLineStore& lines, TPoint Start, TPoint End, std::string_view sep, bool trim,
+               Emit&& emit) {
+    if (vcl::PointLess(End, Start)) return;
+    for (int y = Start.Y; y <= End.Y; ++y) {
+        if (y < lines.Count()) {
+            int len = lines.Length(y);
+            int a = y == Start.Y ? std::clamp(Start.X, 0, len) : 0;
+            int b = y == End.Y ? std::clamp(End.X, 0, len) : len;
+            const char* t = lines.Text(y);
+            if (trim && y != End.Y) {
+                int tl = len;
+                while (tl > 0 && IsTrailingSpace(static_cast<unsigned char>(t[tl - 1]))) --tl;
+                b = std::min(b, std::max(tl, a));
+            }
+            if (b > a) emit(t + a, size_t(b - a));
+        }
+        if (y != End.Y) emit(sep.data(), sep.size());
+    }
+}
+} // namespace
+
+void TKXTextDocument::GetText(TPoint Start, TPoint End, std::string& S, bool WithLineEnds) {
+    if (Start.Y < 0 || Start.Y > Count()) Error(kLineIndexError, Start.Y);
+    if (End.Y < 0 || End.Y > Count()) Error(kLineIndexError, End.Y);
+    S.clear();
+    int64_t n = GetTextLen(Start, End, WithLineEnds);
+    if (n == 0) return;
+    S.reserve(size_t(n));
+    WalkRange(FLines, Start, End, WithLineEnds ? LineEnd() : "\n", WithLineEnds && !FSaveSpaces,
+              [&](const char* p, size_t k) { S.append(p, k); });
+}
+
+int64_t TKXTextDocument::GetTextLen(TPoint Start, TPoint End, bool WithLineEnds) {
+    if (Start.Y < 0 || Start.Y > Count()) Error(kLineIndexError, Start.Y);
+    if (End.Y < 0 || End.Y > Count()) Error(kLineIndexError, End.Y);
+    int64_t n = 0;
+    WalkRange(FLines, Start, End, WithLineEnds ? LineEnd() : "\n", WithLineEnds && !FSaveSpaces,
+              [&](const char*, size_t k) { n += int64_t(k); });
+    return n;
+}
+
+int64_t TKXTextDocument::GetTextLen() {
+    if (Count() == 0) return 0;
+    return GetTextLen(TPoint(0, 0), TPoint(FLines.Length(Count() - 1), Count() - 1), true);
+}
+
+// ---- single lines
+
+void TKXTextDocument::InsLine(const char* Text, int Len, int Index) {
+    if (Len < 0) Len = Text ? int(std::strlen(Text)) : 0;
+    if (Index < 0) Index = Count();
+    if (Index > Count()) Error(kLineIndexError, Index);
+    if (Count() >= FCapacity) Grow();
+    FLines.InsertLines(Index, {std::string_view(Text ? Text : "", size_t(Len))});
+}
+
+void TKXTextDocument::InsertLine(std::string_view Text, int Index) {
+    if (Index < 0 || Index > Count()) Error(kLineIndexError, Index);
+    TPoint P(0, 0);
+    if (Count() > 0) {
+        if (Index == 0) Error(kLineIndexError, Index);
+        P = TPoint(FLines.Length(Index - 1), Index - 1);
+    }
+    std::string text(Text);
+    InsertText(nullptr, TKXTextRange{P, P}, true, urInsertLine, text.c_str(), P);
+}
+
+int TKXTextDocument::AddLine(std::string_view Text) {
+    InsertLine(Text, Count());
+    return Count();
+}
+
+void TKXTextDocument::Appendline(int Index, const char* Text, int Len) {
+    if (Index < 0 || Index >= Count()) return;
+    if (Len < 0) Len = Text ? int(std::strlen(Text)) : 0;
+    if (Len > 0) FLines.Splice(Index, FLines.Length(Index), 0, std::string_view(Text, size_t(Len)));
+    FLines.SetFlags(Index, FLines.Flags(Index) | lfDirty);
+}
+
+void TKXTextDocument::Clear() {
+    FLines.Clear();
+    FCapacity = 0;
+    FUndoList.Clear();
+    FCRLFStyle = FNewDocCRLFStyle;
+}
+
+void TKXTextDocument::DeleteContents() {
+    {
+        TUpdateGuard update(*this);
+        Clear();
+        InsLine("", 0, -1);
+    }
+    UpdateAllViews(nullptr, nullptr, uhReset);
+}
+
+// ---- insertion and deletion
+
+bool TKXTextDocument::InsertText(dv::TView* View, const TKXTextRange& OldSel, bool RecordUndo,
+                                 uint8_t Reason, const char* Text, TPoint& P) {
+    if (ReadOnly()) return false;
+    if (P.Y < 0 || P.Y > Count()) Error(kLineIndexError, P.Y);
+    if (P.X < 0) Error(kCharIndexError, P.X);
+    if (Count() == 0 && P.X != 0) Error(kCharIndexError, P.X);
+    if (Count() > 0) P.X = P.Y == Count() ? 0 : std::min(P.X, FLines.Length(P.Y));
+    if (IsLoading()) return true;
+    TPoint start = P;
+    if (InternalInsertText(View, P, Text) && RecordUndo) {
+        std::string s;
+        GetText(start, P, s, false);
+        AddUndoEntry(View, 0, Reason, std::move(s), TKXTextRange{start, P}, OldSel);
+    }
+    return true;
+}
+
+bool TKXTextDocument::InternalInsertText(dv::TView* View, TPoint& P, const char* Text) {
+    if (!Text) return false;
+    return InternalInsertText(View, P, std::string_view(Text));
+}
+
+bool TKXTextDocument::InternalInsertText(dv::TView* View, TPoint& P, std::string_view Text) {
+    TPoint endPos;
+    int created;
+    {
+        TUpdateGuard update(*this);
+        std::vector<std::string_view> pieces = SplitLines(Text);
+        const bool lineExists = P.Y < Count();
+        created = int(pieces.size()) - (lineExists ? 1 : 0);
+        if (created > 0 && int64_t(Count()) + created > kMaxCapacity)
+            Error(kCapacityError, int64_t(Count()) + created);
+        if (lineExists && created == 0) {
+            // Within one line: the common case of typing.
+            FLines.Splice(P.Y, P.X, 0, pieces[0]);
+            FLines.SetFlags(P.Y, FLines.Flags(P.Y) | lfDirty);
+            endPos = TPoint(P.X + int(pieces[0].size()), P.Y);
+        } else {
+            std::string tail;
+            int insertAt = P.Y;
+            if (lineExists) {
+                int len = FLines.Length(P.Y);
+                tail.assign(FLines.Text(P.Y) + P.X, size_t(len - P.X));
+                FLines.Splice(P.Y, P.X, len - P.X, pieces[0]);
+                FLines.SetFlags(P.Y, FLines.Flags(P.Y) | lfDirty);
+                pieces.erase(pieces.begin());
+                insertAt = P.Y + 1;
+            }
+            // The tail goes behind the last piece; the end position is before it.
+            std::string last = std::string(pieces.back()) + tail;
+            int lastLen = int(pieces.back().size());
+            pieces.back() = last;
+            FLines.InsertLines(insertAt, pieces);
+            FCapacity = Count();
+            endPos = TPoint(lastLen, insertAt + created - 1);
+        }
+        SetModified(true);
+    }
+    TKXInsertContext ctx;
+    ctx.StartLine = P.Y;
+    ctx.StartPos = P;
+    ctx.EndPos = endPos;
+    ctx.LineCount = created;
+    UpdateAllViews(View, &ctx, created > 0 ? 0x443 : 0x445);
+    P = endPos;
+    return true;
+}
+
+bool TKXTextDocument::DeleteText(dv::TView* View, const TKXTextRange& OldSel, bool RecordUndo,
+                                 uint8_t Reason, TKXTextRange& R) {
+    if (ReadOnly()) return false;
+    if (R.Start.Y < 0 || R.Start.Y >= Count()) Error(kLineIndexError, R.Start.Y);
+    if (R.End.Y < 0) Error(kLineIndexError, R.End.Y);
+    if (R.Start.X < 0) Error(kCharIndexError, R.Start.X);
+    if (R.End.X < 0) Error(kCharIndexError, R.End.X);
+    if (R.End.Y >= Count()) R.End = TPoint(FLines.Length(Count() - 1), Count() - 1);
+    R.Start.X = std::min(R.Start.X, FLines.Length(R.Start.Y));
+    R.End.X = std::min(R.End.X, FLines.Length(R.End.Y));
+    // A reversed range would delete the wrong text; take it the right way round.
+    if (vcl::PointLess(R.End, R.Start)) std::swap(R.Start, R.End);
+    if (!IsLoading()) {
+        std::string s;
+        GetText(R, false, s);
+        if (!s.empty() && InternalDeleteText(View, R.Start, R.End) && RecordUndo)
+            AddUndoEntry(View, 1, Reason, std::move(s), R, OldSel);
+    }
+    R.End = R.Start;
+    return true;
+}
+
+bool TKXTextDocument::InternalDeleteText(dv::TView* View, TPoint Start, TPoint End) {
+    int removed = 0;
+    {
+        TUpdateGuard update(*this);
+        if (!(Start == End)) {
+            assert(Start.Y >= 0 && End.Y < Count() && !vcl::PointLess(End, Start) &&
+                   "deleted range inside the document");
+            if (Start.Y == End.Y) {
+                FLines.Splice(Start.Y, Start.X, End.X - Start.X, {});
+                FLines.SetFlags(Start.Y, FLines.Flags(Start.Y) | lfDirty);
+            } else {
+                // The merged line keeps the record (marks) of line End.Y.
+                std::string head(FLines.Text(Start.Y), size_t(Start.X));
+                FLines.Splice(End.Y, 0, End.X, head);
+                FLines.SetFlags(End.Y, FLines.Flags(End.Y) | lfDirty);
+                removed = End.Y - Start.Y;
+                FLines.DeleteLines(Start.Y, removed);
+                FCapacity = Count();
+            }
+        }
+        SetModified(true);
+    }
+    TKXDeleteContext ctx;
+    ctx.StartLine = Start.Y;
+    ctx.StartPos = Start;
+    ctx.EndPos = End;
+    ctx.LineCount = removed;
+    UpdateAllViews(View, &ctx, Start.Y == End.Y ? 0x845 : 0x843);
+    return true;
+}
+
+// ---- marks
+
+void TKXTextDocument::ToggleBookmark(int Line, uint8_t Number) {
+    CheckLine(Line);
+    int other = -1;
+    if (FLines.Mark(Line, TKXLineStore::mkBookmark) == Number) {
+        FLines.SetMark(Line, TKXLineStore::mkBookmark, 0);
+    } else {
+        other = FindBookmark(Number);
+        if (other >= 0) FLines.SetMark(other, TKXLineStore::mkBookmark, 0);
+        FLines.SetMark(Line, TKXLineStore::mkBookmark, Number);
+    }
+    TKXUpdateBookmarkContext ctx;
+    ctx.Line = Line;
+    ctx.OtherLine = other;
+    UpdateAllViews(nullptr, &ctx, uhBookmark);
+}
+
+uint8_t TKXTextDocument::GetBookmarks(int Line) const {
+    CheckLine(Line);
+    return FLines.Mark(Line, TKXLineStore::mkBookmark);
+}
+
+int TKXTextDocument::FindBookmark(uint8_t Number) const {
+    if (Number == 0) return -1;
+    return FLines.FindMark(TKXLineStore::mkBookmark, Number);
+}
+
+void TKXTextDocument::SetBreakpoints(int Line, uint8_t Value) {
+    CheckLine(Line);
+    if (FLines.Mark(Line, TKXLineStore::mkBreakpoint) == Value) return;
+    FLines.SetMark(Line, TKXLineStore::mkBreakpoint, Value);
+    TKXUpdateBreakpointContext ctx;
+    ctx.Line = Line;
+    UpdateAllViews(nullptr, &ctx, uhBreakpoint);
+}
+
+uint8_t TKXTextDocument::GetBreakpoints(int Line) const {
+    CheckLine(Line);
+    return FLines.Mark(Line, TKXLineStore::mkBreakpoint);
+}
+
+void TKXTextDocument::ToggleBreakPoint(int Line) {
+    SetBreakpoints(Line, GetBreakpoints(Line) == 0 ? 1 : 0);
+}
+
+uint8_t TKXTextDocument::GetValidCodes(int Line) const {
+    CheckLine(Line);
+    return FLines.Mark(Line, TKXLineStore::mkValidCodes);
+}
+
+// ---- folding
+
+int TKXTextDocument::GetLastChild(int Line, int Level) {
+    CheckLine(Line);
+    if (Level == -1) Level = GetLevel(Line);
+    int i = (GetFlag(Line) & lfFoldStart) ? Line + 1 : Line;
+    for (; i < Count(); ++i) {
+        int lv = GetLevel(i);
+        if (lv < Level || (lv == Level && (GetFlag(i) & lfFoldStart))) return i - 1;
+    }
+    return -1;
+}
+
+int TKXTextDocument::GetFoldParent(int Line, int Level) {
+    CheckLine(Line);
+    if (Level == -1) Level = GetLevel(Line);
+    for (int i = Line - 1; i >= 0; --i)
+        if ((GetFlag(i) & lfFoldStart) && GetLevel(i) <= Level) return i;
+    return -1;
+}
+
+// ---- document overrides
+
+void TKXTextDocument::SetFilename(std::string_view name, bool addToRecentFiles) {
+    TCustomDocument::SetFilename(name, addToRecentFiles);
+}
+
+void TKXTextDocument::DoFileEvent() {
+    TCustomDocument::DoFileEvent();
+    UpdateAllViews(nullptr, nullptr, uhFileEvent);
+}
+
+bool TKXTextDocument::DoNewDocument() {
+    bool r = TCustomDocument::DoNewDocument();
+    DeleteParser();
+    FUndoList.Sync();
+    return r;
+}
+
+bool TKXTextDocument::DoSaveDocument(std::string_view name) {
+    bool ok = TCustomDocument::DoSaveDocument(name);
+    if (ok) {
+        // Only a save that reached the disk moves the history's save mark.
+        if (!FUndoAfterSave) FUndoList.Clear();
+        FUndoList.Sync();
+    }
+    return ok;
+}
+
+void TKXTextDocument::Serialize(dv::TArchive& archive) {
+    if (archive.IsLoading()) LoadArchive(*archive.Stream());
+    else if (archive.IsStoring()) SaveArchive(*archive.Stream());
+}
+
+void TKXTextDocument::LoadArchive(vcl::TStream& stream) {
+    FCRLFStyle = FNewDocCRLFStyle;
+    Clear();
+    std::vector<char> buffer(kReadBlock);
+    bool styleKnown = FDefaultCRLFStyle != crlfdAutomatic;
+    bool pendingCR = false;  // the last block ended with a CR
+    auto decide = [&](TKXCRLFStyle s) {
+        if (!styleKnown) {
+            FCRLFStyle = s;
+            styleKnown = true;
+        }
+    };
+    {
+        TUpdateGuard update(*this);
+        try {
+            for (;;) {
+                int64_t n = stream.Read(buffer.data(), int64_t(buffer.size()));
+                if (n < 0) {
+                    int code = errno;
+                    throw dv::EMStreamError(code, vcl::SysErrorMessage(code));
+                }
+                if (n == 0) break;
+                const char* p = buffer.data();
+                const char* e = p + n;
+                if (pendingCR) {
+                    pendingCR = false;
+                    if (*p == '\n') {
+                        decide(crlfDos);
+                        ++p;
+                    } else {
+                        decide(crlfMac);
+                    }
+                }
+                const char* cr = static_cast<const char*>(std::memchr(p, '\r', size_t(e - p)));
+                while (p < e) {
+                    const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(e - p)));
+                    const char* end = nl ? nl : e;
+                    if (cr && cr < end) {
+                        // A CR ends the line; CR LF counts as one line end.
+                        FLines.LoadAppend(p, size_t(cr - p));
+                        FLines.LoadEndLine();
+                        p = cr + 1;
+                        if (p == e) {
+                            pendingCR = true;
+                        } else if (*p == '\n') {
+                            decide(crlfDos);
+                            ++p;
+                        } else {
+                            decide(crlfMac);
+                        }
+                        cr = static_cast<const char*>(std::memchr(p, '\r', size_t(e - p)));
+                        continue;
+                    }
+                    FLines.LoadAppend(p, size_t(end - p));
+                    if (!nl) break;
+                    decide(crlfUnix);
+                    FLines.LoadEndLine();
+                    p = nl + 1;
+                }
+            }
+            if (pendingCR) decide(crlfMac);
+            FLines.LoadFinish();
+        } catch (...) {
+            FLines.LoadFinish();
+            FCapacity = Count();
+            throw;
+        }
+        FCapacity = Count();
+        if (Count() > kMaxCapacity) Error(kCapacityError, Count());
+        FUndoList.Sync();
+        SetModified(false);
+    }
+    UpdateAllViews(nullptr, nullptr, uhReset);
+}
+
+int TKXTextDocument::TrimmedLength(int i) {
+    int len = FLines.Length(i);
+    if (FSaveSpaces) return len;
+    const char* t = FLines.Text(i);
+    while (len > 0 && IsTrailingSpace(static_cast<unsigned char>(t[len - 1]))) --len;
+    return len;
+}
+
+void TKXTextDocument::SaveArchive(vcl::TStream& stream) {
+    constexpr size_t kChunk = 1 << 20;
+    std::string out;
+    out.reserve(kChunk + 4096);
+    const std::string_view eol = LineEnd();
+    const int n = Count();
+    for (int i = 0; i < n; ++i) {
+        int len = TrimmedLength(i);
+        if (len > 0) {
+            if (size_t(len) >= kChunk) {
+                stream.WriteBuffer(out.data(), int64_t(out.size()));
+                out.clear();
+                stream.WriteBuffer(FLines.Text(i), len);
+            } else {
+                out.append(FLines.Text(i), size_t(len));
+            }
+        }
+        if (i + 1 < n) out.append(eol);
+        if (out.size() >= kChunk) {
+            stream.WriteBuffer(out.data(), int64_t(out.size()));
+            out.clear();
+        }
+    }
+    if (!out.empty()) stream.WriteBuffer(out.data(), int64_t(out.size()));
+    SetModified(false);
+}
+
+} // namespace kx

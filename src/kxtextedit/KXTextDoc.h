@@ -1,0 +1,315 @@
+// The editor's text document: lines of single-byte characters with per-line
+// display data, change broadcast to the views, lazy parsing through the parser
+// chosen by file name, loading and saving, and the undo/redo history.
+//
+// Every text change goes through InsertText/DeleteText (or their internal
+// forms, which undo and redo use); each sends one update hint with a context
+// that tells the views how to move their positions.
+#pragma once
+
+#include "dvvcl/DVDocuments.h"
+#include "kxtextedit/KXLineRec.h"
+#include "kxtextedit/KXLineStore.h"
+#include "platform/core/Types.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kx {
+
+using vcl::TPoint;
+class TKXParser;
+class TKXTextDocument;
+
+struct TKXTextRange {
+    TPoint Start;
+    TPoint End;
+    friend bool operator==(const TKXTextRange&, const TKXTextRange&) = default;
+};
+
+enum TKXCRLFStyle : uint8_t { crlfDos, crlfUnix, crlfMac };
+enum TKXDefaultCRLFStyle : uint8_t { crlfdAutomatic, crlfdDos, crlfdUnix, crlfdMac };
+
+// Update hint bits.
+enum : uint32_t {
+    uhTextLength = 0x0001,
+    uhLineCount = 0x0002,
+    uhSingleLine = 0x0004,
+    uhReset = 0x0010,
+    uhFlushUndoGroup = 0x0020,
+    uhTextChanged = 0x0040,
+    uhReparseAll = 0x0080,
+    uhBookmark = 0x0100,
+    uhBreakpoint = 0x0200,
+    uhLinesInserted = 0x0400,
+    uhLinesDeleted = 0x0800,
+    uhFileEvent = 0x1000,
+};
+
+// Undo reasons; the display texts are in UndoReasonText.
+enum TKXUndoReason : uint8_t {
+    urUnknown, urPaste, urDeleteSelection, urCut, urTyping, urBackspace, urIndent, urDragDrop,
+    urReplace, urReplaceAll, urDelete, urAutoIndent, urAutoComplete, urLowerCase, urUpperCase,
+    urFillSpaces, urInsertLine, urDeleteLine, urDeleteWord, urSelection, urReplaceSelection,
+    urFind, urDeleteToEol, urAppend,
+};
+constexpr int kUndoReasonCount = 24;
+const char* UndoReasonText(uint8_t reason);
+
+VCL_DECLARE_EXCEPTION(EKXTextDocumentException, vcl::Exception);
+
+class TKXTextUpdateContext : public dv::TUpdateContext {
+    VCL_DECLARE_CLASS(TKXTextUpdateContext, dv::TUpdateContext)
+public:
+    int StartLine = 0;
+    TPoint StartPos;
+    TPoint EndPos;
+    int FirstValidated = -1;
+    int LastValidated = -1;
+    virtual void RecalcPoint(TPoint& P) const {}
+    void RecalcRange(TKXTextRange& R) const {
+        RecalcPoint(R.Start);
+        RecalcPoint(R.End);
+    }
+};
+
+class TKXDeleteContext : public TKXTextUpdateContext {
+    VCL_DECLARE_CLASS(TKXDeleteContext, TKXTextUpdateContext)
+public:
+    int LineCount = 0;  // lines removed
+    void RecalcPoint(TPoint& P) const override;
+};
+
+class TKXInsertContext : public TKXDeleteContext {
+    VCL_DECLARE_CLASS(TKXInsertContext, TKXDeleteContext)
+public:
+    // LineCount: lines created.
+    void RecalcPoint(TPoint& P) const override;
+};
+
+class TKXFlushUndoGroupContext : public dv::TUpdateContext {
+    VCL_DECLARE_CLASS(TKXFlushUndoGroupContext, dv::TUpdateContext)
+public:
+    std::string Text;
+    uint8_t Reason = 0;
+    TKXTextRange Range;
+};
+
+class TKXUpdateBookmarkContext : public dv::TUpdateContext {
+    VCL_DECLARE_CLASS(TKXUpdateBookmarkContext, dv::TUpdateContext)
+public:
+    int Line = -1;       // got the bookmark
+    int OtherLine = -1;  // lost it; -1 none
+};
+
+class TKXUpdateLineContex : public dv::TUpdateContext {
+    VCL_DECLARE_CLASS(TKXUpdateLineContex, dv::TUpdateContext)
+public:
+    int Line = -1;
+};
+
+class TKXUpdateBreakpointContext : public TKXUpdateLineContex {
+    VCL_DECLARE_CLASS(TKXUpdateBreakpointContext, TKXUpdateLineContex)
+};
+
+// ---- undo and redo
+
+enum : uint8_t { ukInsert = 1, ukDelete = 2, ukSelection = 4, ukGroupStart = 8 };
+
+struct TUndoRedoEntry {
+    uint8_t Kind = 0;
+    uint8_t Reason = 0;
+    std::string Text;       // lines joined by LF
+    TKXTextRange Range;     // inserted range / deleted range before deletion / given range
+    TKXTextRange OldSel;    // the selection before the change
+    bool GroupStart() const { return Kind & ukGroupStart; }
+};
+
+class TUndoRedoList {
+public:
+    static constexpr int kLimit = 65535;
+    explicit TUndoRedoList(TKXTextDocument* Document);
+
+    void Clear();
+    // Kind: 0 insert, 1 delete, 2 selection record.
+    void AddUndoEntry(dv::TView* View, int Kind, uint8_t Reason, std::string Text,
+                      const TKXTextRange& Range, const TKXTextRange& OldSel);
+    void BeginUndoGroup(uint8_t Reason, bool Merge);
+    void FlushUndoGroup(dv::TView* View);
+    bool Undo(TPoint& SelStart, TPoint& SelEnd);
+    bool Redo(TPoint& SelStart, TPoint& SelEnd);
+    bool CanUndo() const { return FIndex > 0; }
+    bool CanRedo() const { return FIndex < Count(); }
+    void Sync() {
+        FSavedIndex = FIndex;
+        FSavedValid = true;
+    }
+    int Count() const { return int(FEntries.size()); }
+    const TUndoRedoEntry& Entries(int i) const { return FEntries.at(size_t(i)); }
+    int Index() const { return FIndex; }
+    bool GroupOpen() const { return FGroupOpen; }
+    void FreeUnusedEntries();
+    int UndoGroupCount() const;
+    int RedoGroupCount() const;
+    std::string UndoName(int i) const;
+    std::string RedoName(int i) const;
+
+private:
+    // A deque: at the limit the oldest entries leave from the front in O(1).
+    std::deque<TUndoRedoEntry> FEntries;
+    int FIndex = 0;
+    int FSavedIndex = 0;
+    bool FSavedValid = false;
+    TKXTextDocument* FDocument;
+    bool FGroupOpen = false;
+    bool FNewGroup = false;
+    uint8_t FGroupReason = 0;
+    TKXTextRange FTopSel;
+    void UpdateModified(bool changedText);
+};
+
+// ---- the document
+
+class TKXTextDocument : public dv::TCustomDocument {
+    VCL_DECLARE_CLASS(TKXTextDocument, dv::TCustomDocument)
+public:
+    static constexpr int kMaxCapacity = 134217727;  // 2^27 - 1 lines
+    static constexpr size_t kReadBlock = 65356;
+
+    explicit TKXTextDocument(vcl::TComponent* AOwner = nullptr);
+    ~TKXTextDocument() override;
+
+    // Overrides of the document.
+    void SetFilename(std::string_view name, bool addToRecentFiles) override;
+    void Serialize(dv::TArchive& archive) override;
+    void DoFileEvent() override;
+    bool DoNewDocument() override;
+    bool DoSaveDocument(std::string_view name) override;
+    void UpdateAllViews(dv::TView* Source, dv::TUpdateContext* Context, uint32_t Flags) override;
+    void DeleteContents() override;
+
+    // Parsing and errors.
+    virtual void ParseLine(int Index);
+    [[noreturn]] virtual void Error(std::string_view Fmt, int64_t Arg);
+
+    // Reading text.
+    virtual void GetText(TPoint Start, TPoint End, std::string& S, bool WithLineEnds);
+    void GetText(const TKXTextRange& R, bool WithLineEnds, std::string& S) {
+        GetText(R.Start, R.End, S, WithLineEnds);
+    }
+    virtual int64_t GetTextLen(TPoint Start, TPoint End, bool WithLineEnds);
+    int64_t GetTextLen(const TKXTextRange& R, bool WithLineEnds) {
+        return GetTextLen(R.Start, R.End, WithLineEnds);
+    }
+    int64_t GetTextLen();
+
+    // Undo and redo.
+    virtual bool Undo(TPoint& SelStart, TPoint& SelEnd);
+    bool Undo(TKXTextRange& R) { return Undo(R.Start, R.End); }
+    virtual bool Redo(TPoint& SelStart, TPoint& SelEnd);
+    bool Redo(TKXTextRange& R) { return Redo(R.Start, R.End); }
+    virtual void EmptyUndoBuffer();
+    virtual int GetUndoCount() const;
+    virtual int GetRedoCount() const;
+    virtual std::string GetUndoName(int Index) const;
+    virtual std::string GetRedoName(int Index) const;
+    virtual void BeginUndoGroup(uint8_t Reason, bool Merge);
+    virtual void FlushUndoGroup(dv::TView* View);
+    bool CanUndo() const { return FUndoList.CanUndo(); }
+    bool CanRedo() const { return FUndoList.CanRedo(); }
+    void AddUndoEntry(dv::TView* View, int Kind, uint8_t Reason, std::string Text,
+                      const TKXTextRange& Range, const TKXTextRange& OldSel);
+    const TUndoRedoList& UndoList() const { return FUndoList; }
+
+    // Lines.
+    int Count() const { return FLines.Count(); }
+    int Capacity() const { return FCapacity; }
+    void SetCapacity(int N);
+    int GetLength(int i) const;
+    const char* GetpLine(int i);
+    std::string_view GetLine(int i);
+    const uint8_t* GetpFormat(int i);
+    uint16_t GetFlag(int i);
+    int32_t GetLevel(int i);
+    uint64_t GetCookies(int i);
+    int ValidateLines(int Start, bool Reset);
+    int AddLine(std::string_view Text);
+    void InsertLine(std::string_view Text, int Index);
+    void InsLine(const char* Text, int Len, int Index);
+    void Appendline(int Index, const char* Text, int Len);
+    void Clear();
+
+    // Editing.
+    bool InsertText(dv::TView* View, const TKXTextRange& OldSel, bool RecordUndo, uint8_t Reason,
+                    const char* Text, TPoint& P);
+    bool DeleteText(dv::TView* View, const TKXTextRange& OldSel, bool RecordUndo, uint8_t Reason,
+                    TKXTextRange& R);
+    bool InternalInsertText(dv::TView* View, TPoint& P, const char* Text);
+    bool InternalInsertText(dv::TView* View, TPoint& P, std::string_view Text);
+    bool InternalDeleteText(dv::TView* View, TPoint Start, TPoint End);
+
+    // Parser.
+    TKXParser* GetParser();
+    void FindParser();
+    void DeleteParser();
+    // Uses the given parser (not owned) instead of looking one up.
+    void SetParser(TKXParser* Parser);
+
+    // Marks.
+    void ToggleBookmark(int Line, uint8_t Number);
+    uint8_t GetBookmarks(int Line) const;
+    int FindBookmark(uint8_t Number) const;
+    void SetBreakpoints(int Line, uint8_t Value);
+    uint8_t GetBreakpoints(int Line) const;
+    void ToggleBreakPoint(int Line);
+    uint8_t GetValidCodes(int Line) const;
+
+    // Folding.
+    int GetLastChild(int Line, int Level);
+    int GetFoldParent(int Line, int Level);
+
+    // Properties.
+    TKXCRLFStyle NewDocCRLFStyle() const { return FNewDocCRLFStyle; }
+    void SetNewDocCRLFStyle(TKXCRLFStyle s) { FNewDocCRLFStyle = s; }
+    TKXDefaultCRLFStyle DefaultCRLFStyle() const { return FDefaultCRLFStyle; }
+    void SetDefaultCRLFStyle(TKXDefaultCRLFStyle s) { FDefaultCRLFStyle = s; }
+    bool UndoAfterSave() const { return FUndoAfterSave; }
+    void SetUndoAfterSave(bool v) { FUndoAfterSave = v; }
+    bool SaveSpaces() const { return FSaveSpaces; }
+    void SetSaveSpaces(bool v) { FSaveSpaces = v; }
+    TKXCRLFStyle CRLFStyle() const { return FCRLFStyle; }
+    void SetCRLFStyle(TKXCRLFStyle s) { FCRLFStyle = s; }
+    std::string_view LineEnd() const { return FCRLFStyle == crlfDos ? "\r\n" : "\n"; }
+
+    // For tests and benchmarks.
+    std::string CheckInvariants() const { return FLines.CheckInvariants(); }
+    size_t MemoryUsed() const { return FLines.MemoryUsed(); }
+    // Smaller line-store blocks, so tests exercise splits and merges.
+    explicit TKXTextDocument(vcl::TComponent* AOwner, uint32_t blockBytes);
+
+private:
+    TKXLineStore FLines;
+    int FCapacity = 0;
+    TKXParser* FParser = nullptr;
+    bool FParserLookedUp = false;
+    TUndoRedoList FUndoList{this};
+    TKXCRLFStyle FNewDocCRLFStyle = crlfDos;
+    TKXDefaultCRLFStyle FDefaultCRLFStyle = crlfdAutomatic;
+    bool FUndoAfterSave = true;
+    bool FSaveSpaces = false;
+    TKXCRLFStyle FCRLFStyle = crlfDos;
+
+    void CheckLine(int i) const;
+    void Grow();
+    void LoadArchive(vcl::TStream& stream);
+    void SaveArchive(vcl::TStream& stream);
+    int TrimmedLength(int i);
+    void ParseRun(int first, int last);
+    friend class TUndoRedoList;
+};
+
+} // namespace kx

@@ -1,0 +1,80 @@
+// Runs the kxdump tool as a user would.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+struct Result {
+    int Exit;
+    std::string Out;
+};
+
+Result RunDump(const std::string& args) {
+    std::string cmd = std::string(KXDUMP_PATH) + " " + args + " 2>/dev/null";
+    FILE* p = popen(cmd.c_str(), "r");
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    int st = pclose(p);
+    return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, out};
+}
+
+std::string ReadAll(const std::string& f) {
+    std::ifstream in(f, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class KxDump : public ::testing::Test {
+protected:
+    std::string Dir;
+    void SetUp() override {
+        char t[] = "/tmp/kxdumpXXXXXX";
+        ASSERT_TRUE(mkdtemp(t));
+        Dir = t;
+    }
+    void TearDown() override { ASSERT_EQ(system(("rm -rf " + Dir).c_str()), 0); }
+};
+
+TEST_F(KxDump, PrintsOneRowPerLine) {
+    std::ofstream(Dir + "/a.txt", std::ios::binary) << "ab\r\n\tx";
+    Result r = RunDump("--text " + Dir + "/a.txt");
+    EXPECT_EQ(r.Exit, 0);
+    // index, length, flags, level, end state-range, text (the first field block).
+    EXPECT_EQ(r.Out.substr(0, 3), "0\t2");
+    EXPECT_NE(r.Out.find("\tab\n1\t2\t"), std::string::npos);
+    EXPECT_EQ(r.Out.substr(r.Out.size() - 3), "\tx\n");
+}
+
+TEST_F(KxDump, MissingOrUnreadableFilesExitTwo) {
+    EXPECT_EQ(RunDump(Dir + "/none.c").Exit, 2);
+    EXPECT_EQ(RunDump(Dir).Exit, 2);  // a directory
+    EXPECT_EQ(RunDump("").Exit, 2);   // no file at all
+    std::ofstream(Dir + "/b.c") << "x";
+    EXPECT_EQ(RunDump("--save " + Dir + "/no/dir/out.c " + Dir + "/b.c").Exit, 2);
+}
+
+TEST_F(KxDump, SaveRoundTripsRealHeaders) {
+    const char* files[] = {"/usr/include/stdio.h", "/usr/include/stdlib.h", "/usr/include/string.h",
+                           "/usr/include/regex.h", "/usr/include/errno.h"};
+    int done = 0;
+    for (const char* f : files) {
+        if (access(f, R_OK) != 0) continue;
+        std::string out = Dir + "/out.h";
+        ASSERT_EQ(RunDump(std::string("--save ") + out + " " + f).Exit, 0) << f;
+        EXPECT_EQ(ReadAll(out), ReadAll(f)) << f;
+        ++done;
+    }
+    if (done == 0) GTEST_SKIP() << "no headers under /usr/include";
+}
+
+} // namespace
