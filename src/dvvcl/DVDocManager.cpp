@@ -185,10 +185,11 @@ bool TDocManager::FileNew(TDocTemplate* Template) {
         if (FTemplates.size() == 1) Template = FTemplates.front();
         else if (vcl::TClass cls = FileNewDialogClass()) {
             vcl::TObject* obj = cls->Create(nullptr);
-            std::unique_ptr<vcl::TObject> owner(obj);
-            auto* dlg = dynamic_cast<TCustomDVFileNewDialog*>(obj);
-            if (dlg) {
-                dlg->AfterConstruction();
+            struct FreeGuard {
+                vcl::TObject* o;
+                ~FreeGuard() { vcl::Free(o); }
+            } guard{obj};
+            if (auto* dlg = dynamic_cast<TCustomDVFileNewDialog*>(obj)) {
                 dlg->SetTemplate(nullptr);
                 if (dlg->Execute()) Template = dlg->GetTemplate();
             }
@@ -371,7 +372,6 @@ void TDocManager::Initialize() {
             vcl::Free(obj);
             continue;
         }
-        holder->AfterConstruction();
         FEventHolders.push_back(holder);
     }
     // No splash bitmap is carried, so there is no splash window.
@@ -399,7 +399,6 @@ TCustomDVForm* TDocManager::CreateFrame(vcl::TClass FrameClass) {
         vcl::Free(obj);
         return nullptr;
     }
-    f->AfterConstruction();
     return f;
 }
 

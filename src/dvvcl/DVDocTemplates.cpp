@@ -45,7 +45,6 @@ TCustomDocument* TDocTemplate::CreateNewDocument() {
         vcl::Free(obj);
         return nullptr;
     }
-    doc->AfterConstruction();
     AddDocument(doc);
     return doc;
 }

@@ -82,7 +82,6 @@ bool TCustomDVForm::DoCreateView(TCreateViewRec* Rec) {
         vcl::Free(obj);
         return false;
     }
-    view->AfterConstruction();
     view->CreateNew(Rec, parent);
     Rec->View = view;
     AlignControls();
