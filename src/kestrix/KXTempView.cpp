@@ -1,6 +1,10 @@
 #include "kestrix/KXTempView.h"
 
+#include "dvvcl/DVDocManager.h"
 #include "kxtextedit/KXTextDoc.h"
+
+#include <cstdio>
+#include <cstdlib>
 
 #include <algorithm>
 
@@ -61,7 +65,18 @@ void TKXTempTextView::PaintLines(vcl::TCanvas& Canvas, const vcl::TRect& Client)
         Canvas.TextOut(Client.Left + 2, y, std::string_view(doc->GetpLine(i), size_t(doc->GetLength(i))));
 }
 
-void TKXTempTextView::Paint() { PaintLines(*Canvas(), ClientRect()); }
+void TKXTempTextView::Paint() {
+    PaintLines(*Canvas(), ClientRect());
+    // The start-up benchmark asks to be told of the first painted document
+    // view (one line on stdout) and then ends the program.
+    static bool reported = false;
+    if (!reported && GetDocument() && std::getenv("KESTRIX_EXIT_AFTER_FIRST_PAINT")) {
+        reported = true;
+        std::fputs("painted\n", stdout);
+        std::fflush(stdout);
+        dv::DocManager().Terminate();
+    }
+}
 
 void TKXTempTextView::Resize() {
     TCustomView::Resize();
