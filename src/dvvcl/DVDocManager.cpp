@@ -34,10 +34,9 @@ TSaveChangesDialogFactory& SaveChangesFactory() {
     return f;
 }
 
-std::unique_ptr<TDocManager>& ManagerInstance() {
-    static std::unique_ptr<TDocManager> m;
-    return m;
-}
+// Set while the manager lives (from its constructor to the end of its
+// destructor), so that objects going with it can still reach it.
+TDocManager* gManager = nullptr;
 
 void Diagnostic(const vcl::TObject* who, std::string_view text) {
     vcl::OutputDebugString(who->ClassName() + " " + std::string(text));
@@ -67,25 +66,20 @@ bool TCustomDVFileNewDialog::Execute() {
 }
 
 TDocManager& DocManager() {
-    auto& m = ManagerInstance();
-    if (!m) {
-        m.reset(new TDocManager());
-        m->AfterConstruction();
-    }
-    return *m;
+    if (!gManager) vcl::NewObject<TDocManager>();
+    return *gManager;
 }
 
+TDocManager* DocManagerInstance() { return gManager; }
+
 void FreeDocManager() {
-    auto& m = ManagerInstance();
-    if (m) {
-        m->BeforeDestruction();
-        m.reset();
-    }
+    if (gManager) vcl::Free(gManager);
 }
 
 // ---- construction
 
 TDocManager::TDocManager() : TComponent(nullptr) {
+    gManager = this;
     FPreviousServices = SetDocServices(this);
     FTitle = plat::AppTitle();
 }
@@ -96,8 +90,10 @@ TDocManager::~TDocManager() {
     // the templates, which take their documents with them.
     for (TDocManagerEvents* e : FEventHolders) vcl::Free(e);
     FEventHolders.clear();
+    DestroyComponents();
     FWaitCursors.clear();
     SetDocServices(FPreviousServices == this ? nullptr : FPreviousServices);
+    gManager = nullptr;
 }
 
 // ---- templates

@@ -216,6 +216,8 @@ private:
 
 // The one manager, created on first call.
 TDocManager& DocManager();
+// The manager when one exists, else nullptr (for objects that may outlive it).
+TDocManager* DocManagerInstance();
 // Frees the manager (at program end, and between tests).
 void FreeDocManager();
 

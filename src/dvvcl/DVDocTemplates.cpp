@@ -24,7 +24,7 @@ void Diagnostic(const vcl::TObject* who, std::string_view text) {
 TDocTemplate::TDocTemplate(vcl::TComponent* AOwner) : TCustomDocTemplate(AOwner) {}
 
 TDocTemplate::~TDocTemplate() {
-    if (FRegistered) DocManager().RemoveDocTemplate(this);
+    if (TDocManager* m = DocManagerInstance(); m && FRegistered) m->RemoveDocTemplate(this);
 }
 
 void TDocTemplate::Loaded() {

@@ -24,8 +24,10 @@ TCustomDVForm::~TCustomDVForm() {
     // the remaining frames through it.
     DestroyComponents();
     FActiveView = nullptr;
-    DocManager().RemoveForm(this);
-    DocManager().RefreshAppTitle();
+    if (TDocManager* m = DocManagerInstance()) {
+        m->RemoveForm(this);
+        m->RefreshAppTitle();
+    }
 }
 
 // ---- views
@@ -146,7 +148,7 @@ void TCustomDVForm::DoUpdateFrameTitle(bool FromDocument) {
     } else {
         TForm::SetText(FText);
     }
-    DocManager().RefreshAppTitle();
+    if (TDocManager* m = DocManagerInstance()) m->RefreshAppTitle();
 }
 
 void TCustomDVForm::SetText(std::string_view t) {
@@ -206,6 +208,7 @@ TCustomDVForm* TCustomDVForm::ActiveMDIFrame() const {
 
 void TCustomDVForm::Activate() {
     TForm::Activate();
+    if (!DocManagerInstance() || FDestroying) return;
     if (IsMDIChild()) LastActiveChild() = this;
     if (ViewCount() > 0) DocManager().SetActiveForm(this);
     if (FActiveView) {
@@ -217,12 +220,14 @@ void TCustomDVForm::Activate() {
 
 void TCustomDVForm::Deactivate() {
     TForm::Deactivate();
-    if (ViewCount() > 0 || DocManager().ActiveForm() == this) DocManager().SetActiveForm(nullptr);
+    TDocManager* m = DocManagerInstance();
+    if (!m || FDestroying) return;
+    if (ViewCount() > 0 || m->ActiveForm() == this) m->SetActiveForm(nullptr);
     if (FActiveView) {
         FActiveView->Activate(false);
         FActiveView->Perform(DVActivateFrame, 0, reinterpret_cast<intptr_t>(this));
     }
-    DocManager().RefreshAppTitle();
+    m->RefreshAppTitle();
 }
 
 void TCustomDVForm::ShowFrame() {
