@@ -13,9 +13,9 @@ namespace kxbench {
 
 std::string MakeCLikeText(size_t bytes, uint64_t seed) {
     static const char* const kWords[] = {
-        "int",    "return", "if",     "else",   "for",     "while", "static", "const",
-        "void",   "char",   "struct", "buffer", "count",   "index", "value",  "result",
-        "node",   "next",   "size_t", "length", "pointer", "data",  "state",  "offset"};
+        "int",  "return", "if",     "else",   "for",     "while", "static", "const",
+        "void", "char",   "struct", "buffer", "count",   "index", "value",  "result",
+        "node", "next",   "size_t", "length", "pointer", "data",  "state",  "offset"};
     static const char* const kOps[] = {" = ", " + ", " - ", " * ", " == ", " < ", "->", ", "};
     std::mt19937_64 rng(seed);
     std::string out;
@@ -71,8 +71,8 @@ std::string MakeCLikeText(size_t bytes, uint64_t seed) {
 
 std::string WriteTempFile(const std::string& text, const std::string& suffix) {
     const char* tmp = std::getenv("TMPDIR");
-    std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/kxbench_" +
-                       std::to_string(getpid()) + suffix;
+    std::string name =
+        std::string(tmp && *tmp ? tmp : "/tmp") + "/kxbench_" + std::to_string(getpid()) + suffix;
     std::ofstream out(name, std::ios::binary | std::ios::trunc);
     out.write(text.data(), std::streamsize(text.size()));
     if (!out) throw std::runtime_error("cannot write " + name);
@@ -84,12 +84,17 @@ size_t StatusField(std::string_view key) {
     std::ifstream in("/proc/self/status");
     std::string line;
     while (std::getline(in, line))
-        if (line.compare(0, key.size(), key) == 0) return size_t(std::atoll(line.c_str() + key.size())) * 1024;
+        if (line.compare(0, key.size(), key) == 0)
+            return size_t(std::atoll(line.c_str() + key.size())) * 1024;
     return 0;
 }
 } // namespace
 
-size_t PeakRss() { return StatusField("VmHWM:"); }
-size_t CurrentRss() { return StatusField("VmRSS:"); }
+size_t PeakRss() {
+    return StatusField("VmHWM:");
+}
+size_t CurrentRss() {
+    return StatusField("VmRSS:");
+}
 
 } // namespace kxbench

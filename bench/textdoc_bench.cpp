@@ -61,7 +61,7 @@ kx::TKXTextDocument& Shared() {
 }
 
 void BM_Load(benchmark::State& state) {
-    LoadCorpus();  // warm the page cache
+    LoadCorpus(); // warm the page cache
     double mem = 0, parsedMem = 0;
     int lines = 0;
     for (auto _ : state) {
@@ -129,8 +129,10 @@ void BM_UndoRedo10000Groups(benchmark::State& state) {
     }
     for (auto _ : state) {
         vcl::TPoint s, e;
-        while (d.Undo(s, e)) {}
-        while (d.Redo(s, e)) {}
+        while (d.Undo(s, e)) {
+        }
+        while (d.Redo(s, e)) {
+        }
     }
     state.counters["groups"] = 10000;
 }

@@ -33,9 +33,12 @@ public:
         vcl::OutputDebugString(text);
         switch (flags & 0xF) {
         case MB_YESNOCANCEL:
-        case MB_OKCANCEL: return IDCANCEL;
-        case MB_YESNO: return IDNO;
-        default: return IDOK;
+        case MB_OKCANCEL:
+            return IDCANCEL;
+        case MB_YESNO:
+            return IDNO;
+        default:
+            return IDOK;
         }
     }
     bool DoPromptFileName(std::string&, TFileDialogKind, TCustomDocument*,
@@ -61,7 +64,9 @@ void Diagnostic(const vcl::TObject* who, std::string_view text) {
 
 } // namespace
 
-TDocServices& DocServices() { return *CurrentServices(); }
+TDocServices& DocServices() {
+    return *CurrentServices();
+}
 
 TDocServices* SetDocServices(TDocServices* services) {
     TDocServices* old = CurrentServices();
@@ -170,8 +175,7 @@ TCustomDocument::~TCustomDocument() {
 }
 
 void TCustomDocument::AddView(TView* view) {
-    if (!view || view->FDocument ||
-        std::find(FViews.begin(), FViews.end(), view) != FViews.end())
+    if (!view || view->FDocument || std::find(FViews.begin(), FViews.end(), view) != FViews.end())
         throw vcl::EAssertionFailed("AddView: view is nil, attached or listed already");
     if (!(FOptions & doAllowMultipleViews) && !FViews.empty())
         throw EViewError("Besitze schon eine View");
@@ -196,8 +200,10 @@ void TCustomDocument::DisconnectViews() {
 
 void TCustomDocument::DoViewListChanged() {
     if (OnViewListChanged) OnViewListChanged(this);
-    if (!FViews.empty() || !FAutoDelete) UpdateFrameCounts();
-    else DoCloseDocument();
+    if (!FViews.empty() || !FAutoDelete)
+        UpdateFrameCounts();
+    else
+        DoCloseDocument();
 }
 
 void TCustomDocument::UpdateAllViews(TView* Source, TUpdateContext* Context, uint32_t Flags) {
@@ -251,7 +257,9 @@ vcl::TStream* TCustomDocument::GetStream(std::string_view name, uint16_t mode) {
     return new TMirrorStream(name, mode);
 }
 
-void TCustomDocument::ReleaseStream(vcl::TStream* stream) { vcl::Free(stream); }
+void TCustomDocument::ReleaseStream(vcl::TStream* stream) {
+    vcl::Free(stream);
+}
 
 void TCustomDocument::ReportSaveLoadException(std::string_view name, bool saving,
                                               std::string_view defaultFormat,
@@ -274,7 +282,8 @@ std::string TCustomDocument::BackupFileName(std::string_view name) {
 }
 
 bool TCustomDocument::DoOpenDocument(std::string_view name) {
-    if (FModified) Diagnostic(this, "Warnung: DoOpenDocument ersetzt ein ungespeichertes Document.");
+    if (FModified)
+        Diagnostic(this, "Warnung: DoOpenDocument ersetzt ein ungespeichertes Document.");
     struct StateGuard {
         uint8_t& s;
         ~StateGuard() { s &= uint8_t(~dsLoading); }
@@ -374,7 +383,8 @@ bool TCustomDocument::DoSaveDocument(std::string_view name) {
             mode = (old.Mode & 07777) | S_IWUSR;
             if (::chown(temp.c_str(), old.Owner, old.Group) != 0) {
                 // Not permitted for other users' files: the group alone may still work.
-                if (::chown(temp.c_str(), uid_t(-1), old.Group) != 0) {}
+                if (::chown(temp.c_str(), uid_t(-1), old.Group) != 0) {
+                }
             }
         } else {
             mode_t mask = ::umask(0);
@@ -432,7 +442,9 @@ bool TCustomDocument::DoFileSave() {
     return ok;
 }
 
-bool TCustomDocument::FileSave() { return DoFileSave(); }
+bool TCustomDocument::FileSave() {
+    return DoFileSave();
+}
 
 bool TCustomDocument::FileSaveAs() {
     bool ok = DoSave("", true);
@@ -449,9 +461,12 @@ bool TCustomDocument::SaveModified() {
     std::string shown = !FFilename.empty() ? FFilename : !FTitle.empty() ? FTitle : "Unbenannt";
     switch (DocServices().MessageBox(Format("Änderungen in %s speichern?", shown),
                                      MB_YESNOCANCEL | MB_ICONWARNING)) {
-    case IDYES: return DoFileSave();
-    case IDNO: return true;
-    default: return false;
+    case IDYES:
+        return DoFileSave();
+    case IDNO:
+        return true;
+    default:
+        return false;
     }
 }
 

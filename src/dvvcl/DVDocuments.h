@@ -104,8 +104,8 @@ public:
     // A message box with the application title as caption; returns IDOK, IDYES, ...
     virtual int MessageBox(std::string_view text, uint32_t flags) = 0;
     // Asks for a file name; false on Cancel.
-    virtual bool DoPromptFileName(std::string& fileName, TFileDialogKind kind,
-                                  TCustomDocument* doc, TCustomDocTemplate* templ) = 0;
+    virtual bool DoPromptFileName(std::string& fileName, TFileDialogKind kind, TCustomDocument* doc,
+                                  TCustomDocTemplate* templ) = 0;
     virtual void AddToRecentFileList(std::string_view fileName) {}
     virtual bool CreateBackupFiles() const { return false; }
     // File-change monitor registration for a document's file.
@@ -176,7 +176,7 @@ public:
     const std::string& FilterExtensions() const { return FFilterExtensions; }
     void SetFilterExtensions(std::string_view e) { FFilterExtensions = e; }
     int FilterExtensionCount() const;
-    std::string GetFilterExtension(int index) const;  // i-th "|"-separated entry, from 0
+    std::string GetFilterExtension(int index) const; // i-th "|"-separated entry, from 0
 
 private:
     std::string FFilterExtensions;
@@ -251,8 +251,8 @@ public:
     virtual void DoFileEvent() {}
     virtual void Idle() {}
     // Reports the exception being handled, for a file that could not be read or written.
-    void ReportSaveLoadException(std::string_view name, bool saving,
-                                 std::string_view defaultFormat, const std::exception& e);
+    void ReportSaveLoadException(std::string_view name, bool saving, std::string_view defaultFormat,
+                                 const std::exception& e);
 
     // Backup name: "a.pas" -> "a.~pas", "Makefile" -> "Makefile~".
     static std::string BackupFileName(std::string_view name);

@@ -38,9 +38,9 @@ struct TKXStateRange {
 };
 
 struct TKXLineRec {
-    char* Text = nullptr;       // Length characters, followed by a NUL
+    char* Text = nullptr; // Length characters, followed by a NUL
     int32_t Length = 0;
-    uint8_t* Formats = nullptr;  // Length format bytes; nullptr when Length is 0
+    uint8_t* Formats = nullptr; // Length format bytes; nullptr when Length is 0
     uint16_t Flags = lfDirty;
     uint8_t Breakpoint = 0;
     uint8_t ValidCodes = 0;

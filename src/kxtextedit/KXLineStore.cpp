@@ -15,8 +15,8 @@ struct TKXLineStore::TBlock {
     uint32_t Cap = 0;
     std::vector<uint32_t> Off;
     std::vector<uint16_t> Flags;
-    std::vector<uint32_t> Res;    // empty: every line has result 0
-    std::vector<uint8_t> Marks;   // empty: no marks; else 3 bytes a line
+    std::vector<uint32_t> Res;  // empty: every line has result 0
+    std::vector<uint8_t> Marks; // empty: no marks; else 3 bytes a line
 
     TBlock() = default;
     TBlock(const TBlock&) = delete;
@@ -56,7 +56,8 @@ struct TKXLineStore::TBlock {
         Used = uint32_t(int64_t(Used) + delta);
     }
     void AdjustOffsets(int fromLine, int64_t delta) {
-        for (size_t k = size_t(fromLine); k < Off.size(); ++k) Off[k] = uint32_t(int64_t(Off[k]) + delta);
+        for (size_t k = size_t(fromLine); k < Off.size(); ++k)
+            Off[k] = uint32_t(int64_t(Off[k]) + delta);
     }
     void InsertFresh(int j, int n) {
         Flags.insert(Flags.begin() + j, size_t(n), uint16_t(lfDirty));
@@ -84,17 +85,22 @@ struct TKXLineStore::TBlock {
         if (Fmt && src.Fmt) std::memcpy(Fmt + Used, src.Fmt + b0, bytes);
         int64_t delta = int64_t(Used) - int64_t(b0);
         int base = N();
-        for (int k = from; k < to; ++k) Off.push_back(uint32_t(int64_t(src.Off[size_t(k)]) + delta));
+        for (int k = from; k < to; ++k)
+            Off.push_back(uint32_t(int64_t(src.Off[size_t(k)]) + delta));
         Flags.insert(Flags.end(), src.Flags.begin() + from, src.Flags.begin() + to);
         if (!src.Res.empty() || !Res.empty()) {
             Res.resize(size_t(base), 0u);
-            if (src.Res.empty()) Res.resize(size_t(base + to - from), 0u);
-            else Res.insert(Res.end(), src.Res.begin() + from, src.Res.begin() + to);
+            if (src.Res.empty())
+                Res.resize(size_t(base + to - from), 0u);
+            else
+                Res.insert(Res.end(), src.Res.begin() + from, src.Res.begin() + to);
         }
         if (!src.Marks.empty() || !Marks.empty()) {
             Marks.resize(3 * size_t(base), 0);
-            if (src.Marks.empty()) Marks.resize(3 * size_t(base + to - from), 0);
-            else Marks.insert(Marks.end(), src.Marks.begin() + 3 * from, src.Marks.begin() + 3 * to);
+            if (src.Marks.empty())
+                Marks.resize(3 * size_t(base + to - from), 0);
+            else
+                Marks.insert(Marks.end(), src.Marks.begin() + 3 * from, src.Marks.begin() + 3 * to);
         }
         Used += bytes;
     }
@@ -137,7 +143,8 @@ void TKXLineStore::Clear() {
 int TKXLineStore::FindBlock(int line) const {
     int c = FLastBlock;
     if (c < int(FBlocks.size())) {
-        if (line >= FStart[size_t(c)] && line < FStart[size_t(c)] + FBlocks[size_t(c)]->N()) return c;
+        if (line >= FStart[size_t(c)] && line < FStart[size_t(c)] + FBlocks[size_t(c)]->N())
+            return c;
         if (c + 1 < int(FBlocks.size()) && line >= FStart[size_t(c) + 1] &&
             line < FStart[size_t(c) + 1] + FBlocks[size_t(c) + 1]->N())
             return FLastBlock = c + 1;
@@ -353,7 +360,7 @@ void TKXLineStore::SplitIfLarge(size_t b) {
     TBlock& B = *FBlocks[b];
     if (B.Used <= FMax || B.N() < 2) return;
     // Cut into pieces of about FTarget bytes in one pass.
-    std::vector<int> cuts;  // first line of each new piece after the first
+    std::vector<int> cuts; // first line of each new piece after the first
     uint32_t pieceStart = 0;
     for (int k = 1; k < B.N(); ++k)
         if (B.Off[size_t(k)] - pieceStart >= FTarget) {

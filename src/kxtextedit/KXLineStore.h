@@ -44,7 +44,7 @@ public:
     void Clear();
 
     // Per-line access; i must be 0..Count()-1.
-    char* Text(int i);  // Length(i) bytes followed by a NUL
+    char* Text(int i); // Length(i) bytes followed by a NUL
     int Length(int i) const;
     uint16_t Flags(int i) const;
     void SetFlags(int i, uint16_t f);
@@ -75,16 +75,16 @@ public:
     // Bulk loading: appends bytes to the line being built, ends it.
     void LoadAppend(const char* p, size_t n);
     void LoadEndLine();
-    void LoadFinish();  // ends the last line (always, possibly empty)
+    void LoadFinish(); // ends the last line (always, possibly empty)
 
-    size_t MemoryUsed() const;  // bytes held, for the benchmarks
-    std::string CheckInvariants() const;  // empty when all hold, else what failed
+    size_t MemoryUsed() const;           // bytes held, for the benchmarks
+    std::string CheckInvariants() const; // empty when all hold, else what failed
     int BlockCount() const { return int(FBlocks.size()); }
 
 private:
     struct TBlock;
     std::vector<std::unique_ptr<TBlock>> FBlocks;
-    std::vector<int> FStart;  // first line index of each block
+    std::vector<int> FStart; // first line index of each block
     int FCount = 0;
     uint32_t FTarget, FMax, FMin;
     mutable int FLastBlock = 0;
@@ -92,7 +92,8 @@ private:
     std::vector<TKXParseResult> FResults;
     struct THash {
         size_t operator()(const TKXParseResult& r) const {
-            return std::hash<uint64_t>()(r.EndState.Cookies()) ^ (size_t(uint32_t(r.Level)) * 0x9E3779B97F4A7C15ull);
+            return std::hash<uint64_t>()(r.EndState.Cookies()) ^
+                   (size_t(uint32_t(r.Level)) * 0x9E3779B97F4A7C15ull);
         }
     };
     std::unordered_map<TKXParseResult, uint32_t, THash> FResultIndex;
@@ -101,7 +102,7 @@ private:
     TBlock* FLoadBlock = nullptr;
     bool FLoadLineOpen = false;
 
-    int FindBlock(int line) const;  // block index holding line
+    int FindBlock(int line) const; // block index holding line
     uint32_t Intern(const TKXParseResult& r);
     void Renumber(size_t fromBlock);
     void SplitIfLarge(size_t b);

@@ -27,21 +27,23 @@ namespace kx {
 // ---- display formats
 
 enum TKXFormatOption : uint8_t {
-    tkxfFGAuto,      // 1: the effective foreground is the automatic one
-    tkxfBGAuto,      // 2: the effective background is the automatic one
-    tkxfFGColor,     // 4: an explicit foreground is set and painted
-    tkxfBGColor,     // 8: an explicit background is set and painted
-    tkxfHasFont,     // 0x10: the format owns a font
-    tkxfIsLine,      // 0x20: the format describes a pen
-    tkxfIsBitmap,    // 0x40: the format owns a bitmap it draws itself
-    tkxfIsReadOnly,  // 0x80
+    tkxfFGAuto,     // 1: the effective foreground is the automatic one
+    tkxfBGAuto,     // 2: the effective background is the automatic one
+    tkxfFGColor,    // 4: an explicit foreground is set and painted
+    tkxfBGColor,    // 8: an explicit background is set and painted
+    tkxfHasFont,    // 0x10: the format owns a font
+    tkxfIsLine,     // 0x20: the format describes a pen
+    tkxfIsBitmap,   // 0x40: the format owns a bitmap it draws itself
+    tkxfIsReadOnly, // 0x80
 };
 using TKXFormatOptions = vcl::TSet<TKXFormatOption>;
 
 // Bit of a format byte that marks a character as erroneous; mask it off
 // before looking the format up.
 constexpr uint8_t kxfErrorBit = 0x40;
-constexpr uint8_t FormatIndexOf(uint8_t FormatByte) { return uint8_t(FormatByte & ~kxfErrorBit); }
+constexpr uint8_t FormatIndexOf(uint8_t FormatByte) {
+    return uint8_t(FormatByte & ~kxfErrorBit);
+}
 
 // One display format. Fonts and bitmaps are created on first use; every colour
 // change drops the bitmap, which is drawn again on the next use.
@@ -232,7 +234,9 @@ public:
     // Inverse). Automatic colours are left to the view.
     virtual void SetFormatToCanvas(uint8_t FormatByte, vcl::TCanvas* Canvas, bool Inverse);
     // Creates the default formats and records their indices; languages call
-    // the inherited one first, then append theirs.
+    // the inherited one first, then append theirs. TKXParser's constructor can
+    // only reach its own InitFormats (no virtual dispatch while an object is
+    // constructed), so a language's constructor calls ReInitFormats.
     virtual void InitFormats();
     // Back to the formats InitFormats makes.
     virtual void ReInitFormats();
@@ -245,7 +249,7 @@ public:
     // Remembers the records for the line input; Init and yyclear.
     void SetLine(TKXLineRec* Prev, TKXLineRec* Line);
     // True once the scan position is past the line end.
-    bool eol() const { return FLine == nullptr || FPos > FLine->Length; }
+    bool eol() const { return FPos > FLength; }
 
     TKXFormatCollection* FormatCollection() const { return FFormatCollection.get(); }
     const std::string& LanguageName() const { return FLanguageName; }
@@ -311,6 +315,8 @@ private:
     std::string FLanguageName;
     TKXLineRec* FLine = nullptr;
     TKXLineRec* FPrevLine = nullptr;
+    const char* FText = nullptr; // FLine's text and length, for the line input
+    int FLength = -1;
     TKXCharSet FBraces{};
     TKXCharSet FOpenBraces{};
     TKXCharSet FCloseBraces{};
@@ -322,10 +328,10 @@ TKXCharSet MakeCharSet(std::string_view Chars);
 // ---- the parser registry
 
 struct TParserListEntry {
-    std::string Extensions;   // without dots, separated by "|"
+    std::string Extensions; // without dots, separated by "|"
     std::string Description;
     TKXParserClass ParserClass = nullptr;
-    TKXParser* Parser = nullptr;  // created on first use, owned by the list
+    TKXParser* Parser = nullptr; // created on first use, owned by the list
 };
 
 // The registered parsers, in registration order, plus the default parser.
@@ -337,7 +343,8 @@ public:
 
     TParserListEntry* Entries(int i) const { return static_cast<TParserListEntry*>(Items(i)); }
     // Appends an entry; ParserClass must be TKXParser or derive from it.
-    int AddEntry(std::string_view Extensions, std::string_view Description, TKXParserClass ParserClass);
+    int AddEntry(std::string_view Extensions, std::string_view Description,
+                 TKXParserClass ParserClass);
     // From the last entry to the first, removes (and frees the instance of)
     // every entry whose class is ParserClass or derives from it.
     void RemoveClass(TKXParserClass ParserClass);

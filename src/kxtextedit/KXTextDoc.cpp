@@ -28,7 +28,9 @@ constexpr const char* kLineIndexError = "Der Index der Liste überschreitet das 
 constexpr const char* kCharIndexError = "Der Index des Charakters überschreitet das Maximum (%d)";
 constexpr const char* kCapacityError = "Die Kapazität des Text-Dokuments ist erschöpft (%d)";
 
-inline bool IsTrailingSpace(unsigned char c) { return c == ' ' || (c >= 9 && c <= 13); }
+inline bool IsTrailingSpace(unsigned char c) {
+    return c == ' ' || (c >= 9 && c <= 13);
+}
 
 // Splits text at CR LF, LF and lone CR; the text after the last break is the
 // last piece (possibly empty).
@@ -589,8 +591,10 @@ bool TKXTextDocument::DoSaveDocument(std::string_view name) {
 }
 
 void TKXTextDocument::Serialize(dv::TArchive& archive) {
-    if (archive.IsLoading()) LoadArchive(*archive.Stream());
-    else if (archive.IsStoring()) SaveArchive(*archive.Stream());
+    if (archive.IsLoading())
+        LoadArchive(*archive.Stream());
+    else if (archive.IsStoring())
+        SaveArchive(*archive.Stream());
 }
 
 void TKXTextDocument::LoadArchive(vcl::TStream& stream) {
@@ -598,7 +602,7 @@ void TKXTextDocument::LoadArchive(vcl::TStream& stream) {
     Clear();
     std::vector<char> buffer(kReadBlock);
     bool styleKnown = FDefaultCRLFStyle != crlfdAutomatic;
-    bool pendingCR = false;  // the last block ended with a CR
+    bool pendingCR = false; // the last block ended with a CR
     auto decide = [&](TKXCRLFStyle s) {
         if (!styleKnown) {
             FCRLFStyle = s;

@@ -52,10 +52,30 @@ enum : uint32_t {
 
 // Undo reasons; the display texts are in UndoReasonText.
 enum TKXUndoReason : uint8_t {
-    urUnknown, urPaste, urDeleteSelection, urCut, urTyping, urBackspace, urIndent, urDragDrop,
-    urReplace, urReplaceAll, urDelete, urAutoIndent, urAutoComplete, urLowerCase, urUpperCase,
-    urFillSpaces, urInsertLine, urDeleteLine, urDeleteWord, urSelection, urReplaceSelection,
-    urFind, urDeleteToEol, urAppend,
+    urUnknown,
+    urPaste,
+    urDeleteSelection,
+    urCut,
+    urTyping,
+    urBackspace,
+    urIndent,
+    urDragDrop,
+    urReplace,
+    urReplaceAll,
+    urDelete,
+    urAutoIndent,
+    urAutoComplete,
+    urLowerCase,
+    urUpperCase,
+    urFillSpaces,
+    urInsertLine,
+    urDeleteLine,
+    urDeleteWord,
+    urSelection,
+    urReplaceSelection,
+    urFind,
+    urDeleteToEol,
+    urAppend,
 };
 constexpr int kUndoReasonCount = 24;
 const char* UndoReasonText(uint8_t reason);
@@ -80,7 +100,7 @@ public:
 class TKXDeleteContext : public TKXTextUpdateContext {
     VCL_DECLARE_CLASS(TKXDeleteContext, TKXTextUpdateContext)
 public:
-    int LineCount = 0;  // lines removed
+    int LineCount = 0; // lines removed
     void RecalcPoint(TPoint& P) const override;
 };
 
@@ -102,8 +122,8 @@ public:
 class TKXUpdateBookmarkContext : public dv::TUpdateContext {
     VCL_DECLARE_CLASS(TKXUpdateBookmarkContext, dv::TUpdateContext)
 public:
-    int Line = -1;       // got the bookmark
-    int OtherLine = -1;  // lost it; -1 none
+    int Line = -1;      // got the bookmark
+    int OtherLine = -1; // lost it; -1 none
 };
 
 class TKXUpdateLineContex : public dv::TUpdateContext {
@@ -123,9 +143,9 @@ enum : uint8_t { ukInsert = 1, ukDelete = 2, ukSelection = 4, ukGroupStart = 8 }
 struct TUndoRedoEntry {
     uint8_t Kind = 0;
     uint8_t Reason = 0;
-    std::string Text;       // lines joined by LF
-    TKXTextRange Range;     // inserted range / deleted range before deletion / given range
-    TKXTextRange OldSel;    // the selection before the change
+    std::string Text;    // lines joined by LF
+    TKXTextRange Range;  // inserted range / deleted range before deletion / given range
+    TKXTextRange OldSel; // the selection before the change
     bool GroupStart() const { return Kind & ukGroupStart; }
 };
 
@@ -177,7 +197,7 @@ private:
 class TKXTextDocument : public dv::TCustomDocument {
     VCL_DECLARE_CLASS(TKXTextDocument, dv::TCustomDocument)
 public:
-    static constexpr int kMaxCapacity = 134217727;  // 2^27 - 1 lines
+    static constexpr int kMaxCapacity = 134217727; // 2^27 - 1 lines
     static constexpr size_t kReadBlock = 65356;
 
     explicit TKXTextDocument(vcl::TComponent* AOwner = nullptr);

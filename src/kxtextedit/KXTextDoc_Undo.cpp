@@ -200,13 +200,15 @@ int TUndoRedoList::RedoGroupCount() const {
 
 std::string TUndoRedoList::UndoName(int i) const {
     for (int k = 0; k < FIndex; ++k)
-        if (FEntries[size_t(k)].GroupStart() && i-- == 0) return UndoReasonText(FEntries[size_t(k)].Reason);
+        if (FEntries[size_t(k)].GroupStart() && i-- == 0)
+            return UndoReasonText(FEntries[size_t(k)].Reason);
     return {};
 }
 
 std::string TUndoRedoList::RedoName(int i) const {
     for (int k = FIndex; k < Count(); ++k)
-        if (FEntries[size_t(k)].GroupStart() && i-- == 0) return UndoReasonText(FEntries[size_t(k)].Reason);
+        if (FEntries[size_t(k)].GroupStart() && i-- == 0)
+            return UndoReasonText(FEntries[size_t(k)].Reason);
     return {};
 }
 
@@ -220,17 +222,29 @@ bool TKXTextDocument::Redo(TPoint& SelStart, TPoint& SelEnd) {
     return FUndoList.Redo(SelStart, SelEnd);
 }
 
-void TKXTextDocument::EmptyUndoBuffer() { FUndoList.Clear(); }
-int TKXTextDocument::GetUndoCount() const { return FUndoList.UndoGroupCount(); }
-int TKXTextDocument::GetRedoCount() const { return FUndoList.RedoGroupCount(); }
-std::string TKXTextDocument::GetUndoName(int Index) const { return FUndoList.UndoName(Index); }
-std::string TKXTextDocument::GetRedoName(int Index) const { return FUndoList.RedoName(Index); }
+void TKXTextDocument::EmptyUndoBuffer() {
+    FUndoList.Clear();
+}
+int TKXTextDocument::GetUndoCount() const {
+    return FUndoList.UndoGroupCount();
+}
+int TKXTextDocument::GetRedoCount() const {
+    return FUndoList.RedoGroupCount();
+}
+std::string TKXTextDocument::GetUndoName(int Index) const {
+    return FUndoList.UndoName(Index);
+}
+std::string TKXTextDocument::GetRedoName(int Index) const {
+    return FUndoList.RedoName(Index);
+}
 
 void TKXTextDocument::BeginUndoGroup(uint8_t Reason, bool Merge) {
     FUndoList.BeginUndoGroup(Reason, Merge);
 }
 
-void TKXTextDocument::FlushUndoGroup(dv::TView* View) { FUndoList.FlushUndoGroup(View); }
+void TKXTextDocument::FlushUndoGroup(dv::TView* View) {
+    FUndoList.FlushUndoGroup(View);
+}
 
 void TKXTextDocument::AddUndoEntry(dv::TView* View, int Kind, uint8_t Reason, std::string Text,
                                    const TKXTextRange& Range, const TKXTextRange& OldSel) {

@@ -2,9 +2,8 @@
 #include "platform/core/Debug.h"
 #include "platform/core/Files.h"
 
-#include <gtest/gtest.h>
-
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,7 +22,7 @@ class TestServices : public TDocServices {
 public:
     std::deque<int> Answers;
     std::vector<std::string> Messages;
-    std::deque<std::string> FileNames;  // answers to file dialogs; empty: Cancel
+    std::deque<std::string> FileNames; // answers to file dialogs; empty: Cancel
     bool Backups = false;
     std::vector<std::string> Recent, Watched;
     int MessageBox(std::string_view text, uint32_t) override {
@@ -67,7 +66,7 @@ class StringDoc : public TCustomDocument {
 public:
     std::string Data;
     int Serialized = 0;
-    int64_t FailAfter = -1;  // >= 0: writes through a stream that fails after that many bytes
+    int64_t FailAfter = -1; // >= 0: writes through a stream that fails after that many bytes
     using TCustomDocument::TCustomDocument;
     void Serialize(TArchive& a) override {
         ++Serialized;
@@ -81,7 +80,7 @@ public:
     void DeleteContents() override { Data = "<empty>"; }
     vcl::TStream* GetStream(std::string_view name, uint16_t mode) override {
         if (FailAfter >= 0 && mode == vcl::fmCreate) {
-            TMirrorStream probe(name, mode);  // the temporary file exists, as a real one would
+            TMirrorStream probe(name, mode); // the temporary file exists, as a real one would
             return new FailingStream(FailAfter);
         }
         return TCustomDocument::GetStream(name, mode);
@@ -238,7 +237,7 @@ TEST_F(DVDocumentsTest, BackupsKeepTheOldContents) {
 TEST_F(DVDocumentsTest, FailedBackupStopsTheSave) {
     Services.Backups = true;
     WriteFile(P("x.c"), "v1");
-    mkdir(P("x.~c").c_str(), 0755);  // the backup name is taken by a directory
+    mkdir(P("x.~c").c_str(), 0755); // the backup name is taken by a directory
     mkdir(P("x.~c/sub").c_str(), 0755);
     Doc->Data = "v2";
     EXPECT_FALSE(Doc->DoSaveDocument(P("x.c")));
@@ -267,7 +266,7 @@ TEST_F(DVDocumentsTest, OpenReportsMissingFilesAndSkipsEmptyOnes) {
     ASSERT_TRUE(Doc->DoOpenDocument(P("empty.txt")));
     EXPECT_EQ(Doc->Serialized, 0);
     EXPECT_EQ(Doc->Data, "<empty>");
-    EXPECT_FALSE(Doc->DoOpenDocument(Dir));  // a directory is no document
+    EXPECT_FALSE(Doc->DoOpenDocument(Dir)); // a directory is no document
     EXPECT_EQ(Services.Messages.back(), Dir + "\r\n" + vcl::SysErrorMessage(EISDIR));
     WriteFile(P("some.txt"), "content");
     ASSERT_TRUE(Doc->DoOpenDocument(P("some.txt")));
@@ -277,7 +276,7 @@ TEST_F(DVDocumentsTest, OpenReportsMissingFilesAndSkipsEmptyOnes) {
 }
 
 TEST_F(DVDocumentsTest, SaveModifiedAsksWithTheNameShown) {
-    EXPECT_TRUE(Doc->SaveModified());  // unmodified: no question
+    EXPECT_TRUE(Doc->SaveModified()); // unmodified: no question
     EXPECT_TRUE(Services.Messages.empty());
     Doc->SetModified(true);
     Services.Answers = {IDCANCEL, IDNO};
@@ -321,10 +320,16 @@ public:
     const void* ParentFrameId() const override { return Frame; }
     intptr_t PerformFrame(uint32_t msg, intptr_t w, intptr_t) override {
         switch (msg) {
-        case DVSetNFrame: Frame->Number = w; return 0;
-        case DVGetNFrame: return Frame->Number;
-        case DVUpdateFrameTitle: ++Frame->TitleUpdates; return 0;
-        default: return 0;
+        case DVSetNFrame:
+            Frame->Number = w;
+            return 0;
+        case DVGetNFrame:
+            return Frame->Number;
+        case DVUpdateFrameTitle:
+            ++Frame->TitleUpdates;
+            return 0;
+        default:
+            return 0;
         }
     }
 };
@@ -335,10 +340,10 @@ TEST_F(DVDocumentsTest, FramesAreNumberedWhenThereAreSeveral) {
     Doc->AddView(&a);
     EXPECT_EQ(f1.Number, 0);
     Doc->AddView(&b);
-    Doc->AddView(&a2);  // a second view in the first frame shares its number
+    Doc->AddView(&a2); // a second view in the first frame shares its number
     EXPECT_EQ(f1.Number, 1);
     EXPECT_EQ(f2.Number, 2);
-    EXPECT_TRUE(Doc->CanCloseFrame(&f1));  // another frame remains: no question
+    EXPECT_TRUE(Doc->CanCloseFrame(&f1)); // another frame remains: no question
     Doc->RemoveView(&b);
     EXPECT_EQ(f1.Number, 0);
     Doc->RemoveView(&a);
@@ -368,7 +373,7 @@ TEST_F(DVDocumentsTest, DocumentFreesItselfWithItsLastView) {
     auto* d = vcl::NewObject<Tracked>(&destroyed);
     TView v;
     d->AddView(&v);
-    d->RemoveView(&v);  // AutoDelete: the document closes and frees itself
+    d->RemoveView(&v); // AutoDelete: the document closes and frees itself
     EXPECT_TRUE(destroyed);
     EXPECT_EQ(v.GetDocument(), nullptr);
 }

@@ -38,7 +38,7 @@ TEST(KXLineStore, LoadingKeepsBlocksNearTheirTarget) {
     TKXLineStore s(64);
     for (int i = 0; i < 100; ++i) {
         s.LoadAppend("0123456789", 10);
-        s.LoadAppend("abc", 3);  // a line arriving in two pieces
+        s.LoadAppend("abc", 3); // a line arriving in two pieces
         s.LoadEndLine();
     }
     s.LoadFinish();

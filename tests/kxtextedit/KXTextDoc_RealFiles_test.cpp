@@ -3,9 +3,8 @@
 // CRs, which the document normalises on purpose.
 #include "TextDocFixture.h"
 
-#include <gtest/gtest.h>
-
 #include <ftw.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -24,7 +23,7 @@ bool ConsistentLineEnds(const std::string& s) {
     size_t crlf = 0, lf = 0;
     for (size_t i = 0; i < s.size(); ++i) {
         if (s[i] == '\r') {
-            if (i + 1 >= s.size() || s[i + 1] != '\n') return false;  // lone CR
+            if (i + 1 >= s.size() || s[i + 1] != '\n') return false; // lone CR
             ++crlf;
             ++i;
         } else if (s[i] == '\n') {

@@ -1,7 +1,6 @@
 #include "TextDocFixture.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -42,7 +41,7 @@ TEST(KXUndo, MergedTypingUndoesAsOneGroupAndRestoresTheCaret) {
     EXPECT_FALSE(d->Modified());
     ASSERT_TRUE(d->Redo(s, e));
     EXPECT_EQ(TextOf(*d), "axyzb");
-    EXPECT_EQ(s, TPoint(4, 0));  // the selection given to the first undo
+    EXPECT_EQ(s, TPoint(4, 0)); // the selection given to the first undo
     EXPECT_TRUE(d->Modified());
 }
 
@@ -77,10 +76,10 @@ TEST(KXUndo, FindStepsGoWithTheDiscardedPaste) {
     EXPECT_EQ(d->GetUndoName(1), "Suchen");
 
     TPoint s, e;
-    d->Undo(s, e);  // the paste
+    d->Undo(s, e); // the paste
     c = TPoint(3, 0);
     Type(*d, c, "d", false);
-    EXPECT_EQ(d->GetUndoCount(), 2);  // both find steps are gone with the paste
+    EXPECT_EQ(d->GetUndoCount(), 2); // both find steps are gone with the paste
     EXPECT_EQ(d->GetUndoName(0), "Eingabe");
     d->Undo(s, e);
     EXPECT_EQ(TextOf(*d), "abc");
@@ -94,7 +93,7 @@ TEST(KXUndo, FindStepsGoWithTheDiscardedPaste) {
 // "unmodified" while differing from the file.
 TEST(KXUndo, RegressionLoneTextGroupIsNotDiscarded) {
     DocPtr d = DocFrom("x");
-    d->AddLine("\nline");          // one-entry group, no view group around it
+    d->AddLine("\nline"); // one-entry group, no view group around it
     TPoint c(1, 0);
     Type(*d, c, "y", false);
     TPoint s, e;
@@ -111,18 +110,18 @@ TEST(KXUndo, SavePointClearsAndSetsModified) {
     DocPtr d = DocFrom("a");
     TPoint c(1, 0);
     Type(*d, c, "b", false);
-    d->DoSaveDocument("/nonexistent-dir/x");  // fails: the save mark must not move
+    d->DoSaveDocument("/nonexistent-dir/x"); // fails: the save mark must not move
     EXPECT_TRUE(d->Modified());
     TPoint s, e;
     d->Undo(s, e);
-    EXPECT_FALSE(d->Modified());  // back at the loaded state
+    EXPECT_FALSE(d->Modified()); // back at the loaded state
     d->Redo(s, e);
     EXPECT_TRUE(d->Modified());
 
     char dir[] = "/tmp/kxundoXXXXXX";
     ASSERT_TRUE(mkdtemp(dir));
     std::string name = std::string(dir) + "/f.txt";
-    ASSERT_TRUE(d->DoSaveDocument(name));  // the mark moves to "ab"
+    ASSERT_TRUE(d->DoSaveDocument(name)); // the mark moves to "ab"
     EXPECT_FALSE(d->Modified());
     Type(*d, c = TPoint(2, 0), "c", false);
     EXPECT_TRUE(d->Modified());

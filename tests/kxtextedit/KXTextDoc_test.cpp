@@ -20,7 +20,7 @@ TEST(KXTextDoc, NewDocumentHasOneEmptyLine) {
     DocPtr d = NewDoc();
     EXPECT_EQ(d->Count(), 1);
     EXPECT_EQ(d->GetLength(0), 0);
-    EXPECT_EQ(d->GetFlag(0) & lfDirty, 0);  // read through GetFlag: parsed
+    EXPECT_EQ(d->GetFlag(0) & lfDirty, 0); // read through GetFlag: parsed
     EXPECT_FALSE(d->Modified());
 }
 
@@ -29,7 +29,7 @@ struct LoadCase {
     std::string Bytes;
     std::vector<std::string> Lines;
     TKXCRLFStyle Style;
-    std::string SavedBytes;  // with SaveSpaces off
+    std::string SavedBytes; // with SaveSpaces off
 };
 
 TEST(KXTextDoc, LoadSplitsLinesDetectsStyleAndSavesBack) {
@@ -42,13 +42,22 @@ TEST(KXTextDoc, LoadSplitsLinesDetectsStyleAndSavesBack) {
         {"lone cr", "a\rb\rc", {"a", "b", "c"}, crlfMac, "a\nb\nc"},
         {"no line end", "abc", {"abc"}, crlfDos, "abc"},
         {"trailing blanks dropped on save", "x  \t\ny", {"x  \t", "y"}, crlfUnix, "x\ny"},
-        {"nul is a character", std::string("a\0b\n", 4), {std::string("a\0b", 3), ""}, crlfUnix,
+        {"nul is a character",
+         std::string("a\0b\n", 4),
+         {std::string("a\0b", 3), ""},
+         crlfUnix,
          std::string("a\0b\n", 4)},
         {"line longer than a read block", big + "\nw", {big, "w"}, crlfUnix, big + "\nw"},
-        {"crlf across a read block", std::string(65355, 'q') + "\r\nr",
-         {std::string(65355, 'q'), "r"}, crlfDos, std::string(65355, 'q') + "\r\nr"},
-        {"lone cr at a read block end", std::string(65355, 'q') + "\rr",
-         {std::string(65355, 'q'), "r"}, crlfMac, std::string(65355, 'q') + "\nr"},
+        {"crlf across a read block",
+         std::string(65355, 'q') + "\r\nr",
+         {std::string(65355, 'q'), "r"},
+         crlfDos,
+         std::string(65355, 'q') + "\r\nr"},
+        {"lone cr at a read block end",
+         std::string(65355, 'q') + "\rr",
+         {std::string(65355, 'q'), "r"},
+         crlfMac,
+         std::string(65355, 'q') + "\nr"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -109,9 +118,9 @@ TEST(KXTextDoc, DeleteAcrossLinesKeepsTheLastLinesRecord) {
     EXPECT_EQ(r.End, TPoint(2, 0));
     EXPECT_EQ(v.Hints.back().Flags & 0xFFF, 0x843u);
     EXPECT_EQ(v.Hints.back().LineCount, 2);
-    EXPECT_EQ(d->GetBookmarks(0), 7);  // line 2's marks survive in the merged line
+    EXPECT_EQ(d->GetBookmarks(0), 7); // line 2's marks survive in the merged line
     EXPECT_EQ(d->GetBreakpoints(0), 1);
-    EXPECT_EQ(d->FindBookmark(5), -1);  // the freed line's mark is gone
+    EXPECT_EQ(d->FindBookmark(5), -1); // the freed line's mark is gone
     d->RemoveView(&v);
 }
 
@@ -119,7 +128,7 @@ TEST(KXTextDoc, DeleteClampsAndHandlesSingleLines) {
     DocPtr d = DocFrom("hello\nworld");
     RecordingView v;
     d->AddView(&v);
-    TKXTextRange r{TPoint(99, 0), TPoint(2, 99)};  // X clamped, Y past the end -> end of text
+    TKXTextRange r{TPoint(99, 0), TPoint(2, 99)}; // X clamped, Y past the end -> end of text
     d->DeleteText(nullptr, {}, false, urDelete, r);
     EXPECT_EQ(TextOf(*d), "hello");
     r = {TPoint(1, 0), TPoint(3, 0)};
@@ -127,7 +136,7 @@ TEST(KXTextDoc, DeleteClampsAndHandlesSingleLines) {
     EXPECT_EQ(TextOf(*d), "hlo");
     EXPECT_EQ(v.Hints.back().Flags & 0xFFB, 0x841u);
     size_t before = v.Hints.size();
-    r = {TPoint(1, 0), TPoint(1, 0)};  // nothing to delete: no hint
+    r = {TPoint(1, 0), TPoint(1, 0)}; // nothing to delete: no hint
     EXPECT_TRUE(d->DeleteText(nullptr, {}, false, urDelete, r));
     EXPECT_EQ(v.Hints.size(), before);
     d->RemoveView(&v);
@@ -145,19 +154,17 @@ TEST(KXTextDoc, RecalcPointMovesPositionsAroundChanges) {
         TPoint In, Out;
     };
     const Row rows[] = {
-        {&ins, {5, 0}, {5, 0}},  // above
-        {&ins, {2, 1}, {2, 1}},  // exactly at the insertion point: stays in front
-        {&ins, {1, 1}, {1, 1}},
-        {&ins, {4, 1}, {5, 3}},  // behind it on the same line
-        {&ins, {0, 2}, {0, 4}},  // a later line
-        {&del, {7, 0}, {7, 0}},
-        {&del, {3, 1}, {2, 1}},  // inside, first line
-        {&del, {0, 2}, {2, 1}},  // inside, middle line
-        {&del, {3, 3}, {2, 1}},  // inside, last line
-        {&del, {4, 3}, {2, 1}},  // at the end
-        {&del, {6, 3}, {4, 1}},  // behind the end
-        {&del, {1, 5}, {1, 3}},  // a later line
-        {&del, {1, 1}, {1, 1}},  // before the start on its line
+        {&ins, {5, 0}, {5, 0}}, // above
+        {&ins, {2, 1}, {2, 1}}, // exactly at the insertion point: stays in front
+        {&ins, {1, 1}, {1, 1}}, {&ins, {4, 1}, {5, 3}}, // behind it on the same line
+        {&ins, {0, 2}, {0, 4}},                         // a later line
+        {&del, {7, 0}, {7, 0}}, {&del, {3, 1}, {2, 1}}, // inside, first line
+        {&del, {0, 2}, {2, 1}},                         // inside, middle line
+        {&del, {3, 3}, {2, 1}},                         // inside, last line
+        {&del, {4, 3}, {2, 1}},                         // at the end
+        {&del, {6, 3}, {4, 1}},                         // behind the end
+        {&del, {1, 5}, {1, 3}},                         // a later line
+        {&del, {1, 1}, {1, 1}},                         // before the start on its line
     };
     for (const Row& r : rows) {
         TPoint p = r.In;
@@ -201,7 +208,7 @@ TEST(KXTextDoc, BadIndexesRaiseTheirMessages) {
 
 TEST(KXTextDoc, InsertAtEndAndIntoAnEmptyDocument) {
     DocPtr d = DocFrom("a");
-    TPoint p(7, 1);  // Y = count: X becomes 0, the text forms new lines
+    TPoint p(7, 1); // Y = count: X becomes 0, the text forms new lines
     d->InsertText(nullptr, {}, false, 0, "b\nc", p);
     EXPECT_EQ(LinesOf(*d), (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_EQ(p, TPoint(1, 2));
@@ -265,11 +272,11 @@ TEST(KXTextDoc, TypingThatKeepsTheEndStateTouchesOneLine) {
     EXPECT_EQ(h.Flags & uhSingleLine, 0u);
     EXPECT_EQ(h.FirstValidated, 2);
     EXPECT_EQ(h.LastValidated, 3);
-    EXPECT_EQ(d->GetpFormat(3)[0], 1);  // now inside the comment
+    EXPECT_EQ(d->GetpFormat(3)[0], 1); // now inside the comment
     p = TPoint(6, 2);
     d->InsertText(nullptr, {}, false, urTyping, "*/", p);
     EXPECT_EQ(v.Hints.back().FirstValidated, 3);
-    EXPECT_EQ(v.Hints.back().LastValidated, 3);  // line 3 returns to its old state: stop
+    EXPECT_EQ(v.Hints.back().LastValidated, 3); // line 3 returns to its old state: stop
     EXPECT_EQ(d->GetpFormat(3)[0], 0);
     d->RemoveView(&v);
 }
@@ -279,7 +286,7 @@ TEST(KXTextDoc, ParsingIsLazyAndRunsFromTheFirstDirtyLine) {
     DocPtr d = DocFrom("/*\na\nb\n*/\nc");
     d->SetParser(&parser);
     EXPECT_EQ(parser.Calls, 0);
-    EXPECT_EQ(d->GetpFormat(2)[0], 1);  // lines 0..2 parsed in order
+    EXPECT_EQ(d->GetpFormat(2)[0], 1); // lines 0..2 parsed in order
     EXPECT_EQ(parser.Calls, 3);
     EXPECT_EQ(d->GetFlag(1) & lfDirty, 0);
     EXPECT_EQ(d->GetFlag(4) & lfDirty, 0);
@@ -303,7 +310,7 @@ TEST(KXTextDoc, BookmarksMoveAndToggle) {
     d->ToggleBreakPoint(2);
     EXPECT_EQ(d->GetBreakpoints(2), 1);
     size_t n = v.Hints.size();
-    d->SetBreakpoints(2, 1);  // no change, no hint
+    d->SetBreakpoints(2, 1); // no change, no hint
     EXPECT_EQ(v.Hints.size(), n);
     d->ToggleBreakPoint(2);
     EXPECT_EQ(d->GetBreakpoints(2), 0);
@@ -314,7 +321,8 @@ class BookmarkContextView : public dv::TView {
 public:
     std::vector<std::pair<int, int>> Seen;
     void DoUpdateView(dv::TView*, dv::TUpdateContext* c, uint32_t) override {
-        if (auto* b = dynamic_cast<TKXUpdateBookmarkContext*>(c)) Seen.emplace_back(b->Line, b->OtherLine);
+        if (auto* b = dynamic_cast<TKXUpdateBookmarkContext*>(c))
+            Seen.emplace_back(b->Line, b->OtherLine);
     }
 };
 
@@ -350,7 +358,7 @@ TEST(KXTextDoc, AppendlineMarksDirty) {
     d->Appendline(0, "/*", -1);
     EXPECT_EQ(TextOf(*d), "ab/*");
     EXPECT_EQ(d->GetCookies(0), (TKXStateRange{1, 0}.Cookies()));
-    d->Appendline(5, "x", -1);  // beyond the count: nothing
+    d->Appendline(5, "x", -1); // beyond the count: nothing
     EXPECT_EQ(d->Count(), 1);
 }
 
@@ -372,7 +380,7 @@ TEST(KXTextDoc, ReparseAllAfterTheParserChanges) {
     EXPECT_EQ(d->GetpFormat(1)[0], 1);
     RecordingView v;
     d->AddView(&v);
-    d->DeleteParser();  // no parser registered: plain text
+    d->DeleteParser(); // no parser registered: plain text
     EXPECT_EQ(v.Hints.back().Flags, uhReparseAll);
     EXPECT_EQ(d->GetpFormat(1)[0], 0);
     d->RemoveView(&v);
@@ -409,7 +417,8 @@ TEST(KXTextDoc, RandomEditsUndoRedoAndPositions) {
         }
         return p;
     };
-    const char* pieces[] = {"a", "xyz", "\n", "\r\n", "\r", "{", "}", "/*", "*/", "ab\ncd\nef", "\t "};
+    const char* pieces[] = {"a", "xyz", "\n", "\r\n",       "\r", "{",
+                            "}", "/*",  "*/", "ab\ncd\nef", "\t "};
     for (int step = 0; step < 4000; ++step) {
         SCOPED_TRACE(step);
         // Track two points: their offsets in the model must follow the edit.
@@ -442,14 +451,17 @@ TEST(KXTextDoc, RandomEditsUndoRedoAndPositions) {
             d->DeleteText(&v, r, true, urDelete, r);
             model.erase(a, b - a);
             for (size_t& t : trackOff) {
-                if (t >= b) t -= b - a;
-                else if (t > a) t = a;
+                if (t >= b)
+                    t -= b - a;
+                else if (t > a)
+                    t = a;
             }
         }
         if (grouped) d->FlushUndoGroup(&v);
         ASSERT_EQ(d->CheckInvariants(), "");
         ASSERT_EQ(TextOf(*d), model);
-        for (int k = 0; k < 2; ++k) ASSERT_EQ(offsetOf(v.Points[size_t(k)]), trackOff[k]) << "point " << k;
+        for (int k = 0; k < 2; ++k)
+            ASSERT_EQ(offsetOf(v.Points[size_t(k)]), trackOff[k]) << "point " << k;
         if (step % 97 == 0) {
             for (int i = 0; i < d->Count(); ++i) d->GetpFormat(i);
         }

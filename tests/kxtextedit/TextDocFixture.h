@@ -64,7 +64,9 @@ inline std::string TextOf(kx::TKXTextDocument& d) {
 struct Hint {
     uint32_t Flags;
     int StartLine = -1, LineCount = -1, FirstValidated = -1, LastValidated = -1;
-    struct { vcl::TPoint StartPos, EndPos; } Insert, Delete;  // the context's positions
+    struct {
+        vcl::TPoint StartPos, EndPos;
+    } Insert, Delete; // the context's positions
     bool IsInsert = false, IsDelete = false;
 };
 

@@ -551,8 +551,10 @@ void TStringList::SetCaseSensitive(bool v) {
 }
 
 void TStringList::SetUpdateState(bool updating) {
-    if (updating) Changing();
-    else Changed();
+    if (updating)
+        Changing();
+    else
+        Changed();
 }
 
 void TStringList::Changing() {

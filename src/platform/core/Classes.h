@@ -32,17 +32,20 @@ struct TClassInfo {
             if (c == base) return true;
         return false;
     }
-    TObject* Create(TComponent* Owner = nullptr) const { return Factory ? Factory(Owner) : nullptr; }
+    TObject* Create(TComponent* Owner = nullptr) const {
+        return Factory ? Factory(Owner) : nullptr;
+    }
 };
 using TClass = const TClassInfo*;
 
 namespace detail {
 // Creating by class runs AfterConstruction, as a constructor call would.
-template <typename T>
-TObject* CreateWithOwner(TComponent* owner) {
+template <typename T> TObject* CreateWithOwner(TComponent* owner) {
     TObject* obj = nullptr;
-    if constexpr (std::is_constructible_v<T, TComponent*>) obj = new T(owner);
-    else if constexpr (std::is_default_constructible_v<T>) obj = new T();
+    if constexpr (std::is_constructible_v<T, TComponent*>)
+        obj = new T(owner);
+    else if constexpr (std::is_default_constructible_v<T>)
+        obj = new T();
     if (obj) obj->AfterConstruction();
     return obj;
 }
@@ -52,7 +55,9 @@ TObject* CreateWithOwner(TComponent* owner) {
 #define VCL_DECLARE_CLASS(Name, Parent)                                                            \
 public:                                                                                            \
     static const ::vcl::TClassInfo* StaticClass();                                                 \
-    ::vcl::TClass ClassType() const override { return StaticClass(); }                             \
+    ::vcl::TClass ClassType() const override {                                                     \
+        return StaticClass();                                                                      \
+    }                                                                                              \
                                                                                                    \
 private:
 
@@ -81,15 +86,13 @@ public:
     virtual TClass ClassType() const { return StaticClass(); }
     std::string ClassName() const { return ClassType()->Name; }
     bool InheritsFrom(TClass c) const { return ClassType()->InheritsFrom(c); }
-    template <typename T>
-    bool Is() const { return dynamic_cast<const T*>(this) != nullptr; }
+    template <typename T> bool Is() const { return dynamic_cast<const T*>(this) != nullptr; }
     virtual void AfterConstruction() {}
     virtual void BeforeDestruction() {}
 };
 
 // Creates an object, runs AfterConstruction, and hands it over.
-template <typename T, typename... Args>
-T* NewObject(Args&&... args) {
+template <typename T, typename... Args> T* NewObject(Args&&... args) {
     T* obj = new T(std::forward<Args>(args)...);
     obj->AfterConstruction();
     return obj;
@@ -168,7 +171,7 @@ public:
     void Move(int from, int to);
     void* First() const { return Items(0); }
     void* Last() const { return Items(Count() - 1); }
-    void Pack();  // removes nil entries
+    void Pack(); // removes nil entries
     std::vector<void*>& List() { return FItems; }
 
 private:
@@ -221,7 +224,7 @@ public:
     void Assign(const TPersistent* Source) override;
     std::vector<std::string> ToVector() const;
 
-    void LoadFromFile(std::string_view name);  // raises EFOpenError
+    void LoadFromFile(std::string_view name); // raises EFOpenError
     void SaveToFile(std::string_view name) const;
 
 protected:

@@ -61,7 +61,7 @@ TCollection::TCollection(TClass ItemClass) : FItemClass(ItemClass) {
 }
 
 TCollection::~TCollection() {
-    FUpdateCount = 1;  // no notifications while dying
+    FUpdateCount = 1; // no notifications while dying
     while (!FItems.empty()) {
         TCollectionItem* item = FItems.back();
         Notify(item, cnDeleting);
@@ -109,7 +109,7 @@ TCollectionItem* TCollection::Insert(int Index) {
 
 void TCollection::Delete(int Index) {
     Notify(Items(Index), cnDeleting);
-    Free(Items(Index));  // the item's destructor takes it out of the list
+    Free(Items(Index)); // the item's destructor takes it out of the list
 }
 
 void TCollection::Clear() {
@@ -125,7 +125,9 @@ TCollectionItem* TCollection::FindItemID(int ID) const {
     return nullptr;
 }
 
-void TCollection::BeginUpdate() { ++FUpdateCount; }
+void TCollection::BeginUpdate() {
+    ++FUpdateCount;
+}
 
 void TCollection::EndUpdate() {
     if (FUpdateCount > 0 && --FUpdateCount == 0) Changed();

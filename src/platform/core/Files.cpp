@@ -20,7 +20,9 @@ std::string SysErrorMessage(int code) {
     return Trim(s ? s : "");
 }
 
-int GetLastOSError() { return errno; }
+int GetLastOSError() {
+    return errno;
+}
 
 bool FileExists(std::string_view name) {
     struct stat st;

@@ -11,15 +11,15 @@
 namespace vcl {
 
 struct TFileResult {
-    int Error = 0;  // errno value; 0 = success
+    int Error = 0; // errno value; 0 = success
     explicit operator bool() const { return Error == 0; }
 };
 
 // The system's text for an errno value, trimmed.
 std::string SysErrorMessage(int code);
-int GetLastOSError();  // errno
+int GetLastOSError(); // errno
 
-bool FileExists(std::string_view name);       // a regular file (or a link to one)
+bool FileExists(std::string_view name); // a regular file (or a link to one)
 bool DirectoryExists(std::string_view name);
 
 // Creates a new empty file "<dir>/<prefix>XXXXXX" (owner-only mode) and returns
@@ -27,18 +27,18 @@ bool DirectoryExists(std::string_view name);
 std::string GetTempFileName(std::string_view dir, std::string_view prefix);
 
 TFileResult CopyFile(std::string_view src, std::string_view dst, bool failIfExists);
-TFileResult ReplaceFile(std::string_view from, std::string_view to);  // rename(2): atomic
+TFileResult ReplaceFile(std::string_view from, std::string_view to); // rename(2): atomic
 TFileResult DeleteFile(std::string_view name);
 
 struct TFileAttr {
     bool Exists = false;
     bool Directory = false;
-    bool ReadOnly = false;  // not writable by its owner
-    mode_t Mode = 0;        // st_mode
+    bool ReadOnly = false; // not writable by its owner
+    mode_t Mode = 0;       // st_mode
     uid_t Owner = 0;
     gid_t Group = 0;
 };
-TFileAttr GetFileAttr(std::string_view name);  // follows symbolic links
+TFileAttr GetFileAttr(std::string_view name); // follows symbolic links
 TFileResult SetFileMode(std::string_view name, mode_t mode);
 
 // Absolute and normalised ("." and ".." folded, no symbolic links resolved).

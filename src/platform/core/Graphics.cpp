@@ -10,37 +10,37 @@ namespace vcl {
 
 const TSysColorTable& ClassicSysColors() {
     static const TSysColorTable table{
-        RGB(212, 208, 200),  // scroll bar
-        RGB(58, 110, 165),   // desktop background
-        RGB(10, 36, 106),    // active caption
-        RGB(128, 128, 128),  // inactive caption
-        RGB(212, 208, 200),  // menu
-        RGB(255, 255, 255),  // window
-        RGB(0, 0, 0),        // window frame
-        RGB(0, 0, 0),        // menu text
-        RGB(0, 0, 0),        // window text
-        RGB(255, 255, 255),  // caption text
-        RGB(212, 208, 200),  // active border
-        RGB(212, 208, 200),  // inactive border
-        RGB(128, 128, 128),  // application workspace
-        RGB(10, 36, 106),    // highlight
-        RGB(255, 255, 255),  // highlight text
-        RGB(212, 208, 200),  // button face
-        RGB(128, 128, 128),  // button shadow
-        RGB(128, 128, 128),  // gray text
-        RGB(0, 0, 0),        // button text
-        RGB(212, 208, 200),  // inactive caption text
-        RGB(255, 255, 255),  // button highlight
-        RGB(64, 64, 64),     // 3D dark shadow
-        RGB(212, 208, 200),  // 3D light
-        RGB(0, 0, 0),        // info text
-        RGB(255, 255, 225),  // info background
-        RGB(180, 180, 180),  // (unused index 25)
-        RGB(0, 0, 128),      // hot-track
-        RGB(166, 202, 240),  // gradient active caption
-        RGB(192, 192, 192),  // gradient inactive caption
-        RGB(10, 36, 106),    // menu highlight
-        RGB(212, 208, 200),  // menu bar
+        RGB(212, 208, 200), // scroll bar
+        RGB(58, 110, 165),  // desktop background
+        RGB(10, 36, 106),   // active caption
+        RGB(128, 128, 128), // inactive caption
+        RGB(212, 208, 200), // menu
+        RGB(255, 255, 255), // window
+        RGB(0, 0, 0),       // window frame
+        RGB(0, 0, 0),       // menu text
+        RGB(0, 0, 0),       // window text
+        RGB(255, 255, 255), // caption text
+        RGB(212, 208, 200), // active border
+        RGB(212, 208, 200), // inactive border
+        RGB(128, 128, 128), // application workspace
+        RGB(10, 36, 106),   // highlight
+        RGB(255, 255, 255), // highlight text
+        RGB(212, 208, 200), // button face
+        RGB(128, 128, 128), // button shadow
+        RGB(128, 128, 128), // gray text
+        RGB(0, 0, 0),       // button text
+        RGB(212, 208, 200), // inactive caption text
+        RGB(255, 255, 255), // button highlight
+        RGB(64, 64, 64),    // 3D dark shadow
+        RGB(212, 208, 200), // 3D light
+        RGB(0, 0, 0),       // info text
+        RGB(255, 255, 225), // info background
+        RGB(180, 180, 180), // (unused index 25)
+        RGB(0, 0, 128),     // hot-track
+        RGB(166, 202, 240), // gradient active caption
+        RGB(192, 192, 192), // gradient inactive caption
+        RGB(10, 36, 106),   // menu highlight
+        RGB(212, 208, 200), // menu bar
     };
     return table;
 }
@@ -58,7 +58,9 @@ std::map<int, int>& Metrics() {
 }
 } // namespace
 
-void SetSysColors(const TSysColorTable& table) { SysColors() = table; }
+void SetSysColors(const TSysColorTable& table) {
+    SysColors() = table;
+}
 
 TColor GetSysColor(int n) {
     if (n < 0 || n >= SysColorCount) return clBlack;
@@ -75,7 +77,9 @@ int GetSystemMetrics(int index) {
     return it == Metrics().end() ? 0 : it->second;
 }
 
-void SetSystemMetric(int index, int value) { Metrics()[index] = value; }
+void SetSystemMetric(int index, int value) {
+    Metrics()[index] = value;
+}
 
 // ---- TFont
 
@@ -116,9 +120,13 @@ void TFont::SetName(std::string_view v) {
     Changed();
 }
 
-int TFont::Size() const { return -MulDiv(FHeight, 72, FPixelsPerInch); }
+int TFont::Size() const {
+    return -MulDiv(FHeight, 72, FPixelsPerInch);
+}
 
-void TFont::SetSize(int pt) { SetHeight(-MulDiv(pt, FPixelsPerInch, 72)); }
+void TFont::SetSize(int pt) {
+    SetHeight(-MulDiv(pt, FPixelsPerInch, 72));
+}
 
 void TFont::SetHeight(int px) {
     if (FHeight == px) return;
@@ -221,7 +229,7 @@ void TBitmap::Assign(const TPersistent* Source) {
         FBits = b->FBits;
         return;
     }
-    if (!Source) {  // assigning nil empties the bitmap
+    if (!Source) { // assigning nil empties the bitmap
         SetSize(0, 0);
         return;
     }
@@ -248,7 +256,7 @@ void TBitmap::SetSize(int w, int h) {
     const int bytes = FPixelFormat == pf1bit ? (cw + 7) / 8 : cw * 4;
     for (int y = 0; y < ch; ++y) {
         std::copy_n(old.ScanLine(y), bytes, ScanLine(y));
-        if (FPixelFormat == pf1bit && (cw & 7))  // padding bits past the kept width stay 0
+        if (FPixelFormat == pf1bit && (cw & 7)) // padding bits past the kept width stay 0
             ScanLine(y)[cw / 8] &= uint8_t(0xFF00 >> (cw & 7));
     }
 }
@@ -265,7 +273,8 @@ void TBitmap::SetPixelFormat(TPixelFormat pf) {
 }
 
 uint8_t* TBitmap::ScanLine(int y) {
-    if (y < 0 || y >= FHeight) throw EListError(Format("Bitmap-Zeile %d außerhalb des Bereichs", y));
+    if (y < 0 || y >= FHeight)
+        throw EListError(Format("Bitmap-Zeile %d außerhalb des Bereichs", y));
     return FBits.data() + size_t(y) * size_t(RowBytes());
 }
 
@@ -300,8 +309,10 @@ void TBitmap::SetPixel(int x, int y, TColor c) {
     uint8_t* row = ScanLine(y);
     if (FPixelFormat == pf1bit) {
         const uint8_t bit = uint8_t(0x80 >> (x & 7));
-        if (NearestEntry(rgb)) row[x / 8] |= bit;
-        else row[x / 8] &= uint8_t(~bit);
+        if (NearestEntry(rgb))
+            row[x / 8] |= bit;
+        else
+            row[x / 8] &= uint8_t(~bit);
         return;
     }
     uint8_t* p = row + size_t(x) * 4;
@@ -369,8 +380,14 @@ void TBitmapCanvas::Line(int x0, int y0, int x1, int y1, bool lastPoint) {
         ++n;
         if (atEnd) break;
         const int e2 = 2 * err;
-        if (e2 >= dy) { err += dy; x0 += sx; }
-        if (e2 <= dx) { err += dx; y0 += sy; }
+        if (e2 >= dy) {
+            err += dy;
+            x0 += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y0 += sy;
+        }
     }
 }
 
@@ -419,8 +436,8 @@ void TBitmapCanvas::TextOut(int X, int Y, std::string_view Text) {
     MoveTo(X + TextWidth(Text), Y);
 }
 
-void TBitmapCanvas::ExtTextOut(int X, int Y, uint32_t Options, const TRect* R, std::string_view Text,
-                               const int* Dx) {
+void TBitmapCanvas::ExtTextOut(int X, int Y, uint32_t Options, const TRect* R,
+                               std::string_view Text, const int* Dx) {
     if ((Options & ETO_OPAQUE) && R) Fill(*R, ColorToRGB(BkColor()));
 }
 
@@ -477,9 +494,13 @@ void TBitmapCanvas::DrawTransparent(const TBitmap& Bitmap, const TRect& Dst, con
     Blit(Bitmap, Dst, Src, true, Transparent);
 }
 
-TColor TBitmapCanvas::Pixel(int X, int Y) { return FTarget->Pixel(X, Y); }
+TColor TBitmapCanvas::Pixel(int X, int Y) {
+    return FTarget->Pixel(X, Y);
+}
 
-void TBitmapCanvas::SetPixel(int X, int Y, TColor C) { Plot(X, Y, C); }
+void TBitmapCanvas::SetPixel(int X, int Y, TColor C) {
+    Plot(X, Y, C);
+}
 
 // ---- TRecordingCanvas
 
@@ -512,9 +533,15 @@ void TRecordingCanvas::Polyline(std::span<const TPoint> Points) {
     Record(coPolyline, TRect()).Points.assign(Points.begin(), Points.end());
 }
 
-void TRecordingCanvas::Rectangle(const TRect& R) { Record(coRectangle, R); }
-void TRecordingCanvas::FillRect(const TRect& R) { Record(coFillRect, R); }
-void TRecordingCanvas::FrameRect(const TRect& R) { Record(coFrameRect, R); }
+void TRecordingCanvas::Rectangle(const TRect& R) {
+    Record(coRectangle, R);
+}
+void TRecordingCanvas::FillRect(const TRect& R) {
+    Record(coFillRect, R);
+}
+void TRecordingCanvas::FrameRect(const TRect& R) {
+    Record(coFrameRect, R);
+}
 
 void TRecordingCanvas::TextOut(int X, int Y, std::string_view Text) {
     Record(coTextOut, TRect(X, Y, X + TextWidth(Text), Y + CellHeight)).Text = Text;
@@ -585,23 +612,37 @@ void TRecordingCanvas::SetPixel(int X, int Y, TColor C) {
 namespace {
 const char* OpName(TCanvasOpKind k) {
     switch (k) {
-    case coLineTo: return "LineTo";
-    case coPolyline: return "Polyline";
-    case coRectangle: return "Rectangle";
-    case coFillRect: return "FillRect";
-    case coFrameRect: return "FrameRect";
-    case coTextOut: return "TextOut";
-    case coExtTextOut: return "ExtTextOut";
-    case coDrawText: return "DrawText";
-    case coDraw: return "Draw";
-    case coStretchDraw: return "StretchDraw";
-    case coDrawTransparent: return "DrawTransparent";
-    case coSetPixel: return "SetPixel";
+    case coLineTo:
+        return "LineTo";
+    case coPolyline:
+        return "Polyline";
+    case coRectangle:
+        return "Rectangle";
+    case coFillRect:
+        return "FillRect";
+    case coFrameRect:
+        return "FrameRect";
+    case coTextOut:
+        return "TextOut";
+    case coExtTextOut:
+        return "ExtTextOut";
+    case coDrawText:
+        return "DrawText";
+    case coDraw:
+        return "Draw";
+    case coStretchDraw:
+        return "StretchDraw";
+    case coDrawTransparent:
+        return "DrawTransparent";
+    case coSetPixel:
+        return "SetPixel";
     }
     return "?";
 }
 
-std::string Hex(TColor c) { return IntToHex(c, 8); }
+std::string Hex(TColor c) {
+    return IntToHex(c, 8);
+}
 } // namespace
 
 // One line per operation, with the state that matters for it, e.g.
@@ -609,7 +650,9 @@ std::string Hex(TColor c) { return IntToHex(c, 8); }
 //   ExtTextOut 0,0 "abc" opts=2 rect=0,0,24,16 text=00000000 bk=00FFFFFF
 std::string TRecordingCanvas::Dump() const {
     std::string out;
-    auto rect = [](const TRect& r) { return Format("%d,%d,%d,%d", r.Left, r.Top, r.Right, r.Bottom); };
+    auto rect = [](const TRect& r) {
+        return Format("%d,%d,%d,%d", r.Left, r.Top, r.Right, r.Bottom);
+    };
     for (const TCanvasOp& op : Ops) {
         out += OpName(op.Kind);
         switch (op.Kind) {
@@ -649,9 +692,9 @@ std::string TRecordingCanvas::Dump() const {
             out += " " + rect(op.R);
             break;
         case coDrawTransparent:
-            out += " " + rect(op.R) + Format(" src=%d,%d,%d,%d key=%s", op.Points[0].X,
-                                             op.Points[0].Y, op.Points[1].X, op.Points[1].Y,
-                                             Hex(op.Transparent));
+            out += " " + rect(op.R) +
+                   Format(" src=%d,%d,%d,%d key=%s", op.Points[0].X, op.Points[0].Y, op.Points[1].X,
+                          op.Points[1].Y, Hex(op.Transparent));
             break;
         case coSetPixel:
             out += Format(" %d,%d %s", op.R.Left, op.R.Top, Hex(op.Transparent));

@@ -30,24 +30,56 @@ using TColor = uint32_t;
 constexpr TColor RGB(uint8_t r, uint8_t g, uint8_t b) {
     return TColor(r) | (TColor(g) << 8) | (TColor(b) << 16);
 }
-constexpr uint8_t GetRValue(TColor c) { return uint8_t(c); }
-constexpr uint8_t GetGValue(TColor c) { return uint8_t(c >> 8); }
-constexpr uint8_t GetBValue(TColor c) { return uint8_t(c >> 16); }
+constexpr uint8_t GetRValue(TColor c) {
+    return uint8_t(c);
+}
+constexpr uint8_t GetGValue(TColor c) {
+    return uint8_t(c >> 8);
+}
+constexpr uint8_t GetBValue(TColor c) {
+    return uint8_t(c >> 16);
+}
 
 constexpr TColor clSystemColor = 0xFF000000;
-constexpr bool IsSysColor(TColor c) { return (c & 0xFF000000) == clSystemColor; }
-constexpr int SysColorIndex(TColor c) { return int(c & 0xFF); }
+constexpr bool IsSysColor(TColor c) {
+    return (c & 0xFF000000) == clSystemColor;
+}
+constexpr int SysColorIndex(TColor c) {
+    return int(c & 0xFF);
+}
 
 // System colour indices (COLOR_xxx of the original desktop).
 enum : int {
-    COLOR_SCROLLBAR = 0, COLOR_BACKGROUND = 1, COLOR_ACTIVECAPTION = 2, COLOR_INACTIVECAPTION = 3,
-    COLOR_MENU = 4, COLOR_WINDOW = 5, COLOR_WINDOWFRAME = 6, COLOR_MENUTEXT = 7,
-    COLOR_WINDOWTEXT = 8, COLOR_CAPTIONTEXT = 9, COLOR_ACTIVEBORDER = 10, COLOR_INACTIVEBORDER = 11,
-    COLOR_APPWORKSPACE = 12, COLOR_HIGHLIGHT = 13, COLOR_HIGHLIGHTTEXT = 14, COLOR_BTNFACE = 15,
-    COLOR_BTNSHADOW = 16, COLOR_GRAYTEXT = 17, COLOR_BTNTEXT = 18, COLOR_INACTIVECAPTIONTEXT = 19,
-    COLOR_BTNHIGHLIGHT = 20, COLOR_3DDKSHADOW = 21, COLOR_3DLIGHT = 22, COLOR_INFOTEXT = 23,
-    COLOR_INFOBK = 24, COLOR_HOTLIGHT = 26, COLOR_GRADIENTACTIVECAPTION = 27,
-    COLOR_GRADIENTINACTIVECAPTION = 28, COLOR_MENUHILIGHT = 29, COLOR_MENUBAR = 30,
+    COLOR_SCROLLBAR = 0,
+    COLOR_BACKGROUND = 1,
+    COLOR_ACTIVECAPTION = 2,
+    COLOR_INACTIVECAPTION = 3,
+    COLOR_MENU = 4,
+    COLOR_WINDOW = 5,
+    COLOR_WINDOWFRAME = 6,
+    COLOR_MENUTEXT = 7,
+    COLOR_WINDOWTEXT = 8,
+    COLOR_CAPTIONTEXT = 9,
+    COLOR_ACTIVEBORDER = 10,
+    COLOR_INACTIVEBORDER = 11,
+    COLOR_APPWORKSPACE = 12,
+    COLOR_HIGHLIGHT = 13,
+    COLOR_HIGHLIGHTTEXT = 14,
+    COLOR_BTNFACE = 15,
+    COLOR_BTNSHADOW = 16,
+    COLOR_GRAYTEXT = 17,
+    COLOR_BTNTEXT = 18,
+    COLOR_INACTIVECAPTIONTEXT = 19,
+    COLOR_BTNHIGHLIGHT = 20,
+    COLOR_3DDKSHADOW = 21,
+    COLOR_3DLIGHT = 22,
+    COLOR_INFOTEXT = 23,
+    COLOR_INFOBK = 24,
+    COLOR_HOTLIGHT = 26,
+    COLOR_GRADIENTACTIVECAPTION = 27,
+    COLOR_GRADIENTINACTIVECAPTION = 28,
+    COLOR_MENUHILIGHT = 29,
+    COLOR_MENUBAR = 30,
 };
 constexpr int SysColorCount = 31;
 
@@ -167,7 +199,15 @@ private:
     int FPixelsPerInch = 96;
 };
 
-enum TPenStyle : uint8_t { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame };
+enum TPenStyle : uint8_t {
+    psSolid,
+    psDash,
+    psDot,
+    psDashDot,
+    psDashDotDot,
+    psClear,
+    psInsideFrame
+};
 
 class TPen : public TPersistent {
     VCL_DECLARE_CLASS(TPen, TPersistent)
@@ -183,13 +223,24 @@ public:
     TNotifyEvent OnChange;
 
 private:
-    void Changed() { if (OnChange) OnChange(this); }
+    void Changed() {
+        if (OnChange) OnChange(this);
+    }
     TColor FColor = clBlack;
     TPenStyle FStyle = psSolid;
     int FWidth = 1;
 };
 
-enum TBrushStyle : uint8_t { bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross };
+enum TBrushStyle : uint8_t {
+    bsSolid,
+    bsClear,
+    bsHorizontal,
+    bsVertical,
+    bsFDiagonal,
+    bsBDiagonal,
+    bsCross,
+    bsDiagCross
+};
 
 class TBrush : public TPersistent {
     VCL_DECLARE_CLASS(TBrush, TPersistent)
@@ -203,7 +254,9 @@ public:
     TNotifyEvent OnChange;
 
 private:
-    void Changed() { if (OnChange) OnChange(this); }
+    void Changed() {
+        if (OnChange) OnChange(this);
+    }
     TColor FColor = clWhite;
     TBrushStyle FStyle = bsSolid;
 };
@@ -277,15 +330,33 @@ private:
 // the original desktop numbers them.
 enum : int { TRANSPARENT = 1, OPAQUE = 2 };
 enum : uint32_t {
-    TA_LEFT = 0, TA_UPDATECP = 1, TA_RIGHT = 2, TA_CENTER = 6,
-    TA_TOP = 0, TA_BOTTOM = 8, TA_BASELINE = 24,
+    TA_LEFT = 0,
+    TA_UPDATECP = 1,
+    TA_RIGHT = 2,
+    TA_CENTER = 6,
+    TA_TOP = 0,
+    TA_BOTTOM = 8,
+    TA_BASELINE = 24,
 };
 enum : uint32_t { ETO_OPAQUE = 2, ETO_CLIPPED = 4 };
 enum : uint32_t {
-    DT_TOP = 0, DT_LEFT = 0, DT_CENTER = 1, DT_RIGHT = 2, DT_VCENTER = 4, DT_BOTTOM = 8,
-    DT_WORDBREAK = 0x10, DT_SINGLELINE = 0x20, DT_EXPANDTABS = 0x40, DT_TABSTOP = 0x80,
-    DT_NOCLIP = 0x100, DT_EXTERNALLEADING = 0x200, DT_CALCRECT = 0x400, DT_NOPREFIX = 0x800,
-    DT_PATH_ELLIPSIS = 0x4000, DT_END_ELLIPSIS = 0x8000, DT_MODIFYSTRING = 0x10000,
+    DT_TOP = 0,
+    DT_LEFT = 0,
+    DT_CENTER = 1,
+    DT_RIGHT = 2,
+    DT_VCENTER = 4,
+    DT_BOTTOM = 8,
+    DT_WORDBREAK = 0x10,
+    DT_SINGLELINE = 0x20,
+    DT_EXPANDTABS = 0x40,
+    DT_TABSTOP = 0x80,
+    DT_NOCLIP = 0x100,
+    DT_EXTERNALLEADING = 0x200,
+    DT_CALCRECT = 0x400,
+    DT_NOPREFIX = 0x800,
+    DT_PATH_ELLIPSIS = 0x4000,
+    DT_END_ELLIPSIS = 0x8000,
+    DT_MODIFYSTRING = 0x10000,
     DT_WORD_ELLIPSIS = 0x40000,
 };
 
@@ -315,9 +386,15 @@ public:
     TFont* Font() { return &FFont; }
     TPen* Pen() { return &FPen; }
     TBrush* Brush() { return &FBrush; }
-    void SetFont(const TFont* f) { FFont.Assign(f); }
-    void SetPen(const TPen* p) { FPen.Assign(p); }
-    void SetBrush(const TBrush* b) { FBrush.Assign(b); }
+    void SetFont(const TFont* f) {
+        if (f) FFont.Assign(f);
+    }
+    void SetPen(const TPen* p) {
+        if (p) FPen.Assign(p);
+    }
+    void SetBrush(const TBrush* b) {
+        if (b) FBrush.Assign(b);
+    }
 
     TColor TextColor() const { return FTextColor; }
     virtual void SetTextColor(TColor c) { FTextColor = c; }
@@ -421,17 +498,27 @@ private:
 
 // One recorded canvas operation with the state in force when it was made.
 enum TCanvasOpKind : uint8_t {
-    coLineTo, coPolyline, coRectangle, coFillRect, coFrameRect, coTextOut, coExtTextOut,
-    coDrawText, coDraw, coStretchDraw, coDrawTransparent, coSetPixel,
+    coLineTo,
+    coPolyline,
+    coRectangle,
+    coFillRect,
+    coFrameRect,
+    coTextOut,
+    coExtTextOut,
+    coDrawText,
+    coDraw,
+    coStretchDraw,
+    coDrawTransparent,
+    coSetPixel,
 };
 
 struct TCanvasOp {
     TCanvasOpKind Kind;
-    TRect R;                     // target rectangle (LineTo: from -> to as Left,Top -> Right,Bottom)
-    std::vector<TPoint> Points;  // Polyline
+    TRect R;                    // target rectangle (LineTo: from -> to as Left,Top -> Right,Bottom)
+    std::vector<TPoint> Points; // Polyline
     std::string Text;
     std::vector<int> Dx;
-    uint32_t Options = 0;        // ExtTextOut options or DrawText format
+    uint32_t Options = 0; // ExtTextOut options or DrawText format
     TColor PenColor = 0;
     TPenStyle PenStyle = psSolid;
     int PenWidth = 1;
@@ -444,7 +531,7 @@ struct TCanvasOp {
     int FontHeight = 0;
     TFontStyles FontStyle;
     const TBitmap* Bitmap = nullptr;
-    TColor Transparent = clNone;  // DrawTransparent's colour, SetPixel's colour
+    TColor Transparent = clNone; // DrawTransparent's colour, SetPixel's colour
 };
 
 // Test seam: a canvas that records every drawing operation instead of drawing.

@@ -91,7 +91,9 @@ void THandleStream::SetSize(int64_t size) {
     if (::ftruncate(FHandle, size) != 0) throw EWriteError(SysErrorMessage(errno));
 }
 
-bool THandleStream::Flush() { return ::fsync(FHandle) == 0; }
+bool THandleStream::Flush() {
+    return ::fsync(FHandle) == 0;
+}
 
 // ---- TFileStream
 

@@ -41,7 +41,7 @@ public:
     void ReadBuffer(void* buffer, int64_t count);
     void WriteBuffer(const void* buffer, int64_t count);
     void WriteString(std::string_view s) { WriteBuffer(s.data(), int64_t(s.size())); }
-    int64_t CopyFrom(TStream& source, int64_t count);  // count 0: all from the start
+    int64_t CopyFrom(TStream& source, int64_t count); // count 0: all from the start
 };
 
 class THandleStream : public TStream {

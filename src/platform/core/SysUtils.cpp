@@ -1,10 +1,10 @@
 #include "SysUtils.h"
 
 #include <cctype>
-#include <cstring>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 namespace vcl {
 
@@ -22,7 +22,8 @@ std::string Printf(const std::string& spec, auto value) {
 }
 
 [[noreturn]] void FormatError(std::string_view fmt) {
-    throw EConvertError("Format '" + std::string(fmt) + "' ungültig oder nicht kompatibel mit Argument");
+    throw EConvertError("Format '" + std::string(fmt) +
+                        "' ungültig oder nicht kompatibel mit Argument");
 }
 
 int64_t AsInt(const TFormatArg& a, std::string_view fmt) {
@@ -63,12 +64,18 @@ std::string FormatV(std::string_view fmt, const std::vector<TFormatArg>& args) {
         switch (conv) {
         case 's': {
             std::string s;
-            if (auto p = std::get_if<std::string>(&a)) s = *p;
-            else if (auto p = std::get_if<int64_t>(&a)) s = std::to_string(*p);
-            else if (auto p = std::get_if<uint64_t>(&a)) s = std::to_string(*p);
-            else FormatError(fmt);
-            if (spec.size() == 1) out += s;
-            else out += Printf(spec + "s", s.c_str());
+            if (auto p = std::get_if<std::string>(&a))
+                s = *p;
+            else if (auto p = std::get_if<int64_t>(&a))
+                s = std::to_string(*p);
+            else if (auto p = std::get_if<uint64_t>(&a))
+                s = std::to_string(*p);
+            else
+                FormatError(fmt);
+            if (spec.size() == 1)
+                out += s;
+            else
+                out += Printf(spec + "s", s.c_str());
             break;
         }
         case 'd':
@@ -91,8 +98,10 @@ std::string FormatV(std::string_view fmt, const std::vector<TFormatArg>& args) {
         case 'g':
         case 'e': {
             double d;
-            if (auto p = std::get_if<double>(&a)) d = *p;
-            else d = double(AsInt(a, fmt));
+            if (auto p = std::get_if<double>(&a))
+                d = *p;
+            else
+                d = double(AsInt(a, fmt));
             out += Printf(spec + conv, d);
             break;
         }
@@ -104,7 +113,9 @@ std::string FormatV(std::string_view fmt, const std::vector<TFormatArg>& args) {
     return out;
 }
 
-std::string IntToStr(int64_t v) { return std::to_string(v); }
+std::string IntToStr(int64_t v) {
+    return std::to_string(v);
+}
 
 std::string IntToHex(uint64_t v, int digits) {
     return Printf("%0" + std::to_string(digits) + "llX", static_cast<unsigned long long>(v));
@@ -158,7 +169,9 @@ std::string TrimRight(std::string_view s) {
     return std::string(s.substr(0, e));
 }
 
-std::string Trim(std::string_view s) { return TrimLeft(TrimRight(s)); }
+std::string Trim(std::string_view s) {
+    return TrimLeft(TrimRight(s));
+}
 
 std::string UpperCase(std::string_view s) {
     std::string r(s);
@@ -213,7 +226,8 @@ std::string ExtractFileDir(std::string_view name) {
 std::string ExtractFileExt(std::string_view name) {
     size_t slash = name.rfind(PathDelim);
     size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return {};
+    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
+        return {};
     return std::string(name.substr(dot));
 }
 

@@ -29,7 +29,7 @@ public:
                                                                                                    \
     public:                                                                                        \
         using Inherited::Inherited;                                                                \
-        const char* ClassName() const noexcept override { return #Name; }                         \
+        const char* ClassName() const noexcept override { return #Name; }                          \
     }
 
 VCL_DECLARE_EXCEPTION(EConvertError, Exception);
@@ -55,16 +55,21 @@ public:
 using TFormatArg = std::variant<int64_t, uint64_t, double, std::string>;
 
 namespace detail {
-template <typename T>
-TFormatArg ToFormatArg(const T& v) {
-    if constexpr (std::is_same_v<T, bool>) return int64_t(v);
-    else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>) return int64_t(v);
-    else if constexpr (std::is_integral_v<T>) return uint64_t(v);
-    else if constexpr (std::is_enum_v<T>) return int64_t(v);
-    else if constexpr (std::is_floating_point_v<T>) return double(v);
+template <typename T> TFormatArg ToFormatArg(const T& v) {
+    if constexpr (std::is_same_v<T, bool>)
+        return int64_t(v);
+    else if constexpr (std::is_integral_v<T> && std::is_signed_v<T>)
+        return int64_t(v);
+    else if constexpr (std::is_integral_v<T>)
+        return uint64_t(v);
+    else if constexpr (std::is_enum_v<T>)
+        return int64_t(v);
+    else if constexpr (std::is_floating_point_v<T>)
+        return double(v);
     else if constexpr (std::is_pointer_v<T> && !std::is_convertible_v<T, const char*>)
         return uint64_t(reinterpret_cast<uintptr_t>(v));
-    else return std::string(std::string_view(v));
+    else
+        return std::string(std::string_view(v));
 }
 } // namespace detail
 
@@ -73,36 +78,35 @@ TFormatArg ToFormatArg(const T& v) {
 // raises EConvertError, as the original does.
 std::string FormatV(std::string_view fmt, const std::vector<TFormatArg>& args);
 
-template <typename... Args>
-std::string Format(std::string_view fmt, const Args&... args) {
+template <typename... Args> std::string Format(std::string_view fmt, const Args&... args) {
     return FormatV(fmt, std::vector<TFormatArg>{detail::ToFormatArg(args)...});
 }
 
 std::string IntToStr(int64_t v);
 std::string IntToHex(uint64_t v, int digits);
-int64_t StrToInt(std::string_view s);             // raises EConvertError
+int64_t StrToInt(std::string_view s); // raises EConvertError
 bool TryStrToInt(std::string_view s, int64_t& v);
 int64_t StrToIntDef(std::string_view s, int64_t def);
 
-std::string Trim(std::string_view s);  // removes bytes <= ' ' on both ends
+std::string Trim(std::string_view s); // removes bytes <= ' ' on both ends
 std::string TrimLeft(std::string_view s);
 std::string TrimRight(std::string_view s);
-std::string UpperCase(std::string_view s);  // ASCII only
-std::string LowerCase(std::string_view s);  // ASCII only
-int CompareText(std::string_view a, std::string_view b);  // ASCII case-insensitive
+std::string UpperCase(std::string_view s);               // ASCII only
+std::string LowerCase(std::string_view s);               // ASCII only
+int CompareText(std::string_view a, std::string_view b); // ASCII case-insensitive
 bool SameText(std::string_view a, std::string_view b);
 bool StartsText(std::string_view prefix, std::string_view s);
 
 // File names (separator '/').
 constexpr char PathDelim = '/';
 std::string ExtractFileName(std::string_view name);
-std::string ExtractFilePath(std::string_view name);  // with trailing '/'
-std::string ExtractFileDir(std::string_view name);   // without trailing '/'
-std::string ExtractFileExt(std::string_view name);   // with the dot; "" when none
+std::string ExtractFilePath(std::string_view name); // with trailing '/'
+std::string ExtractFileDir(std::string_view name);  // without trailing '/'
+std::string ExtractFileExt(std::string_view name);  // with the dot; "" when none
 std::string ChangeFileExt(std::string_view name, std::string_view ext);
 std::string IncludeTrailingPathDelimiter(std::string_view s);
 std::string ExcludeTrailingPathDelimiter(std::string_view s);
 
-uint32_t GetTickCount();  // milliseconds since an arbitrary start
+uint32_t GetTickCount(); // milliseconds since an arbitrary start
 
 } // namespace vcl

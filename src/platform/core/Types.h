@@ -35,7 +35,8 @@ struct TRect {
     int32_t Right = 0;
     int32_t Bottom = 0;
     constexpr TRect() = default;
-    constexpr TRect(int32_t l, int32_t t, int32_t r, int32_t b) : Left(l), Top(t), Right(r), Bottom(b) {}
+    constexpr TRect(int32_t l, int32_t t, int32_t r, int32_t b)
+        : Left(l), Top(t), Right(r), Bottom(b) {}
     constexpr int32_t Width() const { return Right - Left; }
     constexpr int32_t Height() const { return Bottom - Top; }
     constexpr TPoint TopLeft() const { return {Left, Top}; }
@@ -44,8 +45,12 @@ struct TRect {
     friend constexpr bool operator==(const TRect&, const TRect&) = default;
 };
 
-constexpr TRect Rect(int32_t l, int32_t t, int32_t r, int32_t b) { return {l, t, r, b}; }
-constexpr TPoint Point(int32_t x, int32_t y) { return {x, y}; }
+constexpr TRect Rect(int32_t l, int32_t t, int32_t r, int32_t b) {
+    return {l, t, r, b};
+}
+constexpr TPoint Point(int32_t x, int32_t y) {
+    return {x, y};
+}
 
 constexpr bool PtInRect(const TRect& r, const TPoint& p) {
     return p.X >= r.Left && p.X < r.Right && p.Y >= r.Top && p.Y < r.Bottom;
@@ -57,8 +62,7 @@ void OffsetRect(TRect& r, int32_t dx, int32_t dy);
 void InflateRect(TRect& r, int32_t dx, int32_t dy);
 
 // A set of enumerators of E, which must have values below 64.
-template <typename E>
-class TSet {
+template <typename E> class TSet {
     static_assert(std::is_enum_v<E>);
     uint64_t FBits = 0;
     static constexpr uint64_t Bit(E e) { return uint64_t(1) << static_cast<unsigned>(e); }
@@ -76,8 +80,14 @@ public:
     constexpr uint64_t Bits() const { return FBits; }
     constexpr bool Contains(E e) const { return (FBits & Bit(e)) != 0; }
     constexpr bool Empty() const { return FBits == 0; }
-    constexpr TSet& Include(E e) { FBits |= Bit(e); return *this; }
-    constexpr TSet& Exclude(E e) { FBits &= ~Bit(e); return *this; }
+    constexpr TSet& Include(E e) {
+        FBits |= Bit(e);
+        return *this;
+    }
+    constexpr TSet& Exclude(E e) {
+        FBits &= ~Bit(e);
+        return *this;
+    }
     constexpr TSet operator+(TSet o) const { return FromBits(FBits | o.FBits); }
     constexpr TSet operator-(TSet o) const { return FromBits(FBits & ~o.FBits); }
     constexpr TSet operator*(TSet o) const { return FromBits(FBits & o.FBits); }

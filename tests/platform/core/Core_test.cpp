@@ -4,7 +4,6 @@
 #include "platform/core/SysUtils.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cerrno>
@@ -41,7 +40,7 @@ TEST(CoreStringList, SortedDuplicatesTextAndCommaText) {
     l.SetSorted(true);
     l.Add("b");
     l.Add("A");
-    l.Add("a");  // case-insensitive duplicate: ignored
+    l.Add("a"); // case-insensitive duplicate: ignored
     EXPECT_EQ(l.ToVector(), (std::vector<std::string>{"A", "b"}));
     l.SetDuplicates(dupError);
     EXPECT_THROW(l.Add("B"), EListError);
@@ -102,9 +101,9 @@ TEST(CoreClass, MetaclassAnswersInheritance) {
     ASSERT_NE(o, nullptr);
     EXPECT_EQ(o->ClassName(), "TStringList");
     Free(o);
-    EXPECT_EQ(TStrings::StaticClass()->Create(), nullptr);  // abstract: no factory
+    EXPECT_EQ(TStrings::StaticClass()->Create(), nullptr); // abstract: no factory
     TObject* b = Built::StaticClass()->Create();
-    EXPECT_TRUE(static_cast<Built*>(b)->Constructed);  // created by class: constructed whole
+    EXPECT_TRUE(static_cast<Built*>(b)->Constructed); // created by class: constructed whole
     Free(b);
 }
 

@@ -1,9 +1,9 @@
 // Runs the kxdump tool as a user would.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -57,8 +57,8 @@ TEST_F(KxDump, PrintsOneRowPerLine) {
 
 TEST_F(KxDump, MissingOrUnreadableFilesExitTwo) {
     EXPECT_EQ(RunDump(Dir + "/none.c").Exit, 2);
-    EXPECT_EQ(RunDump(Dir).Exit, 2);  // a directory
-    EXPECT_EQ(RunDump("").Exit, 2);   // no file at all
+    EXPECT_EQ(RunDump(Dir).Exit, 2); // a directory
+    EXPECT_EQ(RunDump("").Exit, 2);  // no file at all
     std::ofstream(Dir + "/b.c") << "x";
     EXPECT_EQ(RunDump("--save " + Dir + "/no/dir/out.c " + Dir + "/b.c").Exit, 2);
 }
@@ -75,6 +75,40 @@ TEST_F(KxDump, SaveRoundTripsRealHeaders) {
         ++done;
     }
     if (done == 0) GTEST_SKIP() << "no headers under /usr/include";
+}
+
+TEST_F(KxDump, PrintsTheFormatRunsOfEveryLine) {
+    // Plain text: non-blank runs take format 0, blank runs format 1; a NUL
+    // byte inside a line is text like any other character.
+    std::ofstream(Dir + "/r.txt", std::ios::binary) << std::string("ab  cd\n\n\tx\0y \n", 14);
+    Result r = RunDump(Dir + "/r.txt");
+    ASSERT_EQ(r.Exit, 0);
+    EXPECT_EQ(r.Out, "0\t6\t0000\t0\t00000000:00000000\t0:2 1:2 0:2\n"
+                     "1\t0\t0000\t0\t00000000:00000000\t\n"
+                     "2\t5\t0002\t0\t00000000:00000000\t1:1 0:3 1:1\n"
+                     "3\t0\t0000\t0\t00000000:00000000\t\n");
+}
+
+TEST_F(KxDump, FormatsListsTheParserFormatTable) {
+    Result r = RunDump("--formats " + Dir + "/nothing-here.txt");
+    ASSERT_EQ(r.Exit, 0);
+    EXPECT_EQ(r.Out.substr(0, 24), "0\tNur Text\n1\tWhiteSpace\n");
+    EXPECT_NE(r.Out.find("\n13\tReserviertes Wort\n"), std::string::npos);
+    EXPECT_NE(r.Out.find("\n33\tNur lesen\n"), std::string::npos);
+    EXPECT_EQ(std::count(r.Out.begin(), r.Out.end(), '\n'), 34);
+    EXPECT_EQ(RunDump("--formats").Exit, 2);
+}
+
+TEST_F(KxDump, CppFilesParseThroughTheRegisteredCppParser) {
+    Result formats = RunDump("--formats x.cpp");
+    ASSERT_EQ(formats.Exit, 0);
+    if (std::count(formats.Out.begin(), formats.Out.end(), '\n') == 34)
+        GTEST_SKIP() << "no language highlighters in this build";
+    std::ofstream(Dir + "/k.cpp", std::ios::binary) << "int x;\n";
+    Result r = RunDump(Dir + "/k.cpp");
+    ASSERT_EQ(r.Exit, 0);
+    // "int" is a reserved word (13), the blank white space (1).
+    EXPECT_NE(r.Out.find("\t13:3 1:1 "), std::string::npos) << r.Out;
 }
 
 } // namespace
