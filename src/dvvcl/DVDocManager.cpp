@@ -196,9 +196,9 @@ bool TDocManager::FileNew(TDocTemplate* Template) {
 
 void TDocManager::FileOpen(bool MultiSelect, TDocTemplate* Template) {
     std::string name;
-    uint32_t options = ofHideReadOnly | ofFileMustExist | ofEnableSizing;
+    vcl::TOpenOptions options{vcl::ofHideReadOnly, vcl::ofFileMustExist, vcl::ofEnableSizing};
     vcl::TStringList files;
-    if (MultiSelect) options |= ofAllowMultiSelect;
+    if (MultiSelect) options.Include(vcl::ofAllowMultiSelect);
     if (!DoPromptFileName(this, name, "", "", options, MultiSelect ? &files : nullptr, Template,
                           pkOpen))
         return;
@@ -235,7 +235,7 @@ std::string TDocManager::BuildFilter(TDocTemplate* Template) const {
 
 bool TDocManager::DoPromptFileName(vcl::TObject* Owner, std::string& FileName,
                                    std::string_view InitialDir, std::string_view Title,
-                                   uint32_t Options, vcl::TStrings* FileList,
+                                   vcl::TOpenOptions Options, vcl::TStrings* FileList,
                                    TDocTemplate* Template, TPromptKind Kind) {
     std::string title(Title);
     if (title.empty()) {
@@ -277,7 +277,8 @@ bool TDocManager::DoPromptFileName(vcl::TObject* Owner, std::string& FileName,
 
 bool TDocManager::DoPromptFileName(std::string& fileName, TFileDialogKind kind,
                                    TCustomDocument* doc, TCustomDocTemplate* templ) {
-    return DoPromptFileName(doc, fileName, "", "", ofHideReadOnly | ofFileMustExist | ofEnableSizing,
+    return DoPromptFileName(doc, fileName, "", "",
+                            {vcl::ofHideReadOnly, vcl::ofFileMustExist, vcl::ofEnableSizing},
                             nullptr, dynamic_cast<TDocTemplate*>(templ),
                             kind == fdSaveCopyAs ? pkSaveCopyAs
                             : kind == fdOpen     ? pkOpen

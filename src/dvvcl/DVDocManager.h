@@ -82,13 +82,6 @@ public:
 using TSaveChangesDialogFactory = std::function<std::unique_ptr<TDVSaveChangesDialogBase>()>;
 void RegisterSaveChangesDialog(TSaveChangesDialogFactory Factory);  // empty: none
 
-// Options of the file dialogs (the original desktop's numbers).
-enum : uint32_t {
-    ofHideReadOnly = 0x4,
-    ofAllowMultiSelect = 0x200,
-    ofFileMustExist = 0x1000,
-    ofEnableSizing = 0x800000,
-};
 enum TPromptKind : uint8_t { pkOpen = 0, pkSave = 1, pkSaveAs = 2, pkSaveCopyAs = 3 };
 
 class TDocManager : public vcl::TComponent, public TDocServices {
@@ -118,7 +111,7 @@ public:
     virtual void CloseAllDocuments(bool EndSession);
     virtual bool DoPromptFileName(vcl::TObject* Owner, std::string& FileName,
                                   std::string_view InitialDir, std::string_view Title,
-                                  uint32_t Options, vcl::TStrings* FileList,
+                                  vcl::TOpenOptions Options, vcl::TStrings* FileList,
                                   TDocTemplate* Template, TPromptKind Kind);
     virtual bool FileNew(TDocTemplate* Template);
     virtual void FileOpen(bool MultiSelect, TDocTemplate* Template);

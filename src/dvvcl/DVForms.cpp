@@ -190,26 +190,14 @@ void TCustomDVForm::WndProc(vcl::TMessage& Message) {
 
 // ---- activation
 
-namespace {
-TCustomDVForm*& LastActiveChild() {
-    static TCustomDVForm* f = nullptr;
-    return f;
-}
-} // namespace
-
 TCustomDVForm* TCustomDVForm::ActiveMDIFrame() const {
-    TCustomDVForm* f = LastActiveChild();
-    const auto& frames = DocManager().Frames();
-    if (f && std::find(frames.begin(), frames.end(), f) != frames.end() && !f->FDestroying &&
-        f->IsMDIChild())
-        return f;
-    return nullptr;
+    auto* f = dynamic_cast<TCustomDVForm*>(ActiveMDIChild());
+    return f && !f->FDestroying ? f : nullptr;
 }
 
 void TCustomDVForm::Activate() {
     TForm::Activate();
     if (!DocManagerInstance() || FDestroying) return;
-    if (IsMDIChild()) LastActiveChild() = this;
     if (ViewCount() > 0) DocManager().SetActiveForm(this);
     if (FActiveView) {
         FActiveView->Perform(DVActivateFrame, 1, reinterpret_cast<intptr_t>(this));
@@ -246,8 +234,8 @@ bool TCustomDVForm::CloseQuery() {
         if (!dm.SaveAllModified()) return false;
     } else {
         if (IsMDIContainer()) {
-            for (TCustomDVForm* f : std::vector<TCustomDVForm*>(dm.Frames()))
-                if (f != this && f->IsMDIChild() && !f->CloseQuery()) return false;
+            for (int i = 0; i < MDIChildCount(); ++i)
+                if (!MDIChildren(i)->CloseQuery()) return false;
         }
         if (FActiveView && FActiveView->GetDocument() &&
             !FActiveView->GetDocument()->CanCloseFrame(this))
@@ -296,34 +284,23 @@ void TCustomDVForm::Close() {
 }
 
 void TCustomDVForm::CloseAllChildren(TCustomDVForm* MainForm) {
-    for (;;) {
-        TCustomDVForm* child = nullptr;
-        for (TCustomDVForm* f : DocManager().Frames())
-            if (f != MainForm && f->IsMDIChild()) {
-                child = f;
-                break;
-            }
-        if (!child) return;
-        child->Close();
-        const auto& frames = DocManager().Frames();
-        if (std::find(frames.begin(), frames.end(), child) != frames.end() && !child->FDestroying)
-            return;  // it stayed open
+    if (!MainForm) return;
+    while (MainForm->MDIChildCount() > 0) {
+        vcl::TCustomForm* child = MainForm->MDIChildren(0);
+        int before = MainForm->MDIChildCount();
+        child->Perform(vcl::WM_CLOSE);
+        vcl::Application()->ProcessMessages();  // released frames go now
+        if (MainForm->MDIChildCount() >= before) return;  // it stayed open
     }
 }
 
 namespace {
+// The window-cycling request to the MDI client (which the tab container takes over).
 void CycleMDIChild(TCustomDVForm* MainForm, bool forward) {
-    if (!MainForm) return;
-    TCustomDVForm* active = MainForm->ActiveMDIFrame();
-    if (!active) return;
-    std::vector<TCustomDVForm*> children;
-    for (TCustomDVForm* f : DocManager().Frames())
-        if (f != MainForm && f->IsMDIChild()) children.push_back(f);
-    auto it = std::find(children.begin(), children.end(), active);
-    if (it == children.end() || children.size() < 2) return;
-    size_t i = size_t(it - children.begin());
-    size_t next = forward ? (i + 1) % children.size() : (i + children.size() - 1) % children.size();
-    children[next]->ShowFrame();
+    if (!MainForm || !MainForm->ActiveMDIChild() || !MainForm->ClientHandle()) return;
+    MainForm->ClientHandle()->Perform(vcl::WM_MDINEXT,
+                                      reinterpret_cast<intptr_t>(MainForm->ActiveMDIChild()),
+                                      forward ? 1 : 0);
 }
 } // namespace
 

@@ -1,64 +1,54 @@
 #include "dvvcl/DVPlatform.h"
 
-#include "platform/core/SysUtils.h"
-
-#include <unistd.h>
-
-#include <climits>
+#include "platform/gui/Forms.h"
 
 namespace dv::plat {
 
 namespace {
-struct State {
-    std::string title;
-    vcl::TObject* mainForm = nullptr;
-    bool terminated = false;
-    TMessageBoxHook boxHook;
-    TFileDialogHook fileHook;
-    TClassesRootFactory rootFactory;
-};
-State& S() {
-    static State s;
-    return s;
+TClassesRootFactory& RootFactory() {
+    static TClassesRootFactory f;
+    return f;
 }
 } // namespace
 
-std::string AppTitle() { return S().title; }
-void SetAppTitle(std::string_view title) { S().title = title; }
-vcl::TObject* AppMainForm() { return S().mainForm; }
-void SetAppMainForm(vcl::TObject* form) { S().mainForm = form; }
-
-std::string ExeName() {
-    char buf[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    return n > 0 ? std::string(buf, size_t(n)) : std::string("kestrix");
+std::string AppTitle() { return vcl::Application()->Title(); }
+void SetAppTitle(std::string_view title) { vcl::Application()->SetTitle(title); }
+vcl::TObject* AppMainForm() { return vcl::Application()->MainForm(); }
+void SetAppMainForm(vcl::TObject* form) {
+    vcl::Application()->SetMainForm(dynamic_cast<vcl::TCustomForm*>(form));
 }
-
-bool AppActive() { return true; }
-void AppTerminate() { S().terminated = true; }
-void AppProcessMessages() {}
-void RunMessageLoop() {}
+std::string ExeName() { return vcl::Application()->ExeName(); }
+bool AppActive() { return vcl::Application()->Active(); }
+void AppTerminate() { vcl::Application()->Terminate(); }
+void AppProcessMessages() { vcl::Application()->ProcessMessages(); }
+void RunMessageLoop() { vcl::Application()->Run(); }
 
 int ShowMessageBox(std::string_view text, std::string_view caption, uint32_t flags) {
-    if (S().boxHook) return S().boxHook(text, caption, flags);
-    switch (flags & 0xF) {
-    case 1:
-    case 3: return 2;  // IDCANCEL
-    case 4: return 7;  // IDNO
-    default: return 1;
-    }
+    return vcl::Application()->MessageBox(text, caption, flags);
 }
 
 bool ExecuteFileDialog(TFileDialogRequest& request) {
-    if (S().fileHook) return S().fileHook(request);
-    return false;
+    vcl::TOpenDialog open;
+    vcl::TSaveDialog save;
+    vcl::TOpenDialog& d = request.Save ? save : open;
+    d.Title = request.Title;
+    d.Filter = request.Filter;
+    d.FileName = request.FileName;
+    d.InitialDir = request.InitialDir;
+    d.Options = request.Options;
+    if (request.Save && request.CanClose)
+        d.OnCanClose = [&](vcl::TObject*, bool& can) { can = request.CanClose(d.FileName); };
+    bool ok = d.Execute();
+    request.FileName = d.FileName;
+    request.Files = d.Files()->ToVector();
+    return ok;
 }
 
 void StartShellServer(std::string_view, std::string_view, TShellCommandHandler) {}
 void StopShellServer() {}
 
 std::unique_ptr<TClassesRoot> OpenClassesRoot() {
-    if (S().rootFactory) return S().rootFactory();
+    if (RootFactory()) return RootFactory()();
     return nullptr;
 }
 
@@ -66,16 +56,8 @@ bool InstallDesktopEntry(const std::vector<TDesktopFileType>&, std::string_view,
     return true;
 }
 
-TMessageBoxHook SetMessageBoxHook(TMessageBoxHook hook) {
-    std::swap(S().boxHook, hook);
-    return hook;
-}
-TFileDialogHook SetFileDialogHook(TFileDialogHook hook) {
-    std::swap(S().fileHook, hook);
-    return hook;
-}
 TClassesRootFactory SetClassesRootFactory(TClassesRootFactory f) {
-    std::swap(S().rootFactory, f);
+    std::swap(RootFactory(), f);
     return f;
 }
 

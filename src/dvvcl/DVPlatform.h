@@ -11,9 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vcl {
-class TObject;
-}
+#include "platform/gui/Dialogs.h"
 
 namespace dv::plat {
 
@@ -27,7 +25,8 @@ void AppTerminate();
 void AppProcessMessages();
 void RunMessageLoop();
 
-// The framework's message box (answered by the platform's dialog hook in tests).
+// The framework's message box and file dialogs go through the platform's
+// dialog hook (vcl::SetDialogResponder), which tests install.
 int ShowMessageBox(std::string_view text, std::string_view caption, uint32_t flags);
 
 struct TFileDialogRequest {
@@ -36,7 +35,7 @@ struct TFileDialogRequest {
     std::string Filter;  // "Name|patterns|Name|patterns..."
     std::string FileName;
     std::string InitialDir;
-    uint32_t Options = 0;
+    vcl::TOpenOptions Options;
     // Save dialogs: asked when the user confirms a name; false keeps the dialog open.
     std::function<bool(const std::string&)> CanClose;
     std::vector<std::string> Files;  // all chosen names
@@ -73,11 +72,7 @@ struct TDesktopFileType {
 bool InstallDesktopEntry(const std::vector<TDesktopFileType>& types, std::string_view exe,
                          std::string_view title);
 
-// Test seams until the platform's dialog hook answers these.
-using TMessageBoxHook = std::function<int(std::string_view text, std::string_view caption, uint32_t flags)>;
-using TFileDialogHook = std::function<bool(TFileDialogRequest&)>;
-TMessageBoxHook SetMessageBoxHook(TMessageBoxHook hook);
-TFileDialogHook SetFileDialogHook(TFileDialogHook hook);
+// Test seam: the classes root tests write to.
 using TClassesRootFactory = std::function<std::unique_ptr<TClassesRoot>()>;
 TClassesRootFactory SetClassesRootFactory(TClassesRootFactory f);
 

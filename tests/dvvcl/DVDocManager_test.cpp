@@ -149,8 +149,8 @@ TEST_F(DVDocManager, OpenDialogFilter) {
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_FALSE(dialogs[0].Save);
     EXPECT_EQ(dialogs[0].Title, "Öffnen");
-    EXPECT_EQ(dialogs[0].Options, dv::ofHideReadOnly | dv::ofFileMustExist | dv::ofEnableSizing |
-                                      dv::ofAllowMultiSelect);
+    EXPECT_EQ(dialogs[0].Options, (vcl::TOpenOptions{vcl::ofHideReadOnly, vcl::ofFileMustExist,
+                                                      vcl::ofEnableSizing, vcl::ofAllowMultiSelect}));
 }
 
 TEST_F(DVDocManager, SaveDialogChecks) {

@@ -7,34 +7,32 @@ VCL_IMPLEMENT_CLASS(TTestView, dv::TCustomView)
 VCL_IMPLEMENT_CLASS(TTestFrame, dv::TCustomDVForm)
 VCL_IMPLEMENT_CLASS(TTestMainForm, dv::TCustomDVForm)
 
+int TFixtureResponder::MessageBox(std::string_view Text, std::string_view, uint32_t Flags) {
+    F->boxes.push_back({std::string(Text), Flags});
+    if (F->answers.empty()) return vcl::IDOK;
+    int a = F->answers.front();
+    F->answers.pop_front();
+    return a;
+}
+
+bool TFixtureResponder::FileDialog(vcl::TOpenDialog& d) {
+    F->dialogs.push_back({d.IsSaveDialog(), d.Title, d.Filter, d.FileName, d.Options});
+    if (F->dialogAnswers.empty()) return false;
+    std::string name = F->dialogAnswers.front();
+    F->dialogAnswers.pop_front();
+    if (name.empty()) return false;
+    d.FileName = name;
+    d.Files()->Clear();
+    d.Files()->Add(name);
+    return true;
+}
+
 void DVFixture::SetUp() {
     char tmpl[] = "/tmp/dvvclXXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir = tmpl;
-    dv::plat::SetMessageBoxHook([this](std::string_view text, std::string_view, uint32_t flags) {
-        boxes.push_back({std::string(text), flags});
-        if (answers.empty()) return int(dv::IDOK);
-        int a = answers.front();
-        answers.pop_front();
-        return a;
-    });
-    dv::plat::SetFileDialogHook([this](dv::plat::TFileDialogRequest& r) {
-        dialogs.push_back(r);
-        if (dialogAnswers.empty()) return false;
-        std::string name = dialogAnswers.front();
-        dialogAnswers.pop_front();
-        if (name.empty()) return false;
-        // A save dialog stays open while its check refuses: the test's next
-        // answer is the next name tried.
-        while (r.Save && r.CanClose && !r.CanClose(name)) {
-            if (dialogAnswers.empty()) return false;
-            name = dialogAnswers.front();
-            dialogAnswers.pop_front();
-        }
-        r.FileName = name;
-        r.Files = {name};
-        return true;
-    });
+    responder.F = this;
+    previousResponder = vcl::SetDialogResponder(&responder);
     vcl::SetDebugSink([this](std::string_view s) { debug.emplace_back(s); });
     dv::DocManager().SetTitle("kestrix");
     templateOwner = new vcl::TComponent(nullptr);
@@ -55,8 +53,7 @@ void DVFixture::TearDown() {
     }
     dv::plat::SetAppMainForm(nullptr);
     dv::FreeDocManager();
-    dv::plat::SetMessageBoxHook({});
-    dv::plat::SetFileDialogHook({});
+    vcl::SetDialogResponder(previousResponder);
     vcl::SetDebugSink({});
     std::filesystem::remove_all(dir);
 }

@@ -63,7 +63,26 @@ struct Box {
     uint32_t Flags;
 };
 
+struct Dialog {
+    bool Save;
+    std::string Title;
+    std::string Filter;
+    std::string FileName;  // as handed in
+    vcl::TOpenOptions Options;
+};
+
+// Answers the platform's dialogs from the fixture's queues.
+class TFixtureResponder : public vcl::TDialogResponder {
+public:
+    class DVFixture* F = nullptr;
+    int MessageBox(std::string_view Text, std::string_view Caption, uint32_t Flags) override;
+    bool FileDialog(vcl::TOpenDialog& Dialog) override;
+    int ShowModal(vcl::TCustomForm&) override { return vcl::mrCancel; }
+};
+
 class DVFixture : public ::testing::Test {
+    friend class TFixtureResponder;
+
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -78,8 +97,11 @@ protected:
     std::string dir;
     std::vector<Box> boxes;
     std::deque<int> answers;  // the buttons pressed, in order; IDOK when empty
-    std::vector<dv::plat::TFileDialogRequest> dialogs;
-    std::deque<std::string> dialogAnswers;  // names chosen; "" = Cancel
+    std::vector<Dialog> dialogs;
+    // Names chosen, one per showing (a refused save shows the dialog again); "" = Cancel.
+    std::deque<std::string> dialogAnswers;
+    TFixtureResponder responder;
+    vcl::TDialogResponder* previousResponder = nullptr;
     std::vector<std::string> debug;
     TTestMainForm* mainForm = nullptr;
     std::vector<dv::TMultiDocTemplate*> templates;

@@ -40,6 +40,7 @@ TEST_F(DVForms, CaptionsShowModifiedReadOnlyAndFrameNumbers) {
     // Closing one frame never asks and returns the other to no number.
     d->SetModified(true);
     f1->Close();
+    vcl::Application()->ProcessMessages();  // the frame is released from the event loop
     EXPECT_TRUE(boxes.empty());
     ASSERT_EQ(d->GetViewCount(), 1);
     EXPECT_EQ(FrameOf(d), f2);
