@@ -21,8 +21,10 @@ TCustomDVForm::TCustomDVForm(vcl::TComponent* AOwner) : TForm(AOwner) {
 TCustomDVForm::~TCustomDVForm() {
     FDestroying = true;
     // Views go while the frame is whole: their documents renumber and re-caption
-    // the remaining frames through it.
-    DestroyComponents();
+    // the remaining frames through it. Other components go with the form.
+    for (int i = ComponentCount() - 1; i >= 0; --i)
+        if (i < ComponentCount())
+            if (auto* v = dynamic_cast<TCustomView*>(Components(i))) vcl::Free(v);
     FActiveView = nullptr;
     if (TDocManager* m = DocManagerInstance()) {
         m->RemoveForm(this);

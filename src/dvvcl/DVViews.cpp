@@ -45,7 +45,8 @@ void TCustomView::DoActivateView(bool Activate, bool NotifyFrame) {
             f->Perform(DVSetActiveView, Activate ? reinterpret_cast<intptr_t>(this) : 0, NotifyFrame);
     if (Activate) {
         TCustomDVForm* f = GetParentFrame();
-        if (f && f->Visible() && !Focused()) SetFocus();
+        // A view whose window is still being made takes the focus once it shows.
+        if (f && f->Visible() && HandleAllocated() && !Focused()) SetFocus();
         if (OnActivate) OnActivate(this);
     } else if (OnDeactivate) {
         OnDeactivate(this);

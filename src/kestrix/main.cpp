@@ -4,7 +4,8 @@
 #include "kestrix/DocManEvents.h"
 #include "kestrix/MainFrm.h"
 #include "platform/gui/Forms.h"
-#include "platform/os/DdeChannel.h"
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -12,10 +13,6 @@
 
 int main(int argc, char** argv) {
     vcl::SetCommandLineArgs(argc, argv);
-    // The desktop's side of the single-instance channel: hand the command to
-    // the running editor (or start one) and end.
-    if (argc > 1 && std::string_view(argv[1]) == "-dde-send")
-        return vcl::DdeSendMain(argc, argv);
     if (!vcl::DisplayAvailable()) {
         std::fprintf(stderr, "kestrix: keine Anzeige gefunden (DISPLAY oder WAYLAND_DISPLAY ist nicht gesetzt).\n");
         return 1;
@@ -30,6 +27,14 @@ int main(int argc, char** argv) {
     kestrix::TMainForm* mainForm = nullptr;
     vcl::Application()->CreateForm(mainForm);
     dm.Run();
+    // Windows go while the toolkit still runs; then the manager and its templates.
+    dm.CloseAllDocuments(true);
+    vcl::Free(mainForm);
     dv::FreeDocManager();
-    return 0;
+    // The toolkit's application object is a function-level static of the
+    // window layer; destroyed by the exit handlers it outlives parts of the
+    // toolkit and crashes. Everything the program keeps was written above,
+    // so the process ends here without running them.
+    std::fflush(nullptr);
+    _exit(0);
 }
