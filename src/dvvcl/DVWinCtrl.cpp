@@ -12,29 +12,58 @@ void TDVWinControl::SetScrollbars(TDVScrollStyle s) {
     ScrollbarCtlChanged();
 }
 
+int TDVWinControl::SetScrollInfo(int Which, const vcl::TScrollInfo& Info, bool Redraw) {
+    vcl::TScrollBar* bar = GetScrollBarCtrl(Which);
+    if (!bar) return TCustomControl::SetScrollInfo(Which, Info, Redraw);
+    // Merge the given parts into the bar's values; the bar is enabled exactly
+    // when it can scroll.
+    vcl::TScrollInfo cur;
+    cur.fMask = vcl::SIF_ALL;
+    bar->GetScrollInfo(cur);
+    if (Info.fMask & vcl::SIF_RANGE) {
+        cur.nMin = Info.nMin;
+        cur.nMax = Info.nMax;
+    }
+    if (Info.fMask & vcl::SIF_PAGE) cur.nPage = Info.nPage;
+    if (Info.fMask & vcl::SIF_POS) cur.nPos = Info.nPos;
+    if (Info.fMask & vcl::SIF_TRACKPOS) cur.nTrackPos = Info.nTrackPos;
+    cur.fMask = vcl::SIF_ALL;
+    int pos = bar->SetScrollInfo(cur, Redraw);
+    bool can = cur.nMax - cur.nMin >= int(cur.nPage) && cur.nMin <= cur.nPos && cur.nPos <= cur.nMax;
+    bar->SetEnabled(can);
+    bar->Perform(vcl::CM_ENABLEDCHANGED);
+    return pos;
+}
+
+bool TDVWinControl::GetScrollInfo(int Which, vcl::TScrollInfo& Info) const {
+    if (vcl::TScrollBar* bar = const_cast<TDVWinControl*>(this)->GetScrollBarCtrl(Which))
+        return bar->GetScrollInfo(Info);
+    return TCustomControl::GetScrollInfo(Which, Info);
+}
+
 void TDVWinControl::EnableScrollBarCtrl(int Which, bool Enable) {
-    // Which: 0 horizontal, 1 vertical, 3 both.
     auto one = [&](int w) {
-        if (vcl::TControl* bar = GetScrollBarCtrl(w)) {
+        if (vcl::TScrollBar* bar = GetScrollBarCtrl(w)) {
+            ShowScrollBar(w, false);
             bar->SetVisible(Enable);
             bar->SetEnabled(Enable);
+        } else {
+            ShowScrollBar(w, Enable);
+            EnableScrollBar(w, Enable);
         }
-        // With a bar control the window's own bar stays hidden.
-        bool own = Enable && !GetScrollBarCtrl(w);
-        (w == 0 ? FHorzShown : FVertShown) = own;
     };
-    if (Which == 3) {
-        one(0);
-        one(1);
+    if (Which == vcl::SB_BOTH) {
+        one(vcl::SB_HORZ);
+        one(vcl::SB_VERT);
     } else {
         one(Which);
     }
 }
 
 void TDVWinControl::ScrollbarCtlChanged() {
-    EnableScrollBarCtrl(3, false);
-    if (FScrollbars == ssHorizontal || FScrollbars == ssBoth) EnableScrollBarCtrl(0, true);
-    if (FScrollbars == ssVertical || FScrollbars == ssBoth) EnableScrollBarCtrl(1, true);
+    EnableScrollBarCtrl(vcl::SB_BOTH, false);
+    if (FScrollbars == ssHorizontal || FScrollbars == ssBoth) EnableScrollBarCtrl(vcl::SB_HORZ, true);
+    if (FScrollbars == ssVertical || FScrollbars == ssBoth) EnableScrollBarCtrl(vcl::SB_VERT, true);
 }
 
 void TDVWinControl::WndProc(vcl::TMessage& Message) {

@@ -24,8 +24,12 @@ public:
     // nullptr for the window's own bar. Views override them.
     virtual void DoHScroll(int Code, int Pos, vcl::TControl* Bar) {}
     virtual void DoVScroll(int Code, int Pos, vcl::TControl* Bar) {}
-    // The splitter pane's shared bar for this view and direction; none without a pane.
-    virtual vcl::TControl* GetScrollBarCtrl(int Which) { return nullptr; }
+    // The splitter pane's shared bar for this view and direction (SB_HORZ or
+    // SB_VERT); none without a pane (the panes arrive with their own unit).
+    virtual vcl::TScrollBar* GetScrollBarCtrl(int Which) { return nullptr; }
+    // On the pane's bar when there is one, else on the window's own bar.
+    int SetScrollInfo(int Which, const vcl::TScrollInfo& Info, bool Redraw = true);
+    bool GetScrollInfo(int Which, vcl::TScrollInfo& Info) const;
     virtual void EnableScrollBarCtrl(int Which, bool Enable);
     virtual void ScrollbarCtlChanged();
     virtual void InitialUpdate() {}
@@ -41,8 +45,6 @@ public:
     virtual void PrevPane() {}
     virtual bool CanPrevPane() { return false; }
 
-    // Which bars are shown and enabled (for the bars of the window itself).
-    bool BarShown(int Which) const { return Which == 0 ? FHorzShown : FVertShown; }
 
 protected:
     void WndProc(vcl::TMessage& Message) override;
@@ -50,8 +52,6 @@ protected:
 private:
     TDVBorderStyle FBorderStyle = bsSingle;
     TDVScrollStyle FScrollbars = ssNone;
-    bool FHorzShown = false;
-    bool FVertShown = false;
 };
 
 } // namespace dv

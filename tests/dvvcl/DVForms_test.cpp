@@ -155,3 +155,49 @@ TEST_F(DVForms, ShortcutsGoToActionListsFirstAndPendingListsOnly) {
 
 } // namespace
 } // namespace dvtest
+
+namespace dvtest {
+namespace {
+
+class TScrollView : public dv::TDVWinControl {
+public:
+    using TDVWinControl::TDVWinControl;
+    std::vector<std::pair<int, int>> v, h;
+    void DoVScroll(int Code, int Pos, vcl::TControl* Bar) override { v.push_back({Code, Pos}); }
+    void DoHScroll(int Code, int Pos, vcl::TControl* Bar) override { h.push_back({Code, Pos}); }
+};
+
+TEST(DVWinControl, ScrollMessagesAndOwnBars) {
+    TScrollView c(nullptr);
+    EXPECT_EQ(c.Perform(vcl::WM_VSCROLL, vcl::MakeScrollWParam(vcl::SB_THUMBTRACK, 42), 0), 0);
+    c.Perform(vcl::WM_HSCROLL, vcl::MakeScrollWParam(vcl::SB_LINERIGHT, 0), 0);
+    EXPECT_EQ(c.v, (std::vector<std::pair<int, int>>{{vcl::SB_THUMBTRACK, 42}}));
+    EXPECT_EQ(c.h, (std::vector<std::pair<int, int>>{{vcl::SB_LINERIGHT, 0}}));
+
+    // Without a splitter pane the window's own bars show as Scrollbars names them.
+    c.SetScrollbars(dv::ssVertical);
+    EXPECT_TRUE(c.ScrollBarState(vcl::SB_VERT).Shown);
+    EXPECT_FALSE(c.ScrollBarState(vcl::SB_HORZ).Shown);
+    c.SetScrollbars(dv::ssBoth);
+    EXPECT_TRUE(c.ScrollBarState(vcl::SB_HORZ).Shown);
+    c.SetScrollbars(dv::ssNone);
+    EXPECT_FALSE(c.ScrollBarState(vcl::SB_VERT).Shown);
+    EXPECT_FALSE(c.ScrollBarState(vcl::SB_HORZ).Shown);
+
+    vcl::TScrollInfo si;
+    si.fMask = vcl::SIF_RANGE | vcl::SIF_PAGE | vcl::SIF_POS;
+    si.nMax = 99;
+    si.nPage = 10;
+    si.nPos = 95;  // clamped to the last page
+    EXPECT_EQ(c.SetScrollInfo(vcl::SB_VERT, si), 90);
+    vcl::TScrollInfo got;
+    got.fMask = vcl::SIF_ALL;
+    ASSERT_TRUE(c.GetScrollInfo(vcl::SB_VERT, got));
+    EXPECT_EQ(got.nPos, 90);
+    EXPECT_EQ(got.nMax, 99);
+    EXPECT_FALSE(c.CanSplit());
+    EXPECT_FALSE(c.CanNextPane());
+}
+
+} // namespace
+} // namespace dvtest
