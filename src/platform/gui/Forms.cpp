@@ -82,9 +82,20 @@ TApplication::TApplication() : FApp(std::make_unique<TAppImpl>()) {
 }
 
 TApplication::~TApplication() {
+    // At static destruction the toolkit's own globals may be gone already:
+    // whatever Finalize did not free stays for the system to reclaim.
+    if (FApp->OwnApp) {
+        (void)FApp->OwnApp.release();
+        for (int i = ComponentCount() - 1; i >= 0; --i) RemoveComponent(Components(i));
+    }
+}
+
+void TApplication::Finalize() {
     // Forms before the toolkit: their widgets belong to it.
     DestroyComponents();
+    FMainForm = nullptr;
     FApp->OwnApp.reset();
+    FApp->Connected = false;
 }
 
 TApplication* Application() {

@@ -61,6 +61,9 @@ public:
     // given to SetCommandLineArgs).
     void Initialize();
     bool Initialized() const;
+    // Frees the forms and then the toolkit; main() calls it after Run. (At
+    // static destruction neither can be freed safely any more.)
+    void Finalize();
 
     const std::string& Title() const { return FTitle; }
     void SetTitle(std::string_view t);
