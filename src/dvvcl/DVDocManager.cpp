@@ -539,7 +539,7 @@ void TDocManager::EndWaitCursor() {
 
 void TDocManager::EnableShellOpen() {
     if (!FDdeApp.empty()) return;
-    FDdeApp = vcl::ChangeFileExt(vcl::ExtractFileName(GetExeName()), "");
+    FDdeApp = plat::DdeApplicationName();
     FDdeTopic = "system";
     plat::StartShellServer(FDdeApp, FDdeTopic, [this](const std::string& command) {
         // The main frame answers the channel: a disabled window runs nothing.
@@ -578,24 +578,13 @@ bool TDocManager::DoDDECommand(std::string_view Command) {
     return true;
 }
 
-namespace {
-
-// The executable path in double quotes, so that a path with a blank names
-// this program and not a shorter one. A path holding a double quote cannot be
-// quoted this way and is refused.
-bool QuoteExe(std::string_view exe, std::string& quoted) {
-    if (exe.find('"') != std::string_view::npos) return false;
-    quoted = "\"" + std::string(exe) + "\"";
-    return true;
-}
-
-} // namespace
-
 bool TDocManager::RegisterShellFileTypeTemplate(plat::TClassesRoot& Root, TDocTemplate* T,
                                                 bool Compat) {
     const std::string exe = GetExeName();
-    std::string E;
-    if (!QuoteExe(exe, E)) return false;
+    // The stored commands name the executable in double quotes, so that a path
+    // with a blank starts this program and not a shorter one; a path holding a
+    // double quote cannot be written that way and is not registered.
+    if (exe.find('"') != std::string::npos) return false;
     const std::string X = vcl::ExtractFileName(exe);
     const std::string Id = T->FileTypeId();
     bool ok = true;
@@ -609,7 +598,8 @@ bool TDocManager::RegisterShellFileTypeTemplate(plat::TClassesRoot& Root, TDocTe
     auto set = [&](const std::string& key, const std::string& value) {
         return Root.SetDefault(key, value) || fail(key);
     };
-    const std::string openCommand = Compat ? E + " /dde" : E + " \"%1\"";
+    const std::string dde = plat::QuotedCommand(exe, "/dde");
+    const std::string openCommand = Compat ? dde : plat::QuotedCommand(exe, "\"%1\"");
     const std::string openWith = Format("%s\\shell\\&Open with %s\\%s", Id, X, "");
     bool done =
         set(Id, T->FileTypeName().empty() ? Id : T->FileTypeName()) &&
@@ -623,8 +613,8 @@ bool TDocManager::RegisterShellFileTypeTemplate(plat::TClassesRoot& Root, TDocTe
                         "[printto(\"%1\",\"%2\",\"%3\",\"%4\")]")) &&
         set(Format("%s\\shell\\open\\%s", Id, "command"), openCommand) &&
         set(Format("%s\\shell\\&Open with %s\\%s", Id, X, "command"), openCommand) &&
-        (!Compat || set(Format("%s\\shell\\print\\%s", Id, "command"), E + " /dde")) &&
-        (!Compat || set(Format("%s\\shell\\printto\\%s", Id, "command"), E + " /dde"));
+        (!Compat || set(Format("%s\\shell\\print\\%s", Id, "command"), dde)) &&
+        (!Compat || set(Format("%s\\shell\\printto\\%s", Id, "command"), dde));
     if (!done) return false;
     const std::string& exts = T->FilterExtensions();
     for (int i = 0; i < ExtCount(exts); ++i) {
@@ -652,17 +642,17 @@ bool TDocManager::RegisterShellFileTypes(bool Compat) {
     std::unique_ptr<plat::TClassesRoot> root = plat::OpenClassesRoot();
     if (!root) return false;
     bool ok = true;
-    std::vector<plat::TDesktopFileType> types;
     for (TDocTemplate* t : FTemplates) {
         if (!t->ShellRegister() || t->FileTypeId().empty()) continue;
         if (!RegisterShellFileTypeTemplate(*root, t, Compat)) ok = false;
-        plat::TDesktopFileType ft{t->FileTypeId(), t->FileTypeName(), {}};
-        for (int i = 0; i < ExtCount(t->FilterExtensions()); ++i)
-            ft.Extensions.push_back(GetExt(t->FilterExtensions(), i));
-        types.push_back(std::move(ft));
     }
     if (!root->Flush()) ok = false;
-    if (!plat::InstallDesktopEntry(types, GetExeName(), FTitle)) ok = false;
+    // The desktop reads its own files: the entry and MIME types made from the store.
+    if (!plat::InstallDesktopEntry(GetExeName(), FTitle)) {
+        Diagnostic(this, Format("Warnung: Desktop-Eintrag konnte nicht geschrieben werden (%s).",
+                                GetLastErrorMessage()));
+        ok = false;
+    }
     return ok;
 }
 

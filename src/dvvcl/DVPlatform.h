@@ -42,9 +42,10 @@ struct TFileDialogRequest {
 };
 bool ExecuteFileDialog(TFileDialogRequest& request);
 
-// The single-instance channel's server side.
+// The single-instance channel's server side; false (with a diagnostic) when
+// another instance already answers or the runtime folder is unsafe.
 using TShellCommandHandler = std::function<bool(const std::string& command)>;
-void StartShellServer(std::string_view app, std::string_view topic, TShellCommandHandler handler);
+bool StartShellServer(std::string_view app, std::string_view topic, TShellCommandHandler handler);
 void StopShellServer();
 
 // Keys under the classes root of the settings store.
@@ -63,14 +64,14 @@ public:
 // The user's classes root, opened for writing.
 std::unique_ptr<TClassesRoot> OpenClassesRoot();
 
-// Installs the desktop entry and MIME associations for the registered types.
-struct TDesktopFileType {
-    std::string FileTypeId;
-    std::string FileTypeName;
-    std::vector<std::string> Extensions;
-};
-bool InstallDesktopEntry(const std::vector<TDesktopFileType>& types, std::string_view exe,
-                         std::string_view title);
+// Installs the desktop entry and MIME associations for the types in the
+// classes root; false with errno set on failure.
+bool InstallDesktopEntry(std::string_view exe, std::string_view title);
+// The single-instance channel's application name (the executable's file name
+// without extension).
+std::string DdeApplicationName();
+// A shell verb's command: the executable in double quotes, then Args.
+std::string QuotedCommand(std::string_view exe, std::string_view args);
 
 // Test seam: the classes root tests write to.
 using TClassesRootFactory = std::function<std::unique_ptr<TClassesRoot>()>;

@@ -4,8 +4,7 @@
 #include "kestrix/DocManEvents.h"
 #include "kestrix/MainFrm.h"
 #include "platform/gui/Forms.h"
-
-#include <unistd.h>
+#include "platform/os/Dde.h"
 
 #include <cstdio>
 #include <string>
@@ -13,6 +12,9 @@
 
 int main(int argc, char** argv) {
     vcl::SetCommandLineArgs(argc, argv);
+    // The desktop's side of the single-instance channel: hand the command to
+    // the running editor (or start one with /dde) and end.
+    if (int rc = vcl::HandleDdeSendFlag(argc, argv); rc >= 0) return rc;
     if (!vcl::DisplayAvailable()) {
         std::fprintf(stderr, "kestrix: keine Anzeige gefunden (DISPLAY oder WAYLAND_DISPLAY ist nicht gesetzt).\n");
         return 1;
@@ -31,10 +33,6 @@ int main(int argc, char** argv) {
     dm.CloseAllDocuments(true);
     vcl::Free(mainForm);
     dv::FreeDocManager();
-    // The toolkit's application object is a function-level static of the
-    // window layer; destroyed by the exit handlers it outlives parts of the
-    // toolkit and crashes. Everything the program keeps was written above,
-    // so the process ends here without running them.
-    std::fflush(nullptr);
-    _exit(0);
+    vcl::Application()->Finalize();
+    return 0;
 }
