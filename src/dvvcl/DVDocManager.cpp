@@ -81,11 +81,19 @@ void FreeDocManager() {
 TDocManager::TDocManager() : TComponent(nullptr) {
     gManager = this;
     FPreviousServices = SetDocServices(this);
+    FHookId = vcl::Application()->HookMainWindow([this](vcl::TMessage& m) { return AppWindowHook(m); });
+    FPreviousIdle = vcl::Application()->OnIdle;
+    vcl::Application()->OnIdle = [this](vcl::TObject* sender, bool& done) {
+        Idle();
+        if (FPreviousIdle) FPreviousIdle(sender, done);
+    };
     FTitle = plat::AppTitle();
 }
 
 TDocManager::~TDocManager() {
     plat::StopShellServer();
+    vcl::Application()->OnIdle = FPreviousIdle;
+    vcl::Application()->UnhookMainWindow(FHookId);
     // Event holders first (the application's writes its settings then), then
     // the templates, which take their documents with them.
     for (TDocManagerEvents* e : FEventHolders) vcl::Free(e);
@@ -527,6 +535,21 @@ void TDocManager::AddToRecentFileList(std::string_view fileName) {
 void TDocManager::Idle() {
     for (TDocTemplate* t : FTemplates) t->Idle();
     if (OnIdle) OnIdle(this);
+}
+
+bool TDocManager::AppWindowHook(vcl::TMessage& Message) {
+    switch (Message.Msg) {
+    case vcl::WM_QUERYENDSESSION:
+        Message.Result = SaveAllModified() ? 1 : 0;
+        return true;
+    case vcl::WM_ENDSESSION:
+        if (Message.WParam) CloseAllDocuments(true);
+        return false;
+    default:
+        // WM_ACTIVATEAPP sends the held-back file events once the file-change
+        // monitor exists.
+        return false;
+    }
 }
 
 void TDocManager::BeginWaitCursor() { FWaitCursors.push_back(std::make_unique<vcl::THourGlass>()); }

@@ -171,8 +171,12 @@ public:
     void RegisterMRUList(TCustomDVMRUList* L);
     void UnregisterMRUList(TCustomDVMRUList* L);
 
-    // Idle: templates, then the own idle event.
+    // Idle: templates, then the own idle event (chained before the platform
+    // application's previous idle handler).
     void Idle();
+    // The hook on the platform application's window: the end of the session
+    // asks SaveAllModified and closes the documents. true when handled.
+    bool AppWindowHook(vcl::TMessage& Message);
     vcl::TNotifyEvent OnIdle;
 
     // TDocServices.
@@ -205,6 +209,8 @@ private:
     std::vector<std::string> FArgs;
     std::vector<std::unique_ptr<vcl::THourGlass>> FWaitCursors;
     TDocServices* FPreviousServices = nullptr;
+    int FHookId = -1;
+    vcl::TIdleEvent FPreviousIdle;
 };
 
 // The one manager, created on first call.

@@ -316,5 +316,31 @@ TEST_F(DVDocManager, DroppedFilesOpenLastFirstAndFoldersAreReported) {
     EXPECT_EQ(boxes[0].Text, folder + "\r\nDiese Datei ist ein Verzeichnis. Kann keine Verzeichnisse öffnen.");
 }
 
+TEST_F(DVDocManager, EndOfSessionAsksToSaveAndClosesTheDocuments) {
+    AddTemplate("C", "c");
+    dv::TCustomDocument* d = DocManager().OpenDocumentFile(WriteFile("a.c", "a"), false);
+    ASSERT_NE(d, nullptr);
+    d->SetModified(true);
+    answers = {dv::IDCANCEL};
+    vcl::TMessage q{vcl::WM_QUERYENDSESSION, 0, 0, 1};
+    EXPECT_TRUE(vcl::Application()->SendToHooks(q));
+    EXPECT_EQ(q.Result, 0);  // Cancel vetoes the end of the session
+    ASSERT_EQ(boxes.size(), 1u);
+    answers = {dv::IDNO};
+    q.Result = 1;
+    vcl::Application()->SendToHooks(q);
+    EXPECT_EQ(q.Result, 1);
+    vcl::TMessage e{vcl::WM_ENDSESSION, 1, 0, 0};
+    vcl::Application()->SendToHooks(e);
+    EXPECT_EQ(DocManager().GetOpenDocumentCount(), 0);
+}
+
+TEST_F(DVDocManager, IdleReachesTheDocumentsAndTheOwnEvent) {
+    int idles = 0;
+    DocManager().OnIdle = [&](vcl::TObject*) { ++idles; };
+    vcl::Application()->DoIdle();
+    EXPECT_EQ(idles, 1);
+}
+
 } // namespace
 } // namespace dvtest
