@@ -382,6 +382,7 @@ void TDocManager::Initialize() {
     // No splash bitmap is carried, so there is no splash window.
     for (TDocManagerEvents* e : FEventHolders)
         if (e->OnInitialize) e->OnInitialize(this);
+    vcl::Application()->Initialize();
 }
 
 void TDocManager::Run() {

@@ -250,6 +250,8 @@ TEST_F(DVDocManager, StartUpOrderOfTheEventModules) {
     DocManager().FileNew(c);
     DocManager().Initialize();
     EXPECT_EQ(log, (std::vector<std::string>{"create", "create2", "initialize"}));
+    // The toolkit runs after Initialize: the channel server started in OnRun needs it.
+    EXPECT_TRUE(vcl::Application()->Initialized());
     TTestEvents::Stop = true;  // the first handler refuses: the second is not asked
     DocManager().Run();
     EXPECT_EQ(log, (std::vector<std::string>{"create", "create2", "initialize", "run"}));
