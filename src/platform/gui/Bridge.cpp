@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
@@ -60,7 +61,7 @@ bool UnicodeToCp1252(char32_t u, char& out) {
 
 uint16_t QtKeyToVK(int k, bool keypad) {
     if (k >= Qt::Key_A && k <= Qt::Key_Z) return uint16_t(k);  // same codes
-    if (k >= Qt::Key_0 && k <= Qt::Key_9) return uint16_t(keypad ? VK_NUMPAD0 + (k - Qt::Key_0) : k);
+    if (k >= Qt::Key_0 && k <= Qt::Key_9) return uint16_t(keypad ? int(VK_NUMPAD0) + (k - Qt::Key_0) : k);
     if (k >= Qt::Key_F1 && k <= Qt::Key_F24) return uint16_t(VK_F1 + (k - Qt::Key_F1));
     switch (k) {
     case Qt::Key_Backspace: return VK_BACK;
@@ -92,7 +93,7 @@ uint16_t QtKeyToVK(int k, bool keypad) {
     case Qt::Key_NumLock: return VK_NUMLOCK;
     case Qt::Key_ScrollLock: return VK_SCROLL;
     case Qt::Key_LaunchMail: return VK_LAUNCH_MAIL;
-    case Qt::Key_Asterisk: return keypad ? VK_MULTIPLY : uint16_t('8');
+    case Qt::Key_Asterisk: return keypad ? uint16_t(VK_MULTIPLY) : uint16_t('8');
     case Qt::Key_Plus: return keypad ? VK_ADD : VK_OEM_PLUS;
     case Qt::Key_Minus: return keypad ? VK_SUBTRACT : VK_OEM_MINUS;
     case Qt::Key_Slash: return keypad ? VK_DIVIDE : VK_OEM_2;
@@ -139,11 +140,16 @@ uint16_t QtKeyToVK(int k, bool keypad) {
 uint16_t KeyEventToVK(const QKeyEvent* e) {
     bool keypad = e->modifiers() & Qt::KeypadModifier;
     uint16_t vk = QtKeyToVK(e->key(), keypad);
-    // Qt reports Shift+digit by the shifted character, which differs between
-    // layouts; the native virtual key (when the platform gives one in the
-    // desktop's numbering) settles it.
-    quint32 native = e->nativeVirtualKey();
-    if (native >= '0' && native <= '9' && (e->modifiers() & Qt::ShiftModifier)) vk = uint16_t(native);
+    // Qt names a shifted digit key by its shifted character, which differs
+    // between layouts (Shift+0 is ')' in the US layout, '=' in the German
+    // one). On the desktop the top-row keys are the digits in every layout;
+    // under X11 and Wayland their key codes are 10..19 (evdev 2..11 plus 8).
+    static const bool xkbCodes = [] {
+        QString p = QGuiApplication::platformName();
+        return p == QLatin1String("xcb") || p.startsWith(QLatin1String("wayland"));
+    }();
+    quint32 scan = e->nativeScanCode();
+    if (xkbCodes && !keypad && scan >= 10 && scan <= 19) vk = uint16_t(scan == 19 ? '0' : '1' + (scan - 10));
     return vk;
 }
 
@@ -267,8 +273,12 @@ void TOuterWidget::changeEvent(QEvent* e) {
     });
 }
 
-bool TOuterWidget::event(QEvent* e) {
-    return QWidget::event(e);
+void TOuterWidget::keyPressEvent(QKeyEvent* e) {
+    if (Control && Control->WinImpl()->Client) QApplication::sendEvent(Control->WinImpl()->Client, e);
+}
+
+void TOuterWidget::keyReleaseEvent(QKeyEvent* e) {
+    if (Control && Control->WinImpl()->Client) QApplication::sendEvent(Control->WinImpl()->Client, e);
 }
 
 // ---- client widget
@@ -297,13 +307,15 @@ void TClientWidget::paintEvent(QPaintEvent* e) {
     QPainter p(this);
     p.setClipRegion(e->region());
     if (!Control) return;
-    p.fillRect(e->rect(), ToQColor(Control->Color()));
+    // An opaque control paints every pixel itself.
+    if (!Control->ControlStyle().Contains(csOpaque)) p.fillRect(e->rect(), ToQColor(Control->Color()));
     TQtCanvas canvas;
     BindPainter(canvas, &p);
     canvas.TCanvas::SetClipRect(FromQRect(e->region().boundingRect()));
     TWinControl* c = Control;
     Application()->Guard(c, [&] { c->PaintWindow(canvas); });
     BindPainter(canvas, nullptr);
+    if (Control) PaintCaret(Control, p, e->region());
 }
 
 void TClientWidget::keyPressEvent(QKeyEvent* e) {

@@ -69,7 +69,9 @@ protected:
     void moveEvent(QMoveEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void changeEvent(QEvent* e) override;
-    bool event(QEvent* e) override;
+    // Keys for a window with no focused control go to its client.
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
 };
 
 class TClientWidget : public QWidget {
@@ -125,6 +127,8 @@ bool UnicodeToCp1252(char32_t u, char& out);
 char32_t Cp1252ToUnicode(unsigned char c);
 
 void BuildMenuBar(TCustomForm* form, QMenuBar* bar);
+void PaintCaret(TWinControl* c, QPainter& p, const QRegion& region);
+void ForgetCaret(TWinControl* c);
 
 QColor ToQColor(TColor c);
 TColor FromQColor(const QColor& c);

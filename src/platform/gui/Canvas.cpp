@@ -228,7 +228,7 @@ void TQtCanvas::ExtTextOut(int X, int Y, uint32_t Options, const TRect* R, std::
 }
 
 int TQtCanvas::DrawText(std::string_view Text, TRect& R, uint32_t Format) {
-    QString qs = (Format & DT_NOPREFIX) ? Cp1252ToQString(Text) : Cp1252ToQString(Text);
+    QString qs = Cp1252ToQString(Text);
     QFontMetrics fm(FP->Font);
     int flags = 0;
     if (Format & DT_CENTER) flags |= Qt::AlignHCenter;
@@ -248,6 +248,18 @@ int TQtCanvas::DrawText(std::string_view Text, TRect& R, uint32_t Format) {
     if (Format & DT_END_ELLIPSIS) qs = fm.elidedText(qs, Qt::ElideRight, R.Width());
     else if (Format & DT_PATH_ELLIPSIS) qs = fm.elidedText(qs, Qt::ElideMiddle, R.Width());
     QRect box = ToQRect(R);
+    if ((Format & DT_CALCRECT) && (Format & DT_SINGLELINE)) {
+        // Measured as TextExtent measures, so both agree to the pixel.
+        std::string shown;
+        for (size_t i = 0; i < Text.size(); ++i) {
+            if (!(Format & DT_NOPREFIX) && Text[i] == '&' && i + 1 < Text.size()) ++i;
+            shown += Text[i];
+        }
+        TSize sz = TextExtent(shown);
+        R.Right = R.Left + sz.cx;
+        R.Bottom = R.Top + sz.cy;
+        return sz.cy;
+    }
     if (Format & DT_CALCRECT) {
         QRect need = fm.boundingRect(QRect(box.left(), box.top(), (Format & DT_WORDBREAK) ? box.width() : 100000, 100000), flags, qs);
         R.Right = R.Left + need.width();

@@ -268,6 +268,7 @@ TWinControl::~TWinControl() {
         if (!FControls.empty() && FControls.back() == c) FControls.pop_back();
     }
     if (CaptureControl() == this) CaptureControl() = nullptr;
+    ForgetCaret(this);
     DestroyWnd();
 }
 
@@ -344,7 +345,7 @@ void TWinControl::CreateWnd() {
     auto* client = new TClientWidget(this, outer);
     FWin->Client = client;
     client->setAcceptDrops(FAcceptDrops);
-    client->setFocusPolicy(FTabStop ? Qt::StrongFocus : Qt::ClickFocus);
+    client->setFocusPolicy(FTabStop ? Qt::StrongFocus : Qt::NoFocus);
     if (auto* sb = dynamic_cast<TScrollBar*>(this)) {
         auto* bar = new QScrollBar(sb->Kind() == sbVertical ? Qt::Vertical : Qt::Horizontal, outer);
         FWin->CtlBar = bar;
@@ -372,8 +373,7 @@ void TWinControl::CreateWnd() {
     int shape = CursorShape(Cursor());
     if (shape >= 0) client->setCursor(QCursor(Qt::CursorShape(shape)));
     else client->setCursor(QCursor(Qt::BlankCursor));
-    for (int b = 0; b < 2; ++b)
-        if (FBars[size_t(b)].Visible && FBars[size_t(b)].Shown && !FWin->CtlBar) SetScrollInfo(b, TScrollInfo{}, true);
+    for (int b = 0; b < 2; ++b) UpdateBarWidget(b);
     outer->Relayout();
     for (TControl* c : FControls) {
         auto* w = dynamic_cast<TWinControl*>(c);
@@ -417,6 +417,7 @@ void TWinControl::SetBounds(int l, int t, int w, int h) {
         TOuterWidget* o = FWin->Outer;
         FWin->InRelayout = true;
         if (IsTopLevel()) {
+            o->move(Left(), Top());
             o->resize(std::max(Width(), 1), std::max(Height(), 1));
         } else {
             o->setGeometry(Left(), Top(), Width(), Height());
@@ -515,7 +516,7 @@ void TWinControl::AlignControls() {
 
 void TWinControl::SetTabStop(bool v) {
     FTabStop = v;
-    if (HandleAllocated()) FWin->Client->setFocusPolicy(v ? Qt::StrongFocus : Qt::ClickFocus);
+    if (HandleAllocated()) FWin->Client->setFocusPolicy(v ? Qt::StrongFocus : Qt::NoFocus);
 }
 
 bool TWinControl::Focused() const { return HandleAllocated() && FWin->Client->hasFocus(); }
@@ -548,46 +549,55 @@ bool TWinControl::DispatchKey(uint16_t Key, TShiftState Shift, char Ch) {
 }
 
 int TWinControl::SetScrollInfo(int Bar, const TScrollInfo& Info, bool Redraw) {
-    TScrollBarState& st = FBars[size_t(Bar & 1)];
+    int b = Bar & 1;
+    TScrollBarState& st = FBars[size_t(b)];
     bool wasVisible = st.Visible && st.Shown;
     int pos = ApplyScrollInfo(st, Info);
-    if (!HandleAllocated()) return pos;
+    UpdateBarWidget(b);
+    if (wasVisible != (st.Visible && st.Shown)) BarsChanged();
+    return pos;
+}
+
+void TWinControl::BarsChanged() {
+    // The client area changed size, as after a resize.
+    if (HandleAllocated()) FWin->Outer->Relayout();
+    AlignControls();
+    Resize();
+}
+
+void TWinControl::UpdateBarWidget(int b) {
+    if (!HandleAllocated()) return;
     if (FWin->CtlBar) {
-        ApplyBarToWidget(FWin->CtlBar, st);
-        return pos;
+        ApplyBarToWidget(FWin->CtlBar, FBars[0]);
+        return;
     }
-    QPointer<QScrollBar>& bar = FWin->Bars[size_t(Bar & 1)];
-    if (!bar && st.Visible) {
-        bar = new QScrollBar((Bar & 1) ? Qt::Vertical : Qt::Horizontal, FWin->Outer);
-        int which = Bar & 1;
+    const TScrollBarState& st = FBars[size_t(b)];
+    QPointer<QScrollBar>& bar = FWin->Bars[size_t(b)];
+    if (!bar && st.Visible && st.Shown) {
+        bar = new QScrollBar(b ? Qt::Vertical : Qt::Horizontal, FWin->Outer);
         QScrollBar* qb = bar;
-        QObject::connect(qb, &QAbstractSlider::actionTriggered, qb, [this, which, qb](int action) {
+        uint32_t msg = b ? WM_VSCROLL : WM_HSCROLL;
+        QObject::connect(qb, &QAbstractSlider::actionTriggered, qb, [this, b, msg, qb](int action) {
             int code = QtActionToCode(action);
             if (code < 0) return;
-            uint32_t msg = which ? WM_VSCROLL : WM_HSCROLL;
             Application()->Guard(this, [&] {
                 Perform(msg, MakeScrollWParam(code, qb->sliderPosition()), 0);
                 if (code != SB_THUMBTRACK) {
-                    qb->setSliderPosition(FBars[size_t(which)].Info.nPos);
+                    // The control decides where the bar goes.
+                    qb->setSliderPosition(FBars[size_t(b)].Info.nPos);
                     Perform(msg, MakeScrollWParam(SB_ENDSCROLL, 0), 0);
                 }
             });
         });
-        QObject::connect(qb, &QAbstractSlider::sliderReleased, qb, [this, which, qb] {
-            uint32_t msg = which ? WM_VSCROLL : WM_HSCROLL;
+        QObject::connect(qb, &QAbstractSlider::sliderReleased, qb, [this, b, msg, qb] {
             Application()->Guard(this, [&] {
                 Perform(msg, MakeScrollWParam(SB_THUMBPOSITION, qb->sliderPosition()), 0);
-                qb->setSliderPosition(FBars[size_t(which)].Info.nPos);
+                qb->setSliderPosition(FBars[size_t(b)].Info.nPos);
                 Perform(msg, MakeScrollWParam(SB_ENDSCROLL, 0), 0);
             });
         });
     }
     ApplyBarToWidget(bar, st);
-    if (wasVisible != (st.Visible && st.Shown)) {
-        FWin->Outer->Relayout();
-        AlignControls();
-    }
-    return pos;
 }
 
 bool TWinControl::GetScrollInfo(int Bar, TScrollInfo& Info) const {
@@ -610,17 +620,20 @@ bool TWinControl::GetScrollInfo(int Bar, TScrollInfo& Info) const {
 }
 
 void TWinControl::ShowScrollBar(int Bar, bool Show) {
+    bool changed = false;
     for (int b = 0; b < 2; ++b) {
         if (Bar != SB_BOTH && (Bar & 1) != b) continue;
-        FBars[size_t(b)].Shown = Show;
-        if (Show && !FBars[size_t(b)].Visible) {
-            FBars[size_t(b)].Visible = true;
-            FBars[size_t(b)].Enabled = false;
+        TScrollBarState& st = FBars[size_t(b)];
+        bool was = st.Visible && st.Shown;
+        st.Shown = Show;
+        if (Show && !st.Visible) {
+            st.Visible = true;
+            st.Enabled = false;
         }
-        if (HandleAllocated()) SetScrollInfo(b, TScrollInfo{}, true);
+        UpdateBarWidget(b);
+        changed |= was != (st.Visible && st.Shown);
     }
-    if (HandleAllocated()) FWin->Outer->Relayout();
-    AlignControls();
+    if (changed) BarsChanged();
 }
 
 void TWinControl::EnableScrollBar(int Bar, bool Enable) {

@@ -33,6 +33,15 @@ VCL_DECLARE_EXCEPTION(EInvalidOperation, Exception);
 
 using TWndMethod = std::function<void(TMessage&)>;
 
+enum TControlStyleItem : uint8_t {
+    csAcceptsControls, csCaptureMouse, csClickEvents, csFramed, csSetCaption, csOpaque,
+    csDoubleClicks, csFixedWidth, csFixedHeight, csNoDesignVisible, csReplicatable, csNoStdEvents,
+    csDisplayDragImage, csReflector, csActionClient, csMenuEvents,
+};
+// Of these only csOpaque has an effect here: the window is not cleared to
+// Color before Paint.
+using TControlStyle = TSet<TControlStyleItem>;
+
 enum TMouseButton : uint8_t { mbLeft, mbRight, mbMiddle };
 enum TAlign : uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient };
 
@@ -99,6 +108,8 @@ public:
     virtual void SetCursor(TCursor c);
     const std::string& Hint() const { return FHint; }
     void SetHint(std::string_view h) { FHint = h; }
+    TControlStyle ControlStyle() const { return FControlStyle; }
+    void SetControlStyle(TControlStyle s) { FControlStyle = s; }
     bool ShowHint() const { return FShowHint; }
     void SetShowHint(bool v) { FShowHint = v; }
 
@@ -160,6 +171,7 @@ private:
     TCursor FCursor = crDefault;
     std::string FHint;
     bool FShowHint = false;
+    TControlStyle FControlStyle{csCaptureMouse, csClickEvents, csSetCaption, csDoubleClicks};
     TWndMethod FWindowProc;
 
 public:
@@ -307,7 +319,8 @@ protected:
     virtual bool IsTopLevel() const { return false; }
 
 private:
-    friend struct TWinAccess;
+    void UpdateBarWidget(int Bar);
+    void BarsChanged();
     std::vector<TControl*> FControls;
     bool FTabStop = false;
     bool FAcceptDrops = false;

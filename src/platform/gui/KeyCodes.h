@@ -17,9 +17,10 @@ using TShiftState = TSet<TShiftStateItem>;
 
 using TShortCut = uint16_t;
 
-enum : uint16_t { scShift = 0x2000, scCtrl = 0x4000, scAlt = 0x8000, scNone = 0 };
-
+// One enumeration for keys and modifier bits, so that "VK_F3 | scAlt" mixes no
+// enumeration types.
 enum : uint16_t {
+    scNone = 0, scShift = 0x2000, scCtrl = 0x4000, scAlt = 0x8000,
     VK_LBUTTON = 0x01, VK_RBUTTON = 0x02, VK_CANCEL = 0x03, VK_MBUTTON = 0x04,
     VK_BACK = 0x08, VK_TAB = 0x09, VK_CLEAR = 0x0C, VK_RETURN = 0x0D,
     VK_SHIFT = 0x10, VK_CONTROL = 0x11, VK_MENU = 0x12, VK_PAUSE = 0x13, VK_CAPITAL = 0x14,

@@ -14,9 +14,11 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -60,26 +62,13 @@ struct TConnection {
 } // namespace
 
 struct TDdeServer::TImpl {
+    int ListenFd = -1;       // bound and listening; handed to the Qt server when adopted
+    ino_t Inode = 0;         // of the socket file we made, so Stop removes only ours
     std::unique_ptr<QLocalServer> Server;
     std::map<QLocalSocket*, TConnection> Connections;
+    // Takes over the listening socket on the event loop.
+    void Adopt(TDdeServer* owner);
 };
-
-TDdeServer::TDdeServer(std::string App, std::string Topic)
-    : FApp(std::move(App)), FTopic(std::move(Topic)), FImpl(std::make_unique<TImpl>()) {}
-
-TDdeServer::~TDdeServer() { Stop(); }
-
-bool TDdeServer::Active() const { return FImpl->Server && FImpl->Server->isListening(); }
-
-void TDdeServer::Stop() {
-    for (auto& [s, c] : FImpl->Connections)
-        if (c.Socket) c.Socket->abort();
-    FImpl->Connections.clear();
-    if (FImpl->Server) {
-        FImpl->Server->close();
-        FImpl->Server.reset();
-    }
-}
 
 namespace {
 
@@ -93,57 +82,136 @@ void Send(QLocalSocket* s, const char* line) {
     s->flush();
 }
 
+// Servers started before the toolkit: they listen already (so the name is
+// taken and clients queue up) and are served once the application exists.
+std::vector<TDdeServer*>& PendingServers() {
+    static std::vector<TDdeServer*> p;
+    return p;
+}
+
 } // namespace
+
+void DdeAdoptPendingServers(TDdeServer* only);
+
+namespace {
+void AdoptOnStartUp() {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { DdeAdoptPendingServers(nullptr); },
+                              Qt::QueuedConnection);
+}
+} // namespace
+
+void DdeAdoptPendingServers(TDdeServer* only) {
+    auto& p = PendingServers();
+    for (size_t i = 0; i < p.size();) {
+        TDdeServer* s = p[i];
+        if (only && s != only) {
+            ++i;
+            continue;
+        }
+        p.erase(p.begin() + long(i));
+        s->FImpl->Adopt(s);
+    }
+}
+
+TDdeServer::TDdeServer(std::string App, std::string Topic)
+    : FApp(std::move(App)), FTopic(std::move(Topic)), FImpl(std::make_unique<TImpl>()) {}
+
+TDdeServer::~TDdeServer() { Stop(); }
+
+bool TDdeServer::Active() const { return FImpl->ListenFd >= 0 || (FImpl->Server && FImpl->Server->isListening()); }
+
+void TDdeServer::Stop() {
+    auto& p = PendingServers();
+    p.erase(std::remove(p.begin(), p.end(), this), p.end());
+    for (auto& [s, c] : FImpl->Connections)
+        if (c.Socket) c.Socket->abort();
+    FImpl->Connections.clear();
+    if (FImpl->Server) {
+        FImpl->Server->close();
+        FImpl->Server.reset();
+    }
+    if (FImpl->ListenFd >= 0) ::close(FImpl->ListenFd);
+    FImpl->ListenFd = -1;
+    struct stat st;
+    if (FImpl->Inode && lstat(FPath.c_str(), &st) == 0 && st.st_ino == FImpl->Inode) ::unlink(FPath.c_str());
+    FImpl->Inode = 0;
+}
 
 bool TDdeServer::Start() {
     if (Active()) return true;
-    if (!QCoreApplication::instance()) {
-        FError = "Kein Ereignissystem für den DDE-Server";
-        return false;
-    }
     FPath = DdeSocketPath(FApp, FTopic, FError);
     if (FPath.empty()) return false;
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, FPath.c_str(), FPath.size() + 1);
     // A socket that still answers belongs to a running instance; one that
     // does not is left over from a crash and may go.
-    std::string probeError;
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd >= 0) {
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        std::memcpy(addr.sun_path, FPath.c_str(), FPath.size() + 1);
-        bool answered = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-        ::close(fd);
-        if (answered) {
-            FError = Format("Eine andere Instanz antwortet bereits auf %s", FPath);
-            return false;
-        }
-    }
-    QLocalServer::removeServer(QString::fromStdString(FPath));
-    FImpl->Server = std::make_unique<QLocalServer>();
-    FImpl->Server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!FImpl->Server->listen(QString::fromStdString(FPath))) {
-        FError = Format("DDE-Server kann nicht auf %s warten: %s", FPath, FImpl->Server->errorString().toStdString());
-        FImpl->Server.reset();
+    if (fd < 0) {
+        FError = SysErrorMessage(errno);
         return false;
     }
-    QLocalServer* server = FImpl->Server.get();
-    QObject::connect(server, &QLocalServer::newConnection, server, [this, server] {
+    bool answered = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    if (answered) {
+        FError = Format("Eine andere Instanz antwortet bereits auf %s", FPath);
+        return false;
+    }
+    struct stat st;
+    if (lstat(FPath.c_str(), &st) == 0) {
+        if (!S_ISSOCK(st.st_mode)) {
+            FError = Format("%s ist kein Socket", FPath);
+            return false;
+        }
+        ::unlink(FPath.c_str());
+    }
+    fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        chmod(FPath.c_str(), 0600) != 0 || ::listen(fd, 16) != 0 || lstat(FPath.c_str(), &st) != 0) {
+        FError = Format("DDE-Server kann nicht auf %s warten: %s", FPath, SysErrorMessage(errno));
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
+    FImpl->ListenFd = fd;
+    FImpl->Inode = st.st_ino;
+    PendingServers().push_back(this);
+    if (QCoreApplication::instance()) {
+        DdeAdoptPendingServers(this);
+    } else {
+        static bool hooked = false;
+        if (!hooked) qAddPreRoutine(&AdoptOnStartUp);
+        hooked = true;
+    }
+    return true;
+}
+
+void TDdeServer::TImpl::Adopt(TDdeServer* owner) {
+    Server = std::make_unique<QLocalServer>();
+    if (!Server->listen(qintptr(ListenFd))) {
+        OutputDebugString(Format("FEHLER: DDE-Server auf %s: %s", owner->SocketPath(),
+                                 Server->errorString().toStdString()));
+        Server.reset();
+        return;
+    }
+    ListenFd = -1;  // the Qt server owns it now
+    QLocalServer* server = Server.get();
+    QObject::connect(server, &QLocalServer::newConnection, server, [this, server, owner] {
         while (QLocalSocket* s = server->nextPendingConnection()) {
             if (!PeerIsSameUser(int(s->socketDescriptor()))) {
                 OutputDebugString("Warnung: DDE-Verbindung eines anderen Benutzers abgelehnt");
                 Refuse(s);
                 continue;
             }
-            FImpl->Connections[s].Socket = s;
+            Connections[s].Socket = s;
             // A client that stalls does not keep its connection.
             QTimer::singleShot(10000, s, [s] { s->abort(); });
             QObject::connect(s, &QLocalSocket::disconnected, s, [this, s] {
-                FImpl->Connections.erase(s);
+                Connections.erase(s);
                 s->deleteLater();
             });
-            QObject::connect(s, &QLocalSocket::readyRead, s, [this, s] {
-                auto it = FImpl->Connections.find(s);
-                if (it == FImpl->Connections.end()) return;
+            QObject::connect(s, &QLocalSocket::readyRead, s, [this, s, owner] {
+                auto it = Connections.find(s);
+                if (it == Connections.end()) return;
                 TConnection& c = it->second;
                 c.Buffer += s->readAll();
                 for (;;) {
@@ -156,12 +224,12 @@ bool TDdeServer::Start() {
                         if (cmd.size() > DdeMaxCommand) cmd.resize(DdeMaxCommand);
                         // Executed from the event loop, after the client has its answer:
                         // the command may show dialogs.
-                        QTimer::singleShot(0, FImpl->Server.get(), [this, cmd] {
-                            if (EnabledCheck && !EnabledCheck()) {
+                        QTimer::singleShot(0, Server.get(), [owner, cmd] {
+                            if (owner->EnabledCheck && !owner->EnabledCheck()) {
                                 OutputDebugString(Format("Warning: DDE command \"%s\" ignored because window is disabled.", cmd));
                                 return;
                             }
-                            if (OnExecute && !OnExecute(cmd))
+                            if (owner->OnExecute && !owner->OnExecute(cmd))
                                 OutputDebugString(Format("Error: failed To Execute DDE command \"%s\".", cmd));
                         });
                         continue;
@@ -181,7 +249,7 @@ bool TDdeServer::Start() {
                         i = j + 1;
                     }
                     if (!c.Initiated) {
-                        if (w.size() == 3 && w[0] == "INITIATE" && SameText(w[1], FApp) && SameText(w[2], FTopic)) {
+                        if (w.size() == 3 && w[0] == "INITIATE" && SameText(w[1], owner->App()) && SameText(w[2], owner->Topic())) {
                             c.Initiated = true;
                             Send(s, "ACK\n");
                             continue;
@@ -207,7 +275,6 @@ bool TDdeServer::Start() {
             });
         }
     });
-    return true;
 }
 
 // ---- client

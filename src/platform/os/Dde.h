@@ -44,7 +44,8 @@ public:
     TDdeServer(std::string App, std::string Topic);
     ~TDdeServer() override;
     // Listens; false with ErrorText() when another instance already answers
-    // or the folder is unsafe.
+    // or the folder is unsafe. Started before the application object exists,
+    // the server holds its name at once and serves once the event loop runs.
     bool Start();
     void Stop();
     bool Active() const;
@@ -64,6 +65,7 @@ public:
     struct TImpl;
 
 private:
+    friend void DdeAdoptPendingServers(TDdeServer* only);
     std::string FApp, FTopic, FPath, FError;
     std::unique_ptr<TImpl> FImpl;
 };

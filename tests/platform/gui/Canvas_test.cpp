@@ -111,3 +111,19 @@ TEST_F(QtCanvas, TransparentColourIsLeftOut) {
     EXPECT_EQ(cv.Pixel(0, 5), clFuchsia);
     EXPECT_EQ(cv.Pixel(1, 5), clGreen) << "Draw honours the bitmap's own transparent colour";
 }
+
+TEST_F(QtCanvas, DrawTextMeasuresAsTextExtentDoes) {
+    TImageCanvas cv(200, 40);
+    cv.Font()->SetName("Courier New");
+    cv.Font()->SetHeight(-13);
+    cv.Font()->SetPitch(fpFixed);
+    TRect r = Rect(5, 5, 5, 5);
+    int h = cv.DrawText("abcdef", r, DT_SINGLELINE | DT_CALCRECT | DT_NOPREFIX);
+    EXPECT_EQ(r.Width(), cv.TextWidth("abcdef"));
+    EXPECT_EQ(h, cv.GetTextMetrics().tmHeight);
+    EXPECT_EQ(r.Height(), h);
+    EXPECT_EQ(cv.Pixel(10, 10), clWhite) << "measuring draws nothing";
+    r = Rect(0, 0, 0, 0);
+    cv.DrawText("&Datei", r, DT_SINGLELINE | DT_CALCRECT);
+    EXPECT_EQ(r.Width(), cv.TextWidth("Datei")) << "the accelerator mark takes no room";
+}

@@ -343,3 +343,36 @@ TEST_F(GuiModel, HourGlassNestsAndRestores) {
     }
     EXPECT_EQ(Screen()->Cursor(), crDefault);
 }
+
+TEST_F(GuiModel, WindowHooksAndIdleRunInOrder) {
+    std::vector<std::string> log;
+    int a = Application()->HookMainWindow([&](TMessage& m) {
+        log.push_back("a " + std::to_string(m.Msg));
+        return false;
+    });
+    int b = Application()->HookMainWindow([&](TMessage& m) {
+        log.push_back("b " + std::to_string(m.Msg));
+        return m.Msg == WM_QUERYENDSESSION;
+    });
+    TMessage q{WM_QUERYENDSESSION, 0, 0, 0};
+    EXPECT_TRUE(Application()->SendToHooks(q));
+    Application()->DoActivate(true);
+    Application()->DoActivate(true);  // no change, no message
+    Application()->DoActivate(false);
+    EXPECT_EQ(log, (std::vector<std::string>{"b 17", "b 28", "a 28", "b 28", "a 28"}))
+        << "the last hook first; one that handles the message stops it";
+    Application()->UnhookMainWindow(b);
+    log.clear();
+    EXPECT_FALSE(Application()->SendToHooks(q));
+    EXPECT_EQ(log, (std::vector<std::string>{"a 17"}));
+    Application()->UnhookMainWindow(a);
+
+    int idles = 0;
+    Application()->OnIdle = [&](TObject*, bool&) {
+        ++idles;
+        Application()->DoIdle();  // a handler that pumps must not re-enter
+    };
+    Application()->DoIdle();
+    Application()->OnIdle = nullptr;
+    EXPECT_EQ(idles, 1);
+}

@@ -7,6 +7,9 @@
 #include <QCloseEvent>
 #include <QDeadlineTimer>
 #include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -184,9 +187,27 @@ TEST_F(GuiWindows, OwnScrollBarsTakeTheirStripAndReportActions) {
 
     i.fMask = SIF_RANGE;
     i.nMax = 5;
+    int resizes = 0;
+    view->OnResize = [&](TObject*) { ++resizes; };
     view->SetScrollInfo(SB_VERT, i);
     EXPECT_FALSE(bar->isVisibleTo(form->WinImpl()->Outer)) << "nothing to scroll: the bar goes";
     EXPECT_EQ(view->ClientWidth(), 300);
+    EXPECT_EQ(resizes, 1) << "the client area grew: the control hears of it";
+
+    // A bar set up before the window exists comes up as it was set.
+    auto* later = new TProbe(&Root);
+    later->SetVisible(false);
+    later->SetParent(form);
+    TScrollInfo d;
+    d.fMask = SIF_RANGE | SIF_PAGE | SIF_DISABLENOSCROLL;
+    d.nMax = 5;
+    d.nPage = 10;
+    later->SetScrollInfo(SB_HORZ, d);
+    later->Show();
+    QScrollBar* h = later->WinImpl()->Bars[SB_HORZ];
+    ASSERT_TRUE(h);
+    EXPECT_TRUE(h->isVisibleTo(later->WinImpl()->Outer));
+    EXPECT_FALSE(h->isEnabled());
 }
 
 TEST_F(GuiWindows, WindowTimersTick) {
@@ -248,4 +269,97 @@ TEST_F(GuiWindows, ExceptionsInHandlersReachTheHook) {
     view->PaintTo(bmp);
     Application()->OnException = nullptr;
     EXPECT_EQ(seen, "kaputt");
+}
+
+TEST(KeyMapping, QtKeysBecomeDesktopVirtualKeys) {
+    struct Row {
+        int Qt;
+        bool Keypad;
+        uint16_t VK;
+    };
+    const Row rows[] = {
+        {Qt::Key_A, false, 'A'},          {Qt::Key_Z, false, 'Z'},
+        {Qt::Key_0, false, '0'},          {Qt::Key_7, true, VK_NUMPAD0 + 7},
+        {Qt::Key_F1, false, 112},         {Qt::Key_F12, false, VK_F12},
+        {Qt::Key_Left, false, 37},        {Qt::Key_Up, false, 38},
+        {Qt::Key_Right, false, 39},       {Qt::Key_Down, false, 40},
+        {Qt::Key_Home, false, 36},        {Qt::Key_End, false, 35},
+        {Qt::Key_PageUp, false, 33},      {Qt::Key_PageDown, false, 34},
+        {Qt::Key_Insert, false, 45},      {Qt::Key_Delete, false, 46},
+        {Qt::Key_Backspace, false, 8},    {Qt::Key_Tab, false, 9},
+        {Qt::Key_Backtab, false, 9},      {Qt::Key_Return, false, 13},
+        {Qt::Key_Enter, true, 13},        {Qt::Key_Escape, false, 27},
+        {Qt::Key_BracketRight, false, 221}, {Qt::Key_LaunchMail, false, 180},
+        {Qt::Key_ParenRight, false, '0'}, {Qt::Key_Exclam, false, '1'},
+        {Qt::Key_Plus, true, VK_ADD},     {Qt::Key_Shift, false, VK_SHIFT},
+        {Qt::Key_unknown, false, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.Qt);
+        EXPECT_EQ(QtKeyToVK(r.Qt, r.Keypad), r.VK);
+    }
+}
+
+namespace {
+class TStripProbe : public TCustomControl {
+public:
+    using TCustomControl::TCustomControl;
+    std::vector<TRect> Painted;
+    void Paint() override {
+        Painted.push_back(Canvas()->ClipRect());
+        Canvas()->Brush()->SetColor(clBlue);
+        Canvas()->FillRect(ClientRect());
+    }
+};
+} // namespace
+
+TEST_F(GuiWindows, ScrollWindowRepaintsOnlyTheUncoveredStrip) {
+    auto* form = new TForm(&Root);
+    form->SetBounds(0, 0, 200, 100);
+    auto* view = new TStripProbe(&Root);
+    view->SetAlign(alClient);
+    view->SetControlStyle(view->ControlStyle() + csOpaque);
+    view->SetParent(form);
+    form->Show();
+    ASSERT_TRUE(WaitFor([&] { return !view->Painted.empty(); }));
+    view->Painted.clear();
+    view->ScrollWindow(0, -10);
+    ASSERT_TRUE(WaitFor([&] { return !view->Painted.empty(); }));
+    Application()->ProcessMessages();
+    EXPECT_EQ(view->Painted, (std::vector<TRect>{Rect(0, 90, 200, 100)}));
+}
+
+TEST_F(GuiWindows, ShowModalRunsALoopUntilAResult) {
+    auto* dlg = new TForm(&Root);
+    QTimer::singleShot(10, [dlg] {
+        EXPECT_TRUE(dlg->Modal());
+        EXPECT_TRUE(dlg->Visible());
+        dlg->SetModalResult(mrYes);
+    });
+    EXPECT_EQ(dlg->ShowModal(), mrYes);
+    EXPECT_FALSE(dlg->Visible());
+    QTimer::singleShot(10, [dlg] { dlg->Close(); });
+    EXPECT_EQ(dlg->ShowModal(), mrCancel) << "closing a modal form cancels it";
+}
+
+TEST_F(GuiWindows, RealMessageBoxHasGermanButtons) {
+    ASSERT_EQ(DialogResponder(), nullptr);
+    QStringList texts;
+    QString title, body;
+    QTimer::singleShot(10, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                title = box->windowTitle();
+                body = box->text();
+                for (QAbstractButton* b : box->buttons()) texts << b->text();
+                for (QAbstractButton* b : box->buttons())
+                    if (b->text() == QString::fromUtf8("&Nein")) b->click();
+            }
+    });
+    int r = ShowMessageBox("Datei\r\nüberschreiben?", "kestrix", MB_YESNOCANCEL | MB_ICONWARNING);
+    EXPECT_EQ(r, IDNO);
+    EXPECT_EQ(title, QString("kestrix"));
+    EXPECT_EQ(body, QString::fromUtf8("Datei\nüberschreiben?"));
+    texts.sort();
+    EXPECT_EQ(texts, (QStringList{"&Ja", "&Nein", "Abbrechen"}));
 }

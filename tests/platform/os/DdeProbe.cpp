@@ -1,6 +1,7 @@
 // Test helper. "kx_dde_send_probe -dde-send ..." is the desktop's sending
 // side; "kx_dde_send_probe /dde" is the instance the sender starts when none
 // answers: it serves one command, appends it to $KX_PROBE_OUT and exits.
+// (The server object outlives the application object here, as in the editor.)
 #include "platform/os/Dde.h"
 #include "platform/os/OsPaths.h"
 
@@ -14,8 +15,15 @@
 int main(int argc, char** argv) {
     if (int rc = vcl::HandleDdeSendFlag(argc, argv); rc >= 0) return rc;
     if (argc == 2 && std::strcmp(argv[1], "/dde") == 0) {
-        QCoreApplication app(argc, argv);
+        // KX_PROBE_EARLY: start the server before the application object, as
+        // a program may that enables the channel early in its start-up.
         vcl::TDdeServer server(vcl::DdeApplicationName(), "system");
+        const bool early = std::getenv("KX_PROBE_EARLY") != nullptr;
+        if (early && !server.Start()) {
+            std::fprintf(stderr, "%s\n", server.ErrorText().c_str());
+            return 3;
+        }
+        QCoreApplication app(argc, argv);
         server.OnExecute = [&](const std::string& cmd) {
             if (FILE* f = std::fopen(std::getenv("KX_PROBE_OUT"), "a")) {
                 std::fprintf(f, "%s\n", cmd.c_str());
@@ -24,7 +32,7 @@ int main(int argc, char** argv) {
             app.quit();
             return true;
         };
-        if (!server.Start()) {
+        if (!early && !server.Start()) {
             std::fprintf(stderr, "%s\n", server.ErrorText().c_str());
             return 3;
         }

@@ -311,18 +311,26 @@ TEST_F(Dde, SendFlagHandsFilesToTheRunningInstance) {
 
 TEST_F(Dde, SendFlagStartsAnInstanceWhenNoneAnswers) {
     if (Probe().empty()) GTEST_SKIP() << "KX_DDE_PROBE not set";
-    TTempDir work;
-    TEnvVar out("KX_PROBE_OUT", work / "received");
-    // The probe, started with /dde, serves the one command and exits.
-    EXPECT_EQ(RunProbe(this, {"-dde-send", "print", "f.c"}, work.Path), 0);
-    std::string got;
-    QDeadlineTimer t(10000);
-    while (got.empty() && !t.hasExpired()) {
-        std::ifstream in(work / "received");
-        std::getline(in, got);
-        if (got.empty()) usleep(20000);
+    for (bool early : {false, true}) {
+        SCOPED_TRACE(early ? "server started before the application object" : "server started on the event loop");
+        TTempDir work;
+        TEnvVar out("KX_PROBE_OUT", work / "received");
+        std::optional<TEnvVar> e;
+        if (early) e.emplace("KX_PROBE_EARLY", "1");
+        // The probe, started with /dde, serves the one command and exits.
+        EXPECT_EQ(RunProbe(this, {"-dde-send", "print", "f.c"}, work.Path), 0);
+        std::string got;
+        QDeadlineTimer t(10000);
+        while (got.empty() && !t.hasExpired()) {
+            std::ifstream in(work / "received");
+            std::getline(in, got);
+            if (got.empty()) usleep(20000);
+        }
+        EXPECT_EQ(got, "[print(\"" + work.Path + "/f.c\")]");
+        // Let the instance go before the next round starts another.
+        QDeadlineTimer gone(5000);
+        while (DdeClientExecute("kx_dde_send_probe", "system", "", 0) != ddeNoServer && !gone.hasExpired()) usleep(20000);
     }
-    EXPECT_EQ(got, "[print(\"" + work.Path + "/f.c\")]");
 }
 
 TEST(DdeCommands, BuiltFromTheFlagsArguments) {
