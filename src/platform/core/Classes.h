@@ -41,12 +41,12 @@ using TClass = const TClassInfo*;
 namespace detail {
 // Creating by class runs AfterConstruction, as a constructor call would.
 template <typename T> TObject* CreateWithOwner(TComponent* owner) {
-    TObject* obj = nullptr;
+    T* obj = nullptr;
     if constexpr (std::is_constructible_v<T, TComponent*>)
         obj = new T(owner);
     else if constexpr (std::is_default_constructible_v<T>)
         obj = new T();
-    if (obj) obj->AfterConstruction();
+    if (obj) obj->AfterConstruction();  // dependent: T is complete here, TObject may not be yet
     return obj;
 }
 } // namespace detail
