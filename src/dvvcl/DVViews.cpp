@@ -10,6 +10,19 @@ VCL_IMPLEMENT_CLASS(TCustomView, TDVWinControl)
 TCustomView::TCustomView(vcl::TComponent* AOwner) : TDVWinControl(AOwner) {
     // Views are made invisible; the frame shows them once they are placed.
     SetVisible(false);
+    SetBounds(0, 0, 150, 100);
+    SetColor(vcl::clWindow);
+    SetTabStop(true);
+}
+
+void TCustomView::Paint() {
+    DoDraw(*Canvas());
+    TDVWinControl::Paint();
+}
+
+void TCustomView::MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, int X, int Y) {
+    if (!Focused()) DoActivateView(true, true);
+    TDVWinControl::MouseDown(Button, Shift, X, Y);
 }
 
 TCustomView::~TCustomView() {

@@ -27,7 +27,11 @@ public:
     virtual void CreateNew(TCreateViewRec* CreateRec, vcl::TWinControl* Parent);
     virtual void InitView() {}
 
-    virtual void DoDraw() {}
+    // Paints the view: Paint binds the canvas and calls DoDraw.
+    virtual void DoDraw(vcl::TCanvas& Canvas) {}
+    void Paint() override;
+    // A click into a view without focus activates it in its frame first.
+    void MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, int X, int Y) override;
     virtual void DoActivateView(bool Activate, bool NotifyFrame);
     virtual void DoActivateFrame(bool Activate, TCustomDVForm* Frame) { DoActivateView(Activate, false); }
     void Activate(bool B) { DoActivateView(B, true); }

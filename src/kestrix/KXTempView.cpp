@@ -14,11 +14,9 @@ VCL_IMPLEMENT_CLASS(TKXTempTextView, dv::TCustomView)
 
 TKXTempTextView::TKXTempTextView(vcl::TComponent* AOwner) : TCustomView(AOwner) {
     SetAlign(vcl::alClient);
-    SetColor(vcl::clWindow);
     Font()->SetName("Courier New");
     Font()->SetSize(10);
     Font()->SetPitch(vcl::fpFixed);
-    SetTabStop(true);
 }
 
 int TKXTempTextView::LineCount() const {
@@ -65,8 +63,8 @@ void TKXTempTextView::PaintLines(vcl::TCanvas& Canvas, const vcl::TRect& Client)
         Canvas.TextOut(Client.Left + 2, y, std::string_view(doc->GetpLine(i), size_t(doc->GetLength(i))));
 }
 
-void TKXTempTextView::Paint() {
-    PaintLines(*Canvas(), ClientRect());
+void TKXTempTextView::DoDraw(vcl::TCanvas& Canvas) {
+    PaintLines(Canvas, ClientRect());
     // The start-up benchmark asks to be told of the first painted document
     // view (one line on stdout) and then ends the program.
     static bool reported = false;

@@ -18,7 +18,7 @@ public:
     // Lines that fit into the window (at least 1).
     int VisibleLines();
 
-    void Paint() override;
+    void DoDraw(vcl::TCanvas& Canvas) override;
     void Resize() override;
     bool DoMouseWheel(vcl::TShiftState Shift, int WheelDelta, vcl::TPoint MousePos) override;
     void DoVScroll(int Code, int Pos, vcl::TControl* Bar) override;
