@@ -546,11 +546,55 @@ bool TDocManager::AppWindowHook(vcl::TMessage& Message) {
     case vcl::WM_ENDSESSION:
         if (Message.WParam) CloseAllDocuments(true);
         return false;
-    default:
-        // WM_ACTIVATEAPP sends the held-back file events once the file-change
-        // monitor exists.
+    case vcl::WM_ACTIVATEAPP:
+        SendPendingFileEvents();
         return false;
+    default: return false;
     }
+}
+
+// ---- file events
+
+void TDocManager::DoFileEvent(vcl::TObject*, uint8_t EventTypes, std::string_view FileName,
+                              TCustomDocument* Document) {
+    if (!Document) return;
+    if (!Active() || FHold) {
+        AddPendingFileEvent(Document, EventTypes, FileName);
+        return;
+    }
+    if (OnDeliverFileEvent) OnDeliverFileEvent(Document, EventTypes, std::string(FileName));
+    else Document->DoFileEvent();
+}
+
+void TDocManager::AddPendingFileEvent(TCustomDocument* Document, uint8_t EventTypes,
+                                      std::string_view FileName) {
+    for (TPendingFileEvent& e : FPendingFileEvents)
+        if (e.Document == Document && e.FileName == FileName) {
+            e.EventTypes |= EventTypes;
+            return;
+        }
+    FPendingFileEvents.push_back({Document, EventTypes, std::string(FileName)});
+}
+
+void TDocManager::SendPendingFileEvents() {
+    if (FSending || FHold) return;
+    FSending = true;
+    struct Reset {
+        bool& f;
+        ~Reset() { f = false; }
+    } reset{FSending};
+    while (!FPendingFileEvents.empty()) {
+        TPendingFileEvent e = FPendingFileEvents.front();
+        FPendingFileEvents.erase(FPendingFileEvents.begin());
+        if (OnDeliverFileEvent) OnDeliverFileEvent(e.Document, e.EventTypes, e.FileName);
+        else e.Document->DoFileEvent();
+    }
+}
+
+void TDocManager::SetPendingFileEvents(bool Hold) {
+    if (FHold == Hold) return;
+    FHold = Hold;
+    if (!Hold) SendPendingFileEvents();
 }
 
 void TDocManager::BeginWaitCursor() { FWaitCursors.push_back(std::make_unique<vcl::THourGlass>()); }

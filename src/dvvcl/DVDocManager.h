@@ -171,6 +171,27 @@ public:
     void RegisterMRUList(TCustomDVMRUList* L);
     void UnregisterMRUList(TCustomDVMRUList* L);
 
+    // File events (from the file-change monitor, a unit of its own): held
+    // back while the application is in the background or the hold flag is
+    // set, merged per file name and document, and delivered on activation.
+    struct TPendingFileEvent {
+        TCustomDocument* Document;
+        uint8_t EventTypes;
+        std::string FileName;
+    };
+    using TFileEventDelivery =
+        std::function<void(TCustomDocument* Document, uint8_t EventTypes, const std::string& FileName)>;
+    void DoFileEvent(vcl::TObject* Sender, uint8_t EventTypes, std::string_view FileName,
+                     TCustomDocument* Document);
+    void AddPendingFileEvent(TCustomDocument* Document, uint8_t EventTypes, std::string_view FileName);
+    void SendPendingFileEvents();
+    void FreePendingFileEvents() { FPendingFileEvents.clear(); }
+    void SetPendingFileEvents(bool Hold);
+    const std::vector<TPendingFileEvent>& PendingFileEvents() const { return FPendingFileEvents; }
+    // How a document receives an event; the monitor's unit sets it (the
+    // default calls the document's DoFileEvent).
+    TFileEventDelivery OnDeliverFileEvent;
+
     // Idle: templates, then the own idle event (chained before the platform
     // application's previous idle handler).
     void Idle();
@@ -210,6 +231,9 @@ private:
     std::vector<std::unique_ptr<vcl::THourGlass>> FWaitCursors;
     TDocServices* FPreviousServices = nullptr;
     int FHookId = -1;
+    std::vector<TPendingFileEvent> FPendingFileEvents;
+    bool FSending = false;
+    bool FHold = false;
     vcl::TIdleEvent FPreviousIdle;
 };
 

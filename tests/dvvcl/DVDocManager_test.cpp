@@ -337,6 +337,31 @@ TEST_F(DVDocManager, EndOfSessionAsksToSaveAndClosesTheDocuments) {
     EXPECT_EQ(DocManager().GetOpenDocumentCount(), 0);
 }
 
+TEST_F(DVDocManager, FileEventsHeldBackAreMergedPerFileAndDocument) {
+    AddTemplate("C", "c");
+    dv::TCustomDocument* a = DocManager().OpenDocumentFile(WriteFile("a.c", "a"), false);
+    dv::TCustomDocument* b = DocManager().OpenDocumentFile(WriteFile("b.c", "b"), false);
+    std::vector<std::string> got;
+    DocManager().OnDeliverFileEvent = [&](dv::TCustomDocument* d, uint8_t t, const std::string& f) {
+        got.push_back((d == a ? "a " : "b ") + std::to_string(t) + " " + vcl::ExtractFileName(f));
+        // A handler's own prompt holds further events back and releases them.
+        DocManager().SetPendingFileEvents(true);
+        DocManager().SetPendingFileEvents(false);
+    };
+    DocManager().SetPendingFileEvents(true);
+    DocManager().DoFileEvent(nullptr, 1, a->Filename(), a);
+    DocManager().DoFileEvent(nullptr, 2, b->Filename(), b);
+    DocManager().DoFileEvent(nullptr, 4, a->Filename(), a);
+    DocManager().DoFileEvent(nullptr, 1, a->Filename(), nullptr);  // no document: dropped
+    EXPECT_TRUE(got.empty());
+    ASSERT_EQ(DocManager().PendingFileEvents().size(), 2u);
+    DocManager().SendPendingFileEvents();  // held: nothing goes
+    EXPECT_TRUE(got.empty());
+    DocManager().SetPendingFileEvents(false);
+    EXPECT_EQ(got, (std::vector<std::string>{"a 5 a.c", "b 2 b.c"}));
+    EXPECT_TRUE(DocManager().PendingFileEvents().empty());
+}
+
 TEST_F(DVDocManager, IdleReachesTheDocumentsAndTheOwnEvent) {
     int idles = 0;
     DocManager().OnIdle = [&](vcl::TObject*) { ++idles; };
