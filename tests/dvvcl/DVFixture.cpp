@@ -46,11 +46,11 @@ void DVFixture::TearDown() {
     for (auto* t : templates) t->CloseAllDocuments(true);
     // Documents left without frames go with their templates.
     vcl::Free(templateOwner);
-    // Frames left over (a document without AutoDelete keeps its frame).
-    while (dv::DocManager().Frames().size() > 0) {
-        dv::TCustomDVForm* f = dv::DocManager().Frames().back();
-        f->FreeFrame();
-    }
+    // Frames left over (a document without AutoDelete keeps its frame), then
+    // the main form (which no test frees).
+    while (dv::DocManager().Frames().size() > 0 && dv::DocManager().Frames().back() != mainForm)
+        dv::DocManager().Frames().back()->FreeFrame();
+    vcl::Free(mainForm);
     dv::plat::SetAppMainForm(nullptr);
     dv::FreeDocManager();
     vcl::SetDialogResponder(previousResponder);
