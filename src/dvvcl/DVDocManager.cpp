@@ -418,11 +418,9 @@ void TDocManager::Terminate() { plat::AppTerminate(); }
 
 void TDocManager::ProcessMessages() { plat::AppProcessMessages(); }
 
-void TDocManager::BringToFront() {
-    if (TCustomDVForm* m = GetMainForm()) m->ShowFrame();
-}
+void TDocManager::BringToFront() { vcl::Application()->BringToFront(); }
 
-void TDocManager::Restore() { BringToFront(); }
+void TDocManager::Restore() { vcl::Application()->Restore(); }
 
 void TDocManager::RefreshAppTitle() {
     if (TCustomDVForm* m = GetMainForm(); m && m->IsMDIContainer()) plat::SetAppTitle(m->Caption());
@@ -632,7 +630,8 @@ bool TDocManager::DoDDECommand(std::string_view Command) {
     if (quote == std::string_view::npos) return false;
     std::string name(rest.substr(0, quote));
     if (kind == kOpen) {
-        Restore();
+        if (TCustomDVForm* m = GetMainForm(); m && m->WindowState() == vcl::wsMinimized) Restore();
+        else BringToFront();
         FStayResident = true;
         OpenDocumentFile(name, false);
     } else {
