@@ -9,11 +9,13 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPixmap>
 #include <QPainter>
 #include <QUrl>
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <map>
 
 namespace vcl {
 
@@ -189,6 +191,37 @@ int CursorShape(TCursor c) {
     default: return Qt::ArrowCursor;
     }
 }
+
+namespace {
+std::map<TCursor, QCursor>& CustomCursors() {
+    static std::map<TCursor, QCursor> m;
+    return m;
+}
+} // namespace
+
+QCursor CursorFor(TCursor c) {
+    auto it = CustomCursors().find(c);
+    if (it != CustomCursors().end()) return it->second;
+    int shape = CursorShape(c);
+    return QCursor(shape >= 0 ? Qt::CursorShape(shape) : Qt::BlankCursor);
+}
+
+void TScreen::SetCursorImage(TCursor Id, const TBitmap& Image, int HotX, int HotY) {
+    Application()->Initialize();
+    QImage img = ToQImage(Image);
+    if (Image.Transparent()) {
+        TColor key = ColorToRGB(Image.TransparentColor());
+        for (int y = 0; y < img.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+            for (int x = 0; x < img.width(); ++x)
+                if (qRed(line[x]) == GetRValue(key) && qGreen(line[x]) == GetGValue(key) && qBlue(line[x]) == GetBValue(key))
+                    line[x] = 0;
+        }
+    }
+    CustomCursors()[Id] = QCursor(QPixmap::fromImage(img), HotX, HotY);
+}
+
+bool TScreen::HasCursor(TCursor Id) const { return Id <= 0 || CustomCursors().count(Id) > 0; }
 
 QWidget* ClientWidgetOf(TWinControl* c) {
     c->HandleNeeded();
@@ -392,8 +425,7 @@ void TClientWidget::mouseMoveEvent(QMouseEvent* e) {
     QPoint p = e->position().toPoint();
     Application()->Guard(c, [&] {
         TCursor cur = Screen()->Cursor() != crDefault ? Screen()->Cursor() : c->GetCursorAt(p.x(), p.y());
-        int shape = CursorShape(cur);
-        setCursor(QCursor(shape >= 0 ? Qt::CursorShape(shape) : Qt::BlankCursor));
+        setCursor(CursorFor(cur));
         c->MouseMove(ShiftFromModifiers(e->modifiers(), e->buttons()), p.x(), p.y());
     });
 }

@@ -11,6 +11,7 @@
 
 #include <QBasicTimer>
 #include <QColor>
+#include <QCursor>
 #include <QFont>
 #include <QImage>
 #include <QEvent>
@@ -122,6 +123,8 @@ uint16_t QtKeyToVK(int qtKey, bool keypad);
 uint16_t KeyEventToVK(const QKeyEvent* e);
 TShiftState ShiftFromModifiers(Qt::KeyboardModifiers m, Qt::MouseButtons b);
 int CursorShape(TCursor c);  // Qt::CursorShape, -1 = blank
+// The cursor for an id: a registered image (TScreen::SetCursorImage) or a built-in shape.
+QCursor CursorFor(TCursor c);
 // cp1252 byte for a Unicode character; false when it has none.
 bool UnicodeToCp1252(char32_t u, char& out);
 char32_t Cp1252ToUnicode(unsigned char c);

@@ -6,10 +6,13 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
+#include <QGlyphRun>
 #include <QPainter>
+#include <QRawFont>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace vcl {
 
@@ -68,7 +71,8 @@ struct TQtCanvas::TPainterImpl {
     std::unique_ptr<QImage> Image;  // TImageCanvas
     std::unique_ptr<QPainter> OwnPainter;
     QFont Font;
-    bool FontValid = false;
+    // The font's glyphs, made on first text output after a font change.
+    std::optional<QRawFont> Raw;
 };
 
 void BindPainter(TQtCanvas& canvas, QPainter* painter) {
@@ -92,6 +96,7 @@ bool TQtCanvas::Bound() const { return FP->Painter != nullptr; }
 
 void TQtCanvas::FontChanged() {
     FP->Font = ToQFont(*Font());
+    FP->Raw.reset();
     if (FP->Painter) FP->Painter->setFont(FP->Font);
 }
 
@@ -218,11 +223,35 @@ void TQtCanvas::ExtTextOut(int X, int Y, uint32_t Options, const TRect* R, std::
     p->setPen(ToQColor(TextColor()));
     p->setFont(FP->Font);
     int baseline = top + fm.ascent();
-    int cx = x;
-    for (size_t i = 0; i < Text.size(); ++i) {
-        QChar ch = qs.at(qsizetype(i));
-        if (!ch.isSpace()) p->drawText(QPoint(cx, baseline), QString(ch));
-        cx += adv[i];
+    // One glyph run with a position per cell; characters the font lacks
+    // (glyph 0) need the toolkit's font fallback, one cell at a time.
+    if (!FP->Raw) FP->Raw = QRawFont::fromFont(FP->Font);
+    QList<quint32> glyphs = FP->Raw->isValid() ? FP->Raw->glyphIndexesForString(qs) : QList<quint32>();
+    bool complete = glyphs.size() == qs.size();
+    for (qsizetype i = 0; complete && i < glyphs.size(); ++i)
+        if (glyphs[i] == 0 && !qs.at(i).isSpace()) complete = false;
+    if (complete && !qs.isEmpty()) {
+        QList<QPointF> pos;
+        pos.reserve(qs.size());
+        int cx = x;
+        for (size_t i = 0; i < Text.size(); ++i) {
+            pos.append(QPointF(cx, baseline));
+            cx += adv[i];
+        }
+        QGlyphRun run;
+        run.setRawFont(*FP->Raw);
+        run.setGlyphIndexes(glyphs);
+        run.setPositions(pos);
+        run.setUnderline(FP->Font.underline());
+        run.setStrikeOut(FP->Font.strikeOut());
+        p->drawGlyphRun(QPointF(0, 0), run);
+    } else {
+        int cx = x;
+        for (size_t i = 0; i < Text.size(); ++i) {
+            QChar ch = qs.at(qsizetype(i));
+            if (!ch.isSpace()) p->drawText(QPoint(cx, baseline), QString(ch));
+            cx += adv[i];
+        }
     }
     p->restore();
 }

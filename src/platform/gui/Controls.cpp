@@ -71,7 +71,12 @@ TControl::TImpl::~TImpl() {
 
 VCL_IMPLEMENT_CLASS(TControl, TComponent)
 
-TControl::TControl(TComponent* AOwner) : TComponent(AOwner), FImpl(std::make_unique<TImpl>()) {}
+TControl::TControl(TComponent* AOwner) : TComponent(AOwner), FImpl(std::make_unique<TImpl>()) {
+    FFont.OnChange = [this](TObject*) {
+        Perform(CM_FONTCHANGED);
+        Invalidate();
+    };
+}
 
 TControl::~TControl() {
     if (FParent) FParent->RemoveControl(this);
@@ -370,9 +375,7 @@ void TWinControl::CreateWnd() {
     else outer->resize(std::max(Width(), 1), std::max(Height(), 1));
     outer->setWindowTitle(ToQString(Text()));
     outer->setEnabled(Enabled());
-    int shape = CursorShape(Cursor());
-    if (shape >= 0) client->setCursor(QCursor(Qt::CursorShape(shape)));
-    else client->setCursor(QCursor(Qt::BlankCursor));
+    client->setCursor(CursorFor(Cursor()));
     for (int b = 0; b < 2; ++b) UpdateBarWidget(b);
     outer->Relayout();
     for (TControl* c : FControls) {
@@ -453,8 +456,7 @@ void TWinControl::SetText(std::string_view s) {
 void TWinControl::SetCursor(TCursor c) {
     TControl::SetCursor(c);
     if (!HandleAllocated()) return;
-    int shape = CursorShape(c);
-    FWin->Client->setCursor(QCursor(shape >= 0 ? Qt::CursorShape(shape) : Qt::BlankCursor));
+    FWin->Client->setCursor(CursorFor(c));
 }
 
 void TWinControl::Invalidate() {

@@ -286,8 +286,7 @@ void TScreen::SetCursor(TCursor c) {
     TCursor old = FCursor;
     FCursor = c;
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
-    int shape = CursorShape(c);
-    QCursor qc(shape >= 0 ? Qt::CursorShape(shape) : Qt::BlankCursor);
+    QCursor qc = CursorFor(c);
     if (old == crDefault) QGuiApplication::setOverrideCursor(qc);
     else if (c == crDefault) QGuiApplication::restoreOverrideCursor();
     else QGuiApplication::changeOverrideCursor(qc);
@@ -454,6 +453,8 @@ TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner) {
 
 TCustomForm::~TCustomForm() {
     if (FMDIParentClient) FMDIParentClient->Perform(WM_MDIDESTROY, intptr_t(this));
+    // The client outlives this part of the form (the window frees it).
+    if (FClient) FClient->FForm = nullptr;
     auto& forms = Screen()->FForms;
     forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
     if (Application()->MainForm() == this) Application()->SetMainForm(nullptr);
@@ -744,7 +745,9 @@ void TMDIClient::DoDestroy(TCustomForm* child) {
     if (FActive == child) {
         FActive = nullptr;
         if (!child->Destroying()) child->Deactivate();
-        if (!FZOrder.empty()) DoActivate(FZOrder.front());
+        // While the whole window goes, the remaining children are not woken up one by one.
+        bool closing = Destroying() || !FForm || FForm->Destroying();
+        if (!FZOrder.empty() && !closing) DoActivate(FZOrder.front());
     }
 }
 

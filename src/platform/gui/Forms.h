@@ -149,6 +149,12 @@ public:
     TCustomForm* Forms(int i) const { return FForms.at(size_t(i)); }
     int Width() const;
     int Height() const;
+    // Registers an application cursor (ids from 1000, as the views' line
+    // selection arrow) from an image; a Transparent image leaves its
+    // TransparentColor out.
+    void SetCursorImage(TCursor Id, const TBitmap& Image, int HotX, int HotY);
+    // Whether an id names a cursor (the built-in ones, or one registered).
+    bool HasCursor(TCursor Id) const;
 
 private:
     friend class TCustomForm;
@@ -351,6 +357,7 @@ protected:
     void BoundsChanged() override;
 
 private:
+    friend class TCustomForm;
     void DoCreate(TCustomForm* child);
     void DoDestroy(TCustomForm* child);
     void DoActivate(TCustomForm* child);

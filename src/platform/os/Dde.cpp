@@ -202,6 +202,10 @@ void TDdeServer::TImpl::Adopt(TDdeServer* owner) {
                 Refuse(s);
                 continue;
             }
+            if (Connections.size() >= DdeMaxConnections) {
+                Refuse(s);  // a flood of idle connections must not use up the descriptors
+                continue;
+            }
             Connections[s].Socket = s;
             // A client that stalls does not keep its connection.
             QTimer::singleShot(10000, s, [s] { s->abort(); });

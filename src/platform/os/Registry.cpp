@@ -355,12 +355,34 @@ THive& Hive(HKEY root) {
     slot = std::make_unique<THive>();
     THive& h = *slot;
     h.File = RegistryFileName(root);
-    std::ifstream in(h.File, std::ios::binary);
-    if (!in) return h;  // no file yet: an empty store
-    std::stringstream ss;
-    ss << in.rdbuf();
+    std::string text;
+    int fd = ::open(h.File.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return h;  // no file yet: an empty store
+        // There is a store we cannot read: never write over it.
+        h.Frozen = true;
+        Report(Format("Die Einstellungsdatei %s kann nicht gelesen werden (%s); Änderungen werden nicht gespeichert.",
+                      h.File, SysErrorMessage(errno)));
+        return h;
+    }
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            int e = errno;
+            ::close(fd);
+            h.Frozen = true;
+            Report(Format("Die Einstellungsdatei %s kann nicht gelesen werden (%s); Änderungen werden nicht gespeichert.",
+                          h.File, SysErrorMessage(e)));
+            return h;
+        }
+        if (n == 0) break;
+        text.append(buf, size_t(n));
+    }
+    ::close(fd);
     try {
-        Parse(ss.str(), root, h.Root);
+        Parse(text, root, h.Root);
     } catch (const TParseError& e) {
         h.Root = TKey{};
         std::string aside;

@@ -250,6 +250,11 @@ TEST_F(GuiModel, MdiChildrenActivateAndCycle) {
             bad.SetFormStyle(fsMDIChild);
         },
         EInvalidOperation);
+    // The main window goes with its children: no activation storm on the way.
+    log.clear();
+    Free(main);
+    EXPECT_TRUE(log.empty()) << "no child is activated or deactivated while they all go";
+    EXPECT_EQ(Root.ComponentCount(), 0) << "the children went with their parent window";
 }
 
 TEST_F(GuiModel, CloseQueryAndCloseActions) {

@@ -8,6 +8,8 @@
 #include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QUrl>
 #include <QPushButton>
 #include <QTimer>
 
@@ -362,4 +364,63 @@ TEST_F(GuiWindows, RealMessageBoxHasGermanButtons) {
     EXPECT_EQ(body, QString::fromUtf8("Datei\nüberschreiben?"));
     texts.sort();
     EXPECT_EQ(texts, (QStringList{"&Ja", "&Nein", "Abbrechen"}));
+}
+
+TEST_F(GuiWindows, RegisteredCursorsShowTheirImage) {
+    TBitmap arrow;
+    arrow.SetSize(16, 16);
+    arrow.SetPixel(3, 3, clBlack);
+    arrow.SetTransparent(true);
+    arrow.SetTransparentColor(clBlack);
+    EXPECT_FALSE(Screen()->HasCursor(1000));
+    Screen()->SetCursorImage(1000, arrow, 12, 2);
+    EXPECT_TRUE(Screen()->HasCursor(1000));
+    EXPECT_TRUE(Screen()->HasCursor(crIBeam));
+    auto* form = new TForm(&Root);
+    auto* view = new TProbe(&Root);
+    view->SetParent(form);
+    form->Show();
+    view->SetCursor(1000);
+    QCursor c = view->WinImpl()->Client->cursor();
+    EXPECT_EQ(c.shape(), Qt::BitmapCursor);
+    EXPECT_EQ(c.hotSpot(), QPoint(12, 2));
+    EXPECT_EQ(c.pixmap().toImage().pixelColor(3, 3).alpha(), 0) << "the transparent colour is left out";
+    view->SetCursor(crIBeam);
+    EXPECT_EQ(view->WinImpl()->Client->cursor().shape(), Qt::IBeamCursor);
+}
+
+namespace {
+class TDropTarget : public TCustomControl {
+public:
+    using TCustomControl::TCustomControl;
+    std::vector<std::string> Dropped;
+    int FontChanges = 0;
+    void DropFiles(const std::vector<std::string>& Files) override { Dropped = Files; }
+    void WndProc(TMessage& m) override {
+        if (m.Msg == CM_FONTCHANGED) ++FontChanges;
+        TCustomControl::WndProc(m);
+    }
+};
+} // namespace
+
+TEST_F(GuiWindows, DroppedLocalFilesArriveInDropOrder) {
+    auto* form = new TForm(&Root);
+    auto* view = new TDropTarget(&Root);
+    view->SetAlign(alClient);
+    view->SetParent(form);
+    view->SetAcceptDrops(true);
+    form->Show();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile("/tmp/b file.c"), QUrl("https://example.org/x"), QUrl::fromLocalFile("/tmp/a.c")});
+    QWidget* w = view->WinImpl()->Client;
+    EXPECT_TRUE(w->acceptDrops());
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &drop);
+    EXPECT_EQ(view->Dropped, (std::vector<std::string>{"/tmp/b file.c", "/tmp/a.c"})) << "local files only";
+
+    view->Font()->SetName("Courier New");
+    EXPECT_EQ(view->FontChanges, 1);
 }

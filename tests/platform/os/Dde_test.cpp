@@ -203,6 +203,22 @@ TEST_F(Dde, ForgedConversationsAreRefused) {
     EXPECT_TRUE(Executed.empty());
 }
 
+TEST_F(Dde, IdleConnectionsAreCapped) {
+    TDdeServer s("kestrix", "system");
+    Serve(s);
+    std::vector<std::unique_ptr<TRawClient>> idle;
+    for (size_t i = 0; i < DdeMaxConnections; ++i) idle.push_back(std::make_unique<TRawClient>(s.SocketPath()));
+    Pump(100);
+    TRawClient extra(s.SocketPath());
+    extra.Send("INITIATE kestrix system\n");
+    bool closed = false;
+    EXPECT_EQ(extra.Receive(*this, closed), "");
+    EXPECT_TRUE(closed);
+    idle.clear();
+    Pump(100);
+    EXPECT_EQ(Converse(*this, s.SocketPath(), "x"), "ACK\nACK\nTERMINATE\n") << "room again once they are gone";
+}
+
 TEST_F(Dde, LongCommandsAreCutAtTheReceiverLimit) {
     TDdeServer s("kestrix", "system");
     Serve(s);

@@ -193,6 +193,19 @@ TEST_F(Registry, DamagedFileIsSetAsideAndReported) {
     EXPECT_NE(Problems.back().find("Zeile 1"), std::string::npos) << Problems.back();
 }
 
+TEST_F(Registry, UnreadableStoreIsNeverOverwritten) {
+    // A folder in place of the file: it exists but cannot be read as one.
+    std::filesystem::create_directories(RegistryFileName(HKEY_CURRENT_USER));
+    TRegistry r;
+    r.OpenKey("\\K", true);
+    r.WriteInteger("v", 1);
+    r.CloseKey();
+    EXPECT_NE(r.LastError(), 0);
+    ASSERT_GE(Problems.size(), 1u);
+    EXPECT_NE(Problems[0].find("kann nicht gelesen werden"), std::string::npos) << Problems[0];
+    EXPECT_TRUE(std::filesystem::is_directory(RegistryFileName(HKEY_CURRENT_USER)));
+}
+
 TEST_F(Registry, FailedWriteIsReportedNotHidden) {
     // The store's folder cannot be made: its parent is a file.
     Spit(Dir / "blocker", "");
