@@ -16,53 +16,19 @@ void TKXLexer::Init() {
     FRetVal = -1;
 }
 
-void TKXLexer::yyless(int n) {
-    while (yyleng() > n) unget_char(0);
-}
-
 void TKXLexer::reject() {
     FRejected = true;
-    while (yyleng() < FScannedLen) get_char();
+    while (yyleng() < FScannedLen) yyget();
     if (FMatchCount > 0) --FMatchCount;
 }
 
-void TKXLexer::yynew() {
-    if (FLastChar != 0) FAtLineStart = FLastChar == '\n' ? 1 : 0;
-    FState = FStartState + FAtLineStart;
-    FTokenStart = FPos;
-    FMatchCount = 0;
-    FDone = false;
-}
+void TKXLexer::TooManyRules() { throw EKXLexerError("too many rules"); }
 
-void TKXLexer::yymark(int n) {
-    if (n > yymaxrules || n < 1) throw EKXLexerError("too many rules");
-    FRulePos[n] = yyleng();
-}
-
-void TKXLexer::yymatch(int n) {
-    if (FMatchCount >= yymaxmatch) throw EKXLexerError("match stack overflow");
-    FMatchStack[++FMatchCount] = n;
-}
-
-bool TKXLexer::yyfind(int& n) {
-    FRejected = false;
-    while (FMatchCount > 0 && FRulePos[FMatchStack[FMatchCount]] == 0) --FMatchCount;
-    if (FMatchCount == 0) {
-        yyless(0);
-        FLastChar = 0;
-        return false;
-    }
-    FScannedLen = yyleng();
-    n = FMatchStack[FMatchCount];
-    yyless(FRulePos[n]);
-    FRulePos[n] = 0;
-    FLastChar = yyleng() > 0 ? charatpos(FPos) : 0;
-    return true;
-}
+void TKXLexer::MatchStackOverflow() { throw EKXLexerError("match stack overflow"); }
 
 bool TKXLexer::yydefault() {
     FRejected = false;
-    const char c = get_char();
+    const char c = yyget();
     FLastChar = c;
     if (c != 0) {
         put_char(c);

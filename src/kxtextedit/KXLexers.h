@@ -12,12 +12,19 @@
 // within a token is not offered again at a shorter length.
 //
 // Nothing is allocated while scanning: the match stack and the mark array are
-// fixed arrays inside the lexer, and the input is read in place.
+// fixed arrays inside the lexer, and the input is read in place (SetInput).
+//
+// Cost: a character inside a token is one class lookup plus one table step;
+// what remains is per token (choosing the match, the action, the parser's
+// loop), about 25 ns on the build machine, so short-token C++ text scans at
+// 65 to 95 MB/s there while long identifier runs reach 350 MB/s
+// (bench/cppscanner_bench).
 #pragma once
 
 #include "platform/core/Classes.h"
 #include "platform/core/SysUtils.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace kx {
@@ -45,7 +52,10 @@ struct TKXTransition {
 // (element 0 is unused); the six per-state arrays are indexed by state
 // 0..States-1 and hold inclusive ranges into the lists (first > last: empty).
 // States 0..2k+1 are the entry states: 2j for start state 2j in the middle of
-// a line, 2j+1 for the same start state at the beginning of a line.
+// a line, 2j+1 for the same start state at the beginning of a line. When every
+// state marks exactly the rules it matches, the generator gives marks and
+// matches (and their ranges) the same arrays; the driver then does both in
+// one pass.
 struct TKXScanTables {
     int32_t States;
     int32_t StartStates;  // k+1: entry states are 0 .. 2*StartStates-1
@@ -58,6 +68,14 @@ struct TKXScanTables {
     const int32_t* MatchesHi;
     const int32_t* TransitionsLo;
     const int32_t* TransitionsHi;
+    // Optional index of the transitions, derived from them by the generator:
+    // CharClass maps a character code to its class (codes that no set tells
+    // apart), Next[state * Classes + class] is the target state + 1 (0: none).
+    // The driver takes one lookup per character instead of searching the
+    // state's transitions; nullptr: it searches.
+    int32_t Classes = 0;
+    const uint8_t* CharClass = nullptr;
+    const uint16_t* Next = nullptr;
 };
 
 class TKXLexer : public vcl::TComponent {
@@ -95,9 +113,15 @@ public:
     void Start(int s) { FStartState = uint16_t(s); }
     bool yywrap() const { return true; }
     void yynew();
-    void yyscan() { FCurChar = get_char(); }
-    void yymark(int n);
-    void yymatch(int n);
+    void yyscan() { FCurChar = yyget(); }
+    void yymark(int n) {
+        if (n > yymaxrules || n < 1) TooManyRules();
+        FRulePos[n] = yyleng();
+    }
+    void yymatch(int n) {
+        if (FMatchCount >= yymaxmatch) MatchStackOverflow();
+        FMatchStack[++FMatchCount] = n;
+    }
     bool yyfind(int& n);
     bool yydefault();
     void yyclear();
@@ -137,6 +161,40 @@ protected:
     template <typename ActionFn>
     int yyexecute(const TKXScanTables& Tables, ActionFn&& Action);
 
+    // In-place input. A line input that holds its line in memory publishes it
+    // here; the runtime then reads the characters itself instead of calling
+    // get_char / unget_char / charatpos, and delivers exactly what they would:
+    // the Length characters (a NUL among them as NulAs), '\n' at Length, NUL
+    // beyond. Without a published line the virtual operations are used.
+    void SetInput(const char* Text, int Length, char NulAs) {
+        FInput = Text;
+        FInputLength = Length;
+        FNulAs = NulAs;
+    }
+    void ClearInput() { FInput = nullptr; }
+    char yyget() {
+        if (!FInput) return get_char();
+        const int p = FPos++;
+        if (p < FInputLength) {
+            const char c = FInput[p];
+            return c ? c : FNulAs;
+        }
+        return p == FInputLength ? '\n' : 0;
+    }
+    void yyunget() {
+        if (!FInput) unget_char(FCurChar);
+        else if (FPos > 0) --FPos;
+    }
+    char yycharat(int p) {
+        if (!FInput) return charatpos(p);
+        if (p < 1) return 0;
+        if (p <= FInputLength) return FInput[p - 1] ? FInput[p - 1] : FNulAs;
+        return p == FInputLength + 1 ? '\n' : 0;
+    }
+
+    [[noreturn]] static void TooManyRules();
+    [[noreturn]] static void MatchStackOverflow();
+
     int32_t FState = 0;
     char FCurChar = 0;
     char FLastChar = 0;
@@ -154,29 +212,176 @@ protected:
     int32_t FTokenStart = 0;
     int32_t FInitialState = 0;
     uint32_t FRange = 0;
+
+private:
+    const char* FInput = nullptr;
+    int32_t FInputLength = 0;
+    char FNulAs = 0;
 };
+
+inline void TKXLexer::yyless(int n) {
+    if (FInput) {
+        if (yyleng() > n) FPos = std::max(FTokenStart + n, 0);
+        return;
+    }
+    while (yyleng() > n) unget_char(0);
+}
+
+inline void TKXLexer::yynew() {
+    if (FLastChar != 0) FAtLineStart = FLastChar == '\n' ? 1 : 0;
+    FState = FStartState + FAtLineStart;
+    FTokenStart = FPos;
+    FMatchCount = 0;
+    FDone = false;
+}
+
+inline bool TKXLexer::yyfind(int& n) {
+    FRejected = false;
+    while (FMatchCount > 0 && FRulePos[FMatchStack[FMatchCount]] == 0) --FMatchCount;
+    if (FMatchCount == 0) {
+        yyless(0);
+        FLastChar = 0;
+        return false;
+    }
+    FScannedLen = yyleng();
+    n = FMatchStack[FMatchCount];
+    yyless(FRulePos[n]);
+    FRulePos[n] = 0;
+    FLastChar = yyleng() > 0 ? yycharat(FPos) : 0;
+    return true;
+}
 
 template <typename ActionFn>
 int TKXLexer::yyexecute(const TKXScanTables& T, ActionFn&& Action) {
     for (;;) {
         yynew();
-        for (;;) {
-            const int s = FState;
-            const int mlo = T.MatchesLo[s], mhi = T.MatchesHi[s];
-            if (mhi >= mlo && FMatchCount + (mhi - mlo + 1) > yymaxmatch) break;  // cut the token
-            for (int i = T.MarksLo[s], e = T.MarksHi[s]; i <= e; ++i) yymark(T.Marks[i]);
-            for (int i = mhi; i >= mlo; --i) yymatch(T.Matches[i]);
-            int t = T.TransitionsLo[s];
-            const int te = T.TransitionsHi[s];
-            if (t > te) break;
-            yyscan();
-            const uint8_t c = uint8_t(FCurChar);
-            while (t <= te && !T.Transitions[t].Set->Contains(c)) ++t;
-            if (t > te) break;
-            FState = T.Transitions[t].Target;
+        bool found = false;  // FRule chosen already (the in-place path's yyfind)
+        if (FInput && T.Next) {
+            // In place, with the class index. Everything the loop touches is
+            // held in locals: stores to the mark array could otherwise alias
+            // the counters and force them through memory on every character.
+            const char* const in = FInput;
+            const int n = FInputLength;
+            const char nulAs = FNulAs;
+            const int start = FTokenStart;
+            const int32_t *const marks = T.Marks, *const matches = T.Matches;
+            const int32_t *const mklo = T.MarksLo, *const mkhi = T.MarksHi;
+            const int32_t *const mtlo = T.MatchesLo, *const mthi = T.MatchesHi;
+            const int32_t *const trlo = T.TransitionsLo, *const trhi = T.TransitionsHi;
+            const uint8_t* const cls = T.CharClass;
+            const uint16_t* const next = T.Next;
+            const int classes = T.Classes;
+            const bool shared = marks == matches && mklo == mtlo && mkhi == mthi;
+            int32_t* const stack = FMatchStack;
+            int32_t* const rulepos = FRulePos;
+            int mc = FMatchCount;
+            int pos = FPos;
+            int s = FState;
+            char c = FCurChar;
+            int top = 0;  // the rule on top of the match stack
+            // What get_char would deliver at pos.
+            auto read = [&]() -> uint8_t {
+                if (pos < n) c = in[pos] ? in[pos] : nulAs;
+                else c = pos == n ? '\n' : 0;
+                ++pos;
+                return uint8_t(c);
+            };
+            for (;;) {
+                // The state's lists and row, fixed while the automaton stays
+                // in it: runs through a self-loop (identifiers, digits) then
+                // depend on the position only, not on the previous lookup.
+                const int mlo = mtlo[s], mhi = mthi[s];
+                const int klo = shared ? mlo : mklo[s], khi = shared ? mhi : mkhi[s];
+                const bool moves = trlo[s] <= trhi[s];
+                const uint16_t* const row = next + s * classes;
+                int t;
+                if (mhi == mlo && khi == klo && marks[klo] == matches[mlo] && moves) {
+                    // One rule, marked and matched: the common case (the
+                    // identifier and number runs).
+                    const int r = marks[klo];
+                    if (r > yymaxrules || r < 1) TooManyRules();
+                    for (;;) {
+                        if (mc >= yymaxmatch) goto cut;
+                        rulepos[r] = pos - start;
+                        stack[++mc] = r;
+                        top = r;
+                        t = row[cls[read()]];
+                        if (t != s + 1) break;
+                    }
+                    if (t == 0) break;
+                    s = t - 1;
+                    continue;
+                }
+                for (;;) {
+                    if (mhi >= mlo && shared) {
+                        // Marks and matches are one list: one pass.
+                        if (mc + (mhi - mlo + 1) > yymaxmatch) goto cut;
+                        for (int i = mhi; i >= mlo; --i) {
+                            const int r = matches[i];
+                            if (r > yymaxrules || r < 1) TooManyRules();
+                            rulepos[r] = pos - start;
+                            stack[++mc] = r;
+                        }
+                        top = matches[mlo];
+                    } else if (mhi >= mlo) {
+                        if (mc + (mhi - mlo + 1) > yymaxmatch) goto cut;
+                        for (int i = klo; i <= khi; ++i) {
+                            const int r = marks[i];
+                            if (r > yymaxrules || r < 1) TooManyRules();
+                            rulepos[r] = pos - start;
+                        }
+                        for (int i = mhi; i >= mlo; --i) stack[++mc] = matches[i];
+                        top = matches[mlo];
+                    }
+                    if (!moves) goto cut;
+                    t = row[cls[read()]];
+                    if (t != s + 1) break;
+                }
+                if (t == 0) break;
+                s = t - 1;
+            }
+        cut:
+            FCurChar = c;
+            FMatchCount = mc;
+            FState = s;
+            FPos = pos;
+            // yyfind's first choice with the top of the stack at hand: the
+            // rule pushed last, cut back to its mark. A reject goes on below.
+            if (mc > 0 && rulepos[top] > 0) {
+                FRejected = false;
+                FScannedLen = pos - start;
+                FPos = start + rulepos[top];
+                rulepos[top] = 0;
+                FRule = top;
+                FLastChar = yycharat(FPos);
+                found = true;
+            }
+        } else {
+            for (;;) {
+                const int s = FState;
+                const int mlo = T.MatchesLo[s], mhi = T.MatchesHi[s];
+                if (mhi >= mlo && FMatchCount + (mhi - mlo + 1) > yymaxmatch) break;  // cut the token
+                for (int i = T.MarksLo[s], e = T.MarksHi[s]; i <= e; ++i) yymark(T.Marks[i]);
+                for (int i = mhi; i >= mlo; --i) yymatch(T.Matches[i]);
+                int t = T.TransitionsLo[s];
+                const int te = T.TransitionsHi[s];
+                if (t > te) break;
+                yyscan();
+                const uint8_t c = uint8_t(FCurChar);
+                if (T.Next) {
+                    const int next = T.Next[s * T.Classes + T.CharClass[c]];
+                    if (next == 0) break;
+                    FState = next - 1;
+                } else {
+                    while (t <= te && !T.Transitions[t].Set->Contains(c)) ++t;
+                    if (t > te) break;
+                    FState = T.Transitions[t].Target;
+                }
+            }
         }
         for (;;) {
-            if (yyfind(FRule)) {
+            if (found || yyfind(FRule)) {
+                found = false;
                 Action(FRule);
                 if (FRejected) continue;
             } else if (!yydefault() && yywrap()) {

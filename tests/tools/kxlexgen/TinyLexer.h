@@ -1,0 +1,71 @@
+// A small scanner over one line of text, generated from Tiny.kxl, for the
+// matching-discipline tests of the lexer runtime.
+#pragma once
+
+#include "kxtextedit/KXLexers.h"
+
+#include <string>
+#include <vector>
+
+enum TTinyToken { tkKeyword = 1, tkIdent, tkNumber, tkAB, tkABC, tkHashAtStart, tkHash, tkBlank,
+                  tkQuote, tkStrBody, tkLineEnd, tkPlus, tkMinus, tkComment };
+
+class TTinyLexer : public kx::TKXLexer {
+public:
+    struct TToken {
+        int Start, Length, Value;
+        friend bool operator==(const TToken&, const TToken&) = default;
+    };
+
+    // Publish the line for in-place reading instead of serving get_char.
+    bool InPlace = false;
+    bool RejectKeywords = false;
+    bool RejectABC = false;
+    int XRejects = 0;
+    std::string Skipped;  // characters handed to put_char
+
+    // Scans Line as the line parser does: Init, yyclear, the start state-range,
+    // then yylex until the line end is consumed.
+    std::vector<TToken> ScanLine(const std::string& Line, uint64_t StateRange = 0) {
+        FLine = Line;
+        Init();
+        yyclear();
+        if (InPlace) SetInput(FLine.data(), int(FLine.size()), '\x01');
+        else ClearInput();
+        StartStateRange(StateRange);
+        std::vector<TToken> tokens;
+        while (!eol()) {
+            const int v = yylex();
+            const int e = std::min(FPos, int(FLine.size()));
+            tokens.push_back({FTokenStart, e - FTokenStart, v});
+        }
+        return tokens;
+    }
+
+    char get_char() override {
+        const int p = FPos++;
+        if (p < int(FLine.size())) return FLine[size_t(p)] ? FLine[size_t(p)] : '\x01';
+        if (p == int(FLine.size())) return '\n';
+        return 0;
+    }
+    void unget_char(char) override {
+        if (FPos > 0) --FPos;
+    }
+    void put_char(char c) override { Skipped.push_back(c); }
+    char charatpos(int p) override {
+        if (p < 1 || p > int(FLine.size()) + 1) return 0;
+        return p <= int(FLine.size()) ? (FLine[size_t(p - 1)] ? FLine[size_t(p - 1)] : '\x01') : '\n';
+    }
+    bool eol() const { return FPos > int(FLine.size()); }
+    int yylex() override;
+
+private:
+    std::string FLine;
+};
+
+// The same rules, generated without the class index: the driver searches
+// each state's transitions.
+class TTinyLexerSearch : public TTinyLexer {
+public:
+    int yylex() override;
+};

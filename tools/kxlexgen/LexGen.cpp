@@ -1,0 +1,933 @@
+#include "LexGen.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+
+namespace kxlexgen {
+
+TLexGenError::TLexGenError(std::string file, int line, int col, std::string message)
+    : std::runtime_error(file + ":" + std::to_string(line) + ":" +
+                         (col > 0 ? std::to_string(col) + ":" : std::string()) + " error: " +
+                         message),
+      File(std::move(file)), Line(line), Col(col), Message(std::move(message)) {}
+
+constexpr int kMaxRules = 512;       // the runtime's FRulePos holds rules 1..512
+constexpr int kMaxRepeat = 255;      // {n,m} copies the sub-pattern; keep the NFA sane
+constexpr int kMaxStartStates = 1000;
+
+// ---------------------------------------------------------------------------
+// Pattern syntax tree
+
+struct TGenerator::TNode {
+    enum TKind { Set, Cat, Alt, Star, Plus, Opt, Rep, Empty } Kind = Empty;
+    TCharSet Chars;
+    std::vector<std::shared_ptr<const TNode>> Kids;
+    int Min = 0, Max = 0;  // Rep; Max -1: unbounded
+};
+using TNodeP = std::shared_ptr<const TGenerator::TNode>;
+
+namespace {
+
+bool IsIdentStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+bool IsIdentChar(char c) { return IsIdentStart(c) || (c >= '0' && c <= '9'); }
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+TCharSet Single(unsigned char c) {
+    TCharSet s;
+    s.set(c);
+    return s;
+}
+
+} // namespace
+
+// Recursive-descent parser of one pattern, [Pos, End) of the rule file text.
+class TPatternParser {
+public:
+    using TNode = TGenerator::TNode;
+    TPatternParser(const std::string& file, std::string_view text, size_t pos, size_t end, int line,
+                   size_t lineStart, const std::map<std::string, TNodeP>& macros)
+        : FFile(file), FText(text), FPos(pos), FEnd(end), FLine(line), FLineStart(lineStart),
+          FMacros(macros) {}
+
+    // Parses up to the first blank outside quotes and classes (or End).
+    TNodeP ParsePattern() {
+        if (AtEnd()) Fail("missing pattern");
+        TNodeP n = ParseAlt();
+        if (!AtEnd() && Peek() == ')') Fail("unmatched ')'");
+        return n;
+    }
+    size_t Pos() const { return FPos; }
+
+    [[noreturn]] void Fail(const std::string& msg) const { FailAt(FPos, msg); }
+    [[noreturn]] void FailAt(size_t pos, const std::string& msg) const {
+        throw TLexGenError(FFile, FLine, int(pos - FLineStart) + 1, msg);
+    }
+
+private:
+    bool AtEnd() const { return FPos >= FEnd || IsBlank(FText[FPos]) || FText[FPos] == '\n'; }
+    char Peek() const { return FText[FPos]; }
+    bool InText() const { return FPos < FEnd && FText[FPos] != '\n'; }
+
+    static TNodeP Make(TNode::TKind k, std::vector<TNodeP> kids = {}) {
+        auto n = std::make_shared<TNode>();
+        n->Kind = k;
+        n->Kids = std::move(kids);
+        return n;
+    }
+    TNodeP MakeSet(TCharSet s, size_t at) {
+        s.reset(0);  // NUL is the end of input: never matched
+        if (s.none()) FailAt(at, "character class matches nothing (NUL is the end of input)");
+        auto n = std::make_shared<TNode>();
+        n->Kind = TNode::Set;
+        n->Chars = s;
+        return n;
+    }
+
+    TNodeP ParseAlt() {
+        std::vector<TNodeP> alts{ParseCat()};
+        while (!AtEnd() && Peek() == '|') {
+            ++FPos;
+            alts.push_back(ParseCat());
+        }
+        return alts.size() == 1 ? alts[0] : Make(TNode::Alt, std::move(alts));
+    }
+
+    TNodeP ParseCat() {
+        std::vector<TNodeP> items;
+        const size_t start = FPos;
+        while (!AtEnd() && Peek() != '|' && Peek() != ')') items.push_back(ParseRepeat());
+        if (items.empty()) FailAt(start, "empty alternative");
+        return items.size() == 1 ? items[0] : Make(TNode::Cat, std::move(items));
+    }
+
+    TNodeP ParseRepeat() {
+        TNodeP n = ParseAtom();
+        for (;;) {
+            if (AtEnd()) return n;
+            const char c = Peek();
+            if (c == '*' || c == '+' || c == '?') {
+                ++FPos;
+                n = Make(c == '*' ? TNode::Star : c == '+' ? TNode::Plus : TNode::Opt, {n});
+            } else if (c == '{' && FPos + 1 < FEnd && FText[FPos + 1] >= '0' && FText[FPos + 1] <= '9') {
+                const size_t at = FPos;
+                ++FPos;
+                int lo = ReadNumber(at), hi = lo;
+                if (InText() && Peek() == ',') {
+                    ++FPos;
+                    hi = InText() && Peek() >= '0' && Peek() <= '9' ? ReadNumber(at) : -1;
+                }
+                if (!InText() || Peek() != '}') FailAt(at, "bad repetition: expected {n}, {n,} or {n,m}");
+                ++FPos;
+                if (hi != -1 && hi < lo) FailAt(at, "bad repetition: maximum below minimum");
+                if (lo > kMaxRepeat || hi > kMaxRepeat)
+                    FailAt(at, "repetition count above " + std::to_string(kMaxRepeat));
+                if (hi == 0) FailAt(at, "repetition {0} matches nothing");
+                auto r = std::make_shared<TNode>();
+                r->Kind = TNode::Rep;
+                r->Kids = {n};
+                r->Min = lo;
+                r->Max = hi;
+                n = r;
+            } else {
+                return n;
+            }
+        }
+    }
+
+    int ReadNumber(size_t at) {
+        int v = 0;
+        bool any = false;
+        while (InText() && Peek() >= '0' && Peek() <= '9') {
+            v = std::min(v * 10 + (Peek() - '0'), 100000);
+            ++FPos;
+            any = true;
+        }
+        if (!any) FailAt(at, "bad repetition: expected a number");
+        return v;
+    }
+
+    // After a backslash: the character code it stands for.
+    unsigned char ReadEscape() {
+        const size_t at = FPos - 1;
+        if (!InText()) FailAt(at, "pattern ends in a backslash");
+        const char c = FText[FPos++];
+        switch (c) {
+        case 'n': return '\n';
+        case 't': return '\t';
+        case 'r': return '\r';
+        case 'f': return '\f';
+        case 'v': return '\v';
+        case 'a': return '\a';
+        case 'b': return '\b';
+        case 'x': {
+            int v = 0, digits = 0;
+            while (digits < 2 && InText() && std::isxdigit(uint8_t(Peek()))) {
+                const char d = FText[FPos++];
+                v = v * 16 + (d <= '9' ? d - '0' : (d | 0x20) - 'a' + 10);
+                ++digits;
+            }
+            if (!digits) FailAt(at, "\\x needs a hexadecimal digit");
+            return uint8_t(v);
+        }
+        default:
+            if (c >= '0' && c <= '7') {
+                int v = c - '0', digits = 1;
+                while (digits < 3 && InText() && Peek() >= '0' && Peek() <= '7') {
+                    v = v * 8 + (FText[FPos++] - '0');
+                    ++digits;
+                }
+                if (v > 255) FailAt(at, "octal escape above \\377");
+                return uint8_t(v);
+            }
+            return uint8_t(c);
+        }
+    }
+
+    TNodeP ParseAtom() {
+        const size_t at = FPos;
+        const char c = FText[FPos++];
+        switch (c) {
+        case '(': {
+            if (AtEnd()) FailAt(at, "missing ')'");
+            TNodeP n = ParseAlt();
+            if (AtEnd() || Peek() != ')') FailAt(at, "missing ')'");
+            ++FPos;
+            return n;
+        }
+        case '[': return ParseClass(at);
+        case '"': return ParseString(at);
+        case '.': {
+            TCharSet s;
+            s.set();
+            s.reset('\n');
+            return MakeSet(s, at);
+        }
+        case '\\': return MakeSet(Single(ReadEscape()), at);
+        case '^': FailAt(at, "'^' is only allowed at the beginning of a pattern");
+        case '$': FailAt(at, "'$' is not supported; write \\n for the line end");
+        case '*':
+        case '+':
+        case '?': FailAt(at, std::string("nothing to repeat before '") + c + "'");
+        case '{': {
+            size_t e = FPos;
+            while (e < FEnd && IsIdentChar(FText[e])) ++e;
+            if (e == FPos || e >= FEnd || FText[e] != '}')
+                FailAt(at, "expected {NAME}, {n}, {n,} or {n,m}");
+            const std::string name(FText.substr(FPos, e - FPos));
+            auto it = FMacros.find(name);
+            if (it == FMacros.end()) FailAt(at, "undefined name '" + name + "'");
+            FPos = e + 1;
+            return it->second;
+        }
+        default: return MakeSet(Single(uint8_t(c)), at);
+        }
+    }
+
+    TNodeP ParseClass(size_t at) {
+        TCharSet s;
+        bool negate = false;
+        if (InText() && Peek() == '^') {
+            negate = true;
+            ++FPos;
+        }
+        bool first = true;
+        for (;;) {
+            if (!InText()) FailAt(at, "unterminated character class");
+            const size_t itemAt = FPos;
+            char c = FText[FPos++];
+            if (c == ']' && !first) break;
+            first = false;
+            unsigned char lo = c == '\\' ? ReadEscape() : uint8_t(c);
+            unsigned char hi = lo;
+            if (InText() && Peek() == '-' && FPos + 1 < FEnd && FText[FPos + 1] != ']' &&
+                FText[FPos + 1] != '\n') {
+                ++FPos;
+                const char h = FText[FPos++];
+                hi = h == '\\' ? ReadEscape() : uint8_t(h);
+                if (hi < lo) FailAt(itemAt, "range out of order in character class");
+            }
+            for (int x = lo; x <= hi; ++x) s.set(size_t(x));
+        }
+        if (negate) s.flip();
+        return MakeSet(s, at);
+    }
+
+    TNodeP ParseString(size_t at) {
+        std::vector<TNodeP> chars;
+        for (;;) {
+            if (!InText()) FailAt(at, "unterminated string");
+            const size_t cAt = FPos;
+            const char c = FText[FPos++];
+            if (c == '"') break;
+            chars.push_back(MakeSet(Single(c == '\\' ? ReadEscape() : uint8_t(c)), cAt));
+        }
+        if (chars.empty()) return Make(TNode::Empty);
+        return chars.size() == 1 ? chars[0] : Make(TNode::Cat, std::move(chars));
+    }
+
+    const std::string& FFile;
+    std::string_view FText;
+    size_t FPos, FEnd;
+    int FLine;
+    size_t FLineStart;
+    const std::map<std::string, TNodeP>& FMacros;
+};
+
+// ---------------------------------------------------------------------------
+// Rule file
+
+TGenerator::TGenerator(std::string_view text, std::string fileName) {
+    FRules.FileName = std::move(fileName);
+    FRules.StartNames.push_back("INITIAL");
+    Parse(text);
+    Build();
+}
+
+int TGenerator::NewNode() {
+    FNfa.emplace_back();
+    return int(FNfa.size()) - 1;
+}
+
+int TGenerator::SetIndex(const TCharSet& s) {
+    for (size_t i = 0; i < FNfaSets.size(); ++i)
+        if (FNfaSets[i] == s) return int(i);
+    FNfaSets.push_back(s);
+    return int(FNfaSets.size()) - 1;
+}
+
+TGenerator::TFrag TGenerator::BuildNfa(const TNode& n) {
+    switch (n.Kind) {
+    case TNode::Set: {
+        const int s = NewNode(), e = NewNode();
+        FNfa[size_t(s)].Set = SetIndex(n.Chars);
+        FNfa[size_t(s)].Out = e;
+        return {s, e};
+    }
+    case TNode::Empty: {
+        const int s = NewNode(), e = NewNode();
+        FNfa[size_t(s)].Eps.push_back(e);
+        return {s, e};
+    }
+    case TNode::Cat: {
+        TFrag f = BuildNfa(*n.Kids[0]);
+        for (size_t i = 1; i < n.Kids.size(); ++i) {
+            const TFrag g = BuildNfa(*n.Kids[i]);
+            FNfa[size_t(f.End)].Eps.push_back(g.Start);
+            f.End = g.End;
+        }
+        return f;
+    }
+    case TNode::Alt: {
+        const int s = NewNode(), e = NewNode();
+        for (const TNodeP& k : n.Kids) {
+            const TFrag g = BuildNfa(*k);
+            FNfa[size_t(s)].Eps.push_back(g.Start);
+            FNfa[size_t(g.End)].Eps.push_back(e);
+        }
+        return {s, e};
+    }
+    case TNode::Star:
+    case TNode::Plus:
+    case TNode::Opt: {
+        const TFrag g = BuildNfa(*n.Kids[0]);
+        const int s = NewNode(), e = NewNode();
+        FNfa[size_t(s)].Eps.push_back(g.Start);
+        if (n.Kind != TNode::Plus) FNfa[size_t(s)].Eps.push_back(e);
+        FNfa[size_t(g.End)].Eps.push_back(e);
+        if (n.Kind != TNode::Opt) FNfa[size_t(g.End)].Eps.push_back(g.Start);
+        return {s, e};
+    }
+    case TNode::Rep: {
+        const int s = NewNode();
+        int end = s;
+        auto append = [&](TFrag g) {
+            FNfa[size_t(end)].Eps.push_back(g.Start);
+            end = g.End;
+        };
+        for (int i = 0; i < n.Min; ++i) append(BuildNfa(*n.Kids[0]));
+        if (n.Max == -1) {
+            TNode star;
+            star.Kind = TNode::Star;
+            star.Kids = n.Kids;
+            append(BuildNfa(star));
+        } else {
+            // Optional copies: each may stop early.
+            const int e = NewNode();
+            for (int i = n.Min; i < n.Max; ++i) {
+                FNfa[size_t(end)].Eps.push_back(e);
+                append(BuildNfa(*n.Kids[0]));
+            }
+            FNfa[size_t(end)].Eps.push_back(e);
+            end = e;
+        }
+        return {s, end};
+    }
+    }
+    return {-1, -1};
+}
+
+void TGenerator::Parse(std::string_view text) {
+    const std::string& file = FRules.FileName;
+    std::map<std::string, TNodeP> macros;
+    size_t pos = 0;
+    int line = 1;
+    auto lineEnd = [&](size_t p) {
+        size_t e = text.find('\n', p);
+        return e == std::string_view::npos ? text.size() : e;
+    };
+    auto nextLine = [&]() {
+        pos = lineEnd(pos);
+        if (pos < text.size()) ++pos;
+        ++line;
+    };
+    auto trimmed = [&](size_t b, size_t e) {
+        while (b < e && IsBlank(text[b])) ++b;
+        while (e > b && IsBlank(text[e - 1])) --e;
+        return text.substr(b, e - b);
+    };
+    auto isComment = [&](std::string_view t) { return t.empty() || t.substr(0, 2) == "//"; };
+    auto fail = [&](int col, const std::string& msg) { throw TLexGenError(file, line, col, msg); };
+
+    // Definitions.
+    bool rules = false;
+    while (pos < text.size()) {
+        const size_t e = lineEnd(pos);
+        const std::string_view t = trimmed(pos, e);
+        if (isComment(t)) {
+            nextLine();
+            continue;
+        }
+        if (t == "%%") {
+            rules = true;
+            nextLine();
+            break;
+        }
+        if (t == "%{") {
+            const int startLine = line;
+            nextLine();
+            FRules.PrologueLine = line;
+            for (;;) {
+                if (pos >= text.size()) throw TLexGenError(file, startLine, 1, "unterminated %{ block");
+                const size_t le = lineEnd(pos);
+                if (trimmed(pos, le) == "%}") break;
+                FRules.Prologue.append(text.substr(pos, le - pos)).push_back('\n');
+                nextLine();
+            }
+            nextLine();
+            continue;
+        }
+        if (t[0] == '%') {
+            size_t w = 1;
+            while (w < t.size() && !IsBlank(t[w])) ++w;
+            const std::string word(t.substr(0, w));
+            std::string_view rest = t.substr(w);
+            while (!rest.empty() && IsBlank(rest[0])) rest.remove_prefix(1);
+            if (word == "%class") {
+                if (rest.empty()) fail(0, "missing class name after %class");
+                for (char c : rest)
+                    if (!IsIdentChar(c) && c != ':') fail(0, "bad class name '" + std::string(rest) + "'");
+                if (!FRules.ClassName.empty()) fail(0, "second %class directive");
+                FRules.ClassName = rest;
+            } else if (word == "%start") {
+                if (rest.empty()) fail(0, "missing start state names after %start");
+                std::istringstream names{std::string(rest)};
+                for (std::string n; names >> n;) {
+                    if (!IsIdentStart(n[0]) ||
+                        !std::all_of(n.begin(), n.end(), [](char c) { return IsIdentChar(c); }))
+                        fail(0, "bad start state name '" + n + "'");
+                    if (std::find(FRules.StartNames.begin(), FRules.StartNames.end(), n) !=
+                        FRules.StartNames.end())
+                        fail(0, "start state '" + n + "' declared twice");
+                    if (FRules.StartNames.size() >= kMaxStartStates) fail(0, "too many start states");
+                    FRules.StartNames.push_back(n);
+                }
+            } else {
+                fail(1, "unknown directive '" + word + "'");
+            }
+            nextLine();
+            continue;
+        }
+        // NAME pattern
+        if (!IsIdentStart(text[pos]))
+            fail(1, "expected a definition (NAME pattern), a directive or %%");
+        size_t n = pos;
+        while (n < e && IsIdentChar(text[n])) ++n;
+        const std::string name(text.substr(pos, n - pos));
+        size_t p = n;
+        while (p < e && IsBlank(text[p])) ++p;
+        if (p == n || p == e) fail(int(n - pos) + 1, "missing pattern after the name '" + name + "'");
+        if (macros.count(name)) fail(1, "name '" + name + "' defined twice");
+        TPatternParser pp(file, text, p, e, line, pos, macros);
+        TNodeP node = pp.ParsePattern();
+        if (!trimmed(pp.Pos(), e).empty()) pp.FailAt(pp.Pos(), "unexpected text after the pattern");
+        macros[name] = node;
+        nextLine();
+    }
+    if (!rules) throw TLexGenError(file, line, 0, "missing %% before the rules");
+    if (FRules.ClassName.empty()) throw TLexGenError(file, 1, 0, "missing %class directive");
+
+    // Rules.
+    bool epilogue = false;
+    while (pos < text.size()) {
+        const size_t e = lineEnd(pos);
+        const std::string_view t = trimmed(pos, e);
+        if (isComment(t)) {
+            nextLine();
+            continue;
+        }
+        if (t == "%%") {
+            epilogue = true;
+            nextLine();
+            break;
+        }
+        const size_t lineStart = pos;
+        TRule r;
+        r.Number = int(FRules.Rules.size()) + 1;
+        r.Line = line;
+        if (r.Number > kMaxRules)
+            fail(1, "too many rules: at most " + std::to_string(kMaxRules));
+        size_t p = pos;
+        while (p < e && IsBlank(text[p])) ++p;
+        if (text[p] == '<') {
+            const size_t close = text.find('>', p);
+            if (close == std::string_view::npos || close > e)
+                fail(int(p - lineStart) + 1, "missing '>' after the start states");
+            std::string_view list = text.substr(p + 1, close - p - 1);
+            if (trimmed(p + 1, close).empty()) fail(int(p - lineStart) + 1, "empty start state list");
+            if (list == "*") {
+                for (size_t i = 0; i < FRules.StartNames.size(); ++i) r.StartStates.push_back(int(i));
+            } else {
+                size_t b = 0;
+                while (b <= list.size()) {
+                    size_t c = list.find(',', b);
+                    if (c == std::string_view::npos) c = list.size();
+                    std::string_view nm = list.substr(b, c - b);
+                    while (!nm.empty() && IsBlank(nm.front())) nm.remove_prefix(1);
+                    while (!nm.empty() && IsBlank(nm.back())) nm.remove_suffix(1);
+                    auto it = std::find(FRules.StartNames.begin(), FRules.StartNames.end(), nm);
+                    if (it == FRules.StartNames.end())
+                        fail(int(p + 1 + b - lineStart) + 1,
+                             "unknown start state '" + std::string(nm) + "'");
+                    const int idx = int(it - FRules.StartNames.begin());
+                    if (std::find(r.StartStates.begin(), r.StartStates.end(), idx) ==
+                        r.StartStates.end())
+                        r.StartStates.push_back(idx);
+                    b = c + 1;
+                }
+            }
+            p = close + 1;
+        } else {
+            for (size_t i = 0; i < FRules.StartNames.size(); ++i) r.StartStates.push_back(int(i));
+        }
+        if (p < e && text[p] == '^') {
+            r.Anchored = true;
+            ++p;
+        }
+        TPatternParser pp(file, text, p, e, line, lineStart, macros);
+        if (p >= e || IsBlank(text[p])) pp.FailAt(p, "missing pattern");
+        TNodeP node = pp.ParsePattern();
+        p = pp.Pos();
+        while (p < e && IsBlank(text[p])) ++p;
+        if (p >= e) fail(int(p - lineStart) + 1, "missing action");
+        r.ActionLine = line;
+        if (text[p] == '{') {
+            // Balanced braces, skipping C++ strings, characters and comments.
+            const size_t b = p;
+            const int startLine = line;
+            int depth = 0;
+            size_t q = p;
+            for (;; ++q) {
+                if (q >= text.size()) throw TLexGenError(file, startLine, int(b - lineStart) + 1, "unterminated action");
+                const char c = text[q];
+                if (c == '\n') ++line;
+                else if (c == '{') ++depth;
+                else if (c == '}') {
+                    if (--depth == 0) break;
+                } else if (c == '"' || c == '\'') {
+                    for (++q; q < text.size() && text[q] != c && text[q] != '\n'; ++q)
+                        if (text[q] == '\\') ++q;
+                    if (q >= text.size() || text[q] == '\n')
+                        throw TLexGenError(file, line, 0, "unterminated literal in action");
+                } else if (c == '/' && q + 1 < text.size() && text[q + 1] == '/') {
+                    while (q + 1 < text.size() && text[q + 1] != '\n') ++q;
+                } else if (c == '/' && q + 1 < text.size() && text[q + 1] == '*') {
+                    const size_t ce = text.find("*/", q + 2);
+                    if (ce == std::string_view::npos)
+                        throw TLexGenError(file, line, 0, "unterminated comment in action");
+                    line += int(std::count(text.begin() + q, text.begin() + ce, '\n'));
+                    q = ce + 1;
+                }
+            }
+            r.Action = std::string(text.substr(b, q - b + 1));
+            pos = q + 1;
+            const size_t le = lineEnd(pos);
+            const std::string_view rest = trimmed(pos, le);
+            if (!isComment(rest)) fail(0, "unexpected text after the action");
+            pos = le;
+        } else if (text[p] == '|' && trimmed(p + 1, e).empty()) {
+            r.SameAsNext = true;
+            pos = e;
+        } else {
+            r.Action = std::string(trimmed(p, e));
+            pos = e;
+        }
+        if (pos < text.size()) ++pos;
+        ++line;
+
+        // The rule's NFA: pattern, then an accepting node.
+        const TFrag f = BuildNfa(*node);
+        const int acc = NewNode();
+        FNfa[size_t(acc)].Accept = r.Number;
+        FNfa[size_t(f.End)].Eps.push_back(acc);
+        r.Nfa = f.Start;
+        std::vector<int> cl{f.Start};
+        Closure(cl);
+        if (std::binary_search(cl.begin(), cl.end(), acc))
+            throw TLexGenError(file, r.Line, 0, "pattern matches the empty string");
+        FRuleAccept.resize(size_t(r.Number) + 1);
+        FRuleAccept[size_t(r.Number)] = acc;
+        FRules.Rules.push_back(std::move(r));
+    }
+    if (FRules.Rules.empty()) throw TLexGenError(file, line, 0, "no rules");
+    if (FRules.Rules.back().SameAsNext)
+        throw TLexGenError(file, FRules.Rules.back().Line, 0, "'|' on the last rule: no next action");
+    if (epilogue) {
+        FRules.EpilogueLine = line;
+        FRules.Epilogue = std::string(text.substr(pos));
+    }
+}
+
+void TGenerator::Closure(std::vector<int>& set) const {
+    // A stamp per node instead of a cleared "seen" array per call.
+    FSeen.resize(FNfa.size(), 0);
+    const unsigned stamp = ++FStamp;
+    std::vector<int> stack;
+    for (int s : set)
+        if (FSeen[size_t(s)] != stamp) {
+            FSeen[size_t(s)] = stamp;
+            stack.push_back(s);
+        }
+    set.clear();
+    while (!stack.empty()) {
+        const int s = stack.back();
+        stack.pop_back();
+        set.push_back(s);
+        for (int t : FNfa[size_t(s)].Eps)
+            if (FSeen[size_t(t)] != stamp) {
+                FSeen[size_t(t)] = stamp;
+                stack.push_back(t);
+            }
+    }
+    std::sort(set.begin(), set.end());
+}
+
+// ---------------------------------------------------------------------------
+// DFA: subset construction over character classes, Moore minimisation, then
+// the table layout with entry states 0..2k+1 first.
+
+void TGenerator::Build() {
+    // Character classes: codes that no set tells apart share a class.
+    std::vector<int> cls(256, 0);
+    int nClasses = 1;
+    for (const TCharSet& s : FNfaSets) {
+        std::map<std::pair<int, bool>, int> remap;
+        for (int c = 0; c < 256; ++c) {
+            auto key = std::make_pair(cls[size_t(c)], bool(s[size_t(c)]));
+            auto it = remap.try_emplace(key, int(remap.size())).first;
+            cls[size_t(c)] = it->second;
+        }
+        nClasses = int(remap.size());
+    }
+    auto classChars = std::vector<TCharSet>(size_t(nClasses));
+    for (int c = 0; c < 256; ++c) classChars[size_t(cls[size_t(c)])].set(size_t(c));
+    // Per NFA set: the classes it contains.
+    std::vector<std::vector<int>> setClasses(FNfaSets.size());
+    for (size_t i = 0; i < FNfaSets.size(); ++i)
+        for (int k = 0; k < nClasses; ++k)
+            if ((classChars[size_t(k)] & FNfaSets[i]).any()) setClasses[i].push_back(k);
+
+    std::map<std::vector<int>, int> index;
+    std::vector<std::vector<int>> subsets;
+    std::vector<std::vector<int>> trans;    // [dfa][class] -> dfa or -1
+    std::vector<std::vector<int>> accepts;  // rule numbers, ascending
+    auto intern = [&](std::vector<int> set) {
+        Closure(set);
+        auto [it, fresh] = index.try_emplace(set, int(subsets.size()));
+        if (fresh) {
+            std::vector<int> acc;
+            for (int n : set)
+                if (FNfa[size_t(n)].Accept) acc.push_back(FNfa[size_t(n)].Accept);
+            std::sort(acc.begin(), acc.end());
+            subsets.push_back(std::move(set));
+            accepts.push_back(std::move(acc));
+            trans.emplace_back(size_t(nClasses), -1);
+        }
+        return it->second;
+    };
+
+    const int k = int(FRules.StartNames.size());
+    std::vector<int> entry(size_t(2 * k));
+    for (int j = 0; j < k; ++j) {
+        std::vector<int> mid, ls;
+        for (const TRule& r : FRules.Rules)
+            if (std::find(r.StartStates.begin(), r.StartStates.end(), j) != r.StartStates.end()) {
+                ls.push_back(r.Nfa);
+                if (!r.Anchored) mid.push_back(r.Nfa);
+            }
+        entry[size_t(2 * j)] = intern(mid);
+        entry[size_t(2 * j + 1)] = intern(ls);
+    }
+    auto buckets = std::vector<std::vector<int>>(size_t(nClasses));
+    for (size_t d = 0; d < subsets.size(); ++d) {
+        for (auto& b : buckets) b.clear();
+        for (int n : subsets[d]) {
+            const TNfaNode& node = FNfa[size_t(n)];
+            if (node.Set < 0) continue;
+            for (int c : setClasses[size_t(node.Set)]) buckets[size_t(c)].push_back(node.Out);
+        }
+        for (int c = 0; c < nClasses; ++c)
+            if (!buckets[size_t(c)].empty()) trans[d][size_t(c)] = intern(buckets[size_t(c)]);
+    }
+
+    // Moore minimisation; states are equal when they accept the same rules
+    // (all of them: reject needs the whole candidate list) and move alike.
+    const size_t nd = subsets.size();
+    std::vector<int> block(nd);
+    {
+        std::map<std::vector<int>, int> ids;
+        for (size_t d = 0; d < nd; ++d) block[d] = ids.try_emplace(accepts[d], int(ids.size())).first->second;
+        size_t count = ids.size();
+        for (;;) {
+            std::map<std::vector<int>, int> sig;
+            std::vector<int> next(nd);
+            for (size_t d = 0; d < nd; ++d) {
+                std::vector<int> key{block[d]};
+                for (int t : trans[d]) key.push_back(t < 0 ? -1 : block[size_t(t)]);
+                next[d] = sig.try_emplace(std::move(key), int(sig.size())).first->second;
+            }
+            block.swap(next);
+            if (sig.size() == count) break;
+            count = sig.size();
+        }
+    }
+    // One representative DFA state per block.
+    std::map<int, int> rep;
+    for (size_t d = 0; d < nd; ++d) rep.try_emplace(block[d], int(d));
+
+    // Numbering: entry rows 0..2k-1 first (an entry whose block already has a
+    // row gets a duplicate row), then the other blocks in breadth-first order.
+    std::map<int, int> number;  // block -> row
+    std::vector<int> rowBlock;
+    for (int e = 0; e < 2 * k; ++e) {
+        const int b = block[size_t(entry[size_t(e)])];
+        number.try_emplace(b, e);
+        rowBlock.push_back(b);
+    }
+    for (size_t i = 0; i < rowBlock.size(); ++i) {
+        const int d = rep[rowBlock[i]];
+        for (int t : trans[size_t(d)])
+            if (t >= 0 && number.try_emplace(block[size_t(t)], int(rowBlock.size())).second)
+                rowBlock.push_back(block[size_t(t)]);
+    }
+
+    TScanner& S = FScanner;
+    S.States = int(rowBlock.size());
+    S.StartStates = k;
+    std::map<std::vector<std::pair<int, int>>, std::pair<int, int>> transRanges;
+    std::map<std::string, int> setIds;
+    auto addList = [&](std::vector<int>& list, const std::vector<int>& rules) -> std::pair<int, int> {
+        if (rules.empty()) return {1, 0};
+        const int lo = int(list.size());
+        list.insert(list.end(), rules.begin(), rules.end());
+        return {lo, int(list.size()) - 1};
+    };
+    std::map<std::vector<int>, std::pair<int, int>> marksRanges, matchesRanges;
+    for (size_t row = 0; row < rowBlock.size(); ++row) {
+        const int d = rep[rowBlock[row]];
+        const std::vector<int>& acc = accepts[size_t(d)];
+        auto mk = marksRanges.find(acc);
+        if (mk == marksRanges.end()) mk = marksRanges.emplace(acc, addList(S.Marks, acc)).first;
+        auto mt = matchesRanges.find(acc);
+        if (mt == matchesRanges.end()) mt = matchesRanges.emplace(acc, addList(S.Matches, acc)).first;
+        S.MarksLo.push_back(mk->second.first);
+        S.MarksHi.push_back(mk->second.second);
+        S.MatchesLo.push_back(mt->second.first);
+        S.MatchesHi.push_back(mt->second.second);
+
+        std::map<int, TCharSet> byTarget;
+        for (int c = 0; c < nClasses; ++c) {
+            const int t = trans[size_t(d)][size_t(c)];
+            if (t >= 0) byTarget[number[block[size_t(t)]]] |= classChars[size_t(c)];
+        }
+        std::vector<std::pair<TCharSet, int>> ts;
+        for (auto& [target, chars] : byTarget) ts.emplace_back(chars, target);
+        // Disjoint sets: order is free; the largest first shortens the search.
+        std::stable_sort(ts.begin(), ts.end(),
+                         [](const auto& a, const auto& b) { return a.first.count() > b.first.count(); });
+        std::vector<std::pair<int, int>> key;
+        for (auto& [chars, target] : ts) {
+            const std::string bits = chars.to_string();
+            auto it = setIds.try_emplace(bits, int(S.Sets.size()));
+            if (it.second) S.Sets.push_back(chars);
+            key.emplace_back(it.first->second, target);
+        }
+        auto tr = transRanges.find(key);
+        if (tr == transRanges.end()) {
+            std::pair<int, int> range{1, 0};
+            if (!key.empty()) {
+                range.first = int(S.Transitions.size());
+                for (auto& [set, target] : key) S.Transitions.push_back({set, target});
+                range.second = int(S.Transitions.size()) - 1;
+            }
+            tr = transRanges.emplace(key, range).first;
+        }
+        S.TransLo.push_back(tr->second.first);
+        S.TransHi.push_back(tr->second.second);
+    }
+
+    // The class index: one lookup per character at run time.
+    S.Classes = nClasses;
+    S.CharClass = cls;
+    S.Next.assign(size_t(S.States) * size_t(nClasses), 0);
+    for (size_t row = 0; row < rowBlock.size(); ++row) {
+        const int d = rep[rowBlock[row]];
+        for (int c = 0; c < nClasses; ++c) {
+            const int t = trans[size_t(d)][size_t(c)];
+            if (t >= 0) S.Next[row * size_t(nClasses) + size_t(c)] = number[block[size_t(t)]] + 1;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Output
+
+namespace {
+
+std::string Quote(const std::string& s) {
+    std::string r = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\') r.push_back('\\');
+        r.push_back(c);
+    }
+    return r + "\"";
+}
+
+template <typename T>
+void EmitInts(std::ostringstream& o, const char* name, const std::vector<T>& v) {
+    o << "constexpr int32_t " << name << "[] = {";
+    for (size_t i = 0; i < v.size(); ++i) o << (i % 16 ? " " : "\n    ") << v[i] << ",";
+    o << "\n};\n";
+}
+
+} // namespace
+
+std::string TGenerator::Emit(const std::string& outputName, bool Index) const {
+    const TScanner& S = FScanner;
+    std::ostringstream o;
+    int outLine = 1;
+    auto flush = [&]() {
+        std::string s = o.str();
+        outLine = int(std::count(s.begin(), s.end(), '\n')) + 1;
+    };
+    auto lineBack = [&]() {
+        flush();
+        o << "#line " << outLine + 1 << " " << Quote(outputName) << "\n";
+    };
+    o << "// Generated by kxlexgen from " << FRules.FileName << "; edit that file, not this one.\n"
+      << "// " << FRules.Rules.size() << " rules, " << S.StartStates << " start states, " << S.States
+      << " states, " << S.Transitions.size() - 1 << " transitions, " << S.Sets.size()
+      << " character sets.\n"
+      << "#include \"kxtextedit/KXLexers.h\"\n\n#include <cstdint>\n";
+    if (!FRules.Prologue.empty()) {
+        o << "#line " << FRules.PrologueLine << " " << Quote(FRules.FileName) << "\n" << FRules.Prologue;
+        lineBack();
+    }
+    o << "\nnamespace {\n\n";
+    for (size_t i = 0; i < FRules.StartNames.size(); ++i)
+        o << "[[maybe_unused]] constexpr int " << FRules.StartNames[i] << " = " << 2 * i << ";\n";
+    o << "\nconstexpr kx::TKXCharSet yysets[] = {\n";
+    for (const TCharSet& s : S.Sets) {
+        o << "    {{";
+        for (int b = 0; b < 32; ++b) {
+            unsigned v = 0;
+            for (int bit = 0; bit < 8; ++bit) v |= unsigned(s[size_t(b * 8 + bit)]) << bit;
+            o << (b ? "," : "") << "0x" << std::hex << v << std::dec;
+        }
+        o << "}},\n";
+    }
+    o << "};\n";
+    // Every state marks the rules it matches, so the two lists (and their
+    // ranges) are usually equal: then they are one array, and the driver,
+    // seeing the same address, handles marks and matches in one pass.
+    const bool shared = S.Marks == S.Matches && S.MarksLo == S.MatchesLo && S.MarksHi == S.MatchesHi;
+    EmitInts(o, "yymarks", S.Marks);
+    if (shared) o << "constexpr const int32_t* yymatches = yymarks;\n";
+    else EmitInts(o, "yymatches", S.Matches);
+    o << "constexpr kx::TKXTransition yytransitions[] = {\n    {nullptr, 0},";
+    for (size_t i = 1; i < S.Transitions.size(); ++i)
+        o << ((i - 1) % 6 ? " " : "\n    ") << "{&yysets[" << S.Transitions[i].Set << "], "
+          << S.Transitions[i].Target << "},";
+    o << "\n};\n";
+    EmitInts(o, "yymarkslo", S.MarksLo);
+    EmitInts(o, "yymarkshi", S.MarksHi);
+    if (shared) {
+        o << "constexpr const int32_t* yymatcheslo = yymarkslo;\n";
+        o << "constexpr const int32_t* yymatcheshi = yymarkshi;\n";
+    } else {
+        EmitInts(o, "yymatcheslo", S.MatchesLo);
+        EmitInts(o, "yymatcheshi", S.MatchesHi);
+    }
+    EmitInts(o, "yytranslo", S.TransLo);
+    EmitInts(o, "yytranshi", S.TransHi);
+    // The class index fits 16-bit targets only; beyond that the driver searches.
+    const bool index = Index && S.States < 65535;
+    if (index) {
+        o << "constexpr uint8_t yycharclass[] = {";
+        for (size_t i = 0; i < S.CharClass.size(); ++i) o << (i % 32 ? "" : "\n    ") << S.CharClass[i] << ",";
+        o << "\n};\nconstexpr uint16_t yynext[] = {";
+        for (size_t i = 0; i < S.Next.size(); ++i)
+            o << (i % size_t(S.Classes) ? "" : "\n    ") << S.Next[i] << ",";
+        o << "\n};\n";
+    }
+    o << "constexpr kx::TKXScanTables yytables = {" << S.States << ", " << S.StartStates
+      << ", yymarks, yymatches, yytransitions,\n    yymarkslo, yymarkshi, yymatcheslo, "
+         "yymatcheshi, yytranslo, yytranshi, "
+      << (index ? std::to_string(S.Classes) + ", yycharclass, yynext" : "0, nullptr, nullptr")
+      << "};\n\n} // namespace\n\n";
+    o << "int " << FRules.ClassName << "::yylex() {\n"
+      << "    return yyexecute(yytables, [this](int yyrule) {\n        switch (yyrule) {\n";
+    // Rules with the same action text share one case: fewer distinct jump
+    // targets keep the dispatch predictable.
+    std::vector<int> owner(FRules.Rules.size());  // rule index -> index of the rule whose action runs
+    for (size_t i = FRules.Rules.size(); i-- > 0;)
+        owner[i] = FRules.Rules[i].SameAsNext ? owner[i + 1] : int(i);
+    std::map<std::string, std::vector<int>> byAction;  // action text -> rule numbers
+    std::vector<std::string> order;
+    for (size_t i = 0; i < FRules.Rules.size(); ++i) {
+        const std::string& a = FRules.Rules[size_t(owner[i])].Action;
+        auto [it, fresh] = byAction.try_emplace(a);
+        if (fresh) order.push_back(a);
+        it->second.push_back(FRules.Rules[i].Number);
+    }
+    for (const std::string& a : order) {
+        const std::vector<int>& numbers = byAction[a];
+        for (int n : numbers) o << "        case " << n << ":\n";
+        if (!a.empty()) {
+            const TRule& first = FRules.Rules[size_t(owner[size_t(numbers[0] - 1)])];
+            o << "#line " << first.ActionLine << " " << Quote(FRules.FileName) << "\n" << a << "\n";
+            lineBack();
+        }
+        o << "            break;\n";
+    }
+    o << "        default: break;\n        }\n    });\n}\n";
+    if (!FRules.Epilogue.empty()) {
+        o << "#line " << FRules.EpilogueLine << " " << Quote(FRules.FileName) << "\n" << FRules.Epilogue;
+    }
+    return o.str();
+}
+
+} // namespace kxlexgen
