@@ -120,6 +120,27 @@ TEST_F(DVForms, FrameMessages) {
     EXPECT_EQ(f->Caption(), dir + "/a.c");
 }
 
+TEST_F(DVForms, CyclingAndClosingTheMDIChildren) {
+    AddTemplate("C", "c");
+    dv::TCustomDocument* a = Open("a.c");
+    dv::TCustomDocument* b = Open("b.c");
+    ASSERT_EQ(mainForm->MDIChildCount(), 2);
+    ASSERT_EQ(mainForm->ActiveMDIChild(), FrameOf(b));
+    dv::TCustomDVForm::FocusNextMDIChild(mainForm);
+    EXPECT_EQ(mainForm->ActiveMDIChild(), FrameOf(a));
+    dv::TCustomDVForm::FocusPrevMDIChild(mainForm);
+    EXPECT_EQ(mainForm->ActiveMDIChild(), FrameOf(b));
+    // A modified document that refuses keeps its frame and stops the loop.
+    a->SetModified(true);
+    answers = {dv::IDCANCEL};
+    dv::TCustomDVForm::CloseAllChildren(mainForm);
+    EXPECT_EQ(mainForm->MDIChildCount(), 2);
+    answers = {dv::IDNO};
+    dv::TCustomDVForm::CloseAllChildren(mainForm);
+    EXPECT_EQ(mainForm->MDIChildCount(), 0);
+    EXPECT_EQ(DocManager().GetOpenDocumentCount(), 0);
+}
+
 class TTakeAll : public dv::TDVShortCutHandler {
 public:
     bool pending = false;
