@@ -1,5 +1,7 @@
 #include "kestrix/DocManEvents.h"
 
+#include "highlighters/CppParser.h"
+
 #include "kestrix/KXEditDocFrm.h"
 #include "kestrix/KXTempView.h"
 #include "kxtextedit/KXTextDoc.h"
@@ -66,6 +68,8 @@ constexpr TTemplateDef kTemplates[] = {
 TDocumentManagerEvents* DocumentManagerEvents() { return gEvents; }
 
 void RegisterApplicationUnits() {
+    // The language units register their parsers before any document opens.
+    kx::RegisterCppParsers();
     dv::RegisterDocManagerEvents(TDocumentManagerEvents::StaticClass());
 }
 
