@@ -1,0 +1,110 @@
+// Start-up latency: from starting the kestrix process until its first frame
+// with a 10 MB C file has painted, in milliseconds. The program runs on the
+// offscreen platform and, asked by KESTRIX_EXIT_AFTER_FIRST_PAINT, writes one
+// line to stdout when the first document view has painted and ends.
+#include "Corpus.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+#include <string>
+
+extern char** environ;
+
+namespace {
+
+std::string KestrixPath() {
+    if (const char* p = std::getenv("KESTRIX_BIN")) return p;
+    // bench/startup_bench -> src/kestrix/kestrix in the same build tree.
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+    return (self.parent_path().parent_path() / "src/kestrix/kestrix").string();
+}
+
+// Runs kestrix FILE once; the milliseconds until it reported its first paint,
+// or a negative value when it did not.
+double RunOnce(const std::string& exe, const std::string& file, const std::string& configDir) {
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) return -1;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    std::string cfg = "XDG_CONFIG_HOME=" + configDir;
+    std::string data = "XDG_DATA_HOME=" + configDir;
+    std::string run = "XDG_RUNTIME_DIR=" + configDir;
+    std::vector<std::string> envs = {"QT_QPA_PLATFORM=offscreen", "KESTRIX_EXIT_AFTER_FIRST_PAINT=1",
+                                     cfg, data, run};
+    for (char** e = environ; *e; ++e) {
+        std::string_view v(*e);
+        if (v.starts_with("QT_QPA_PLATFORM=") || v.starts_with("XDG_CONFIG_HOME=") ||
+            v.starts_with("XDG_DATA_HOME=") || v.starts_with("XDG_RUNTIME_DIR="))
+            continue;
+        envs.emplace_back(v);
+    }
+    std::vector<char*> envp;
+    for (auto& e : envs) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string a0 = exe, a1 = file;
+    char* argv[] = {a0.data(), a1.data(), nullptr};
+
+    auto t0 = std::chrono::steady_clock::now();
+    pid_t pid;
+    int rc = posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&fa);
+    close(out[1]);
+    if (rc != 0) {
+        close(out[0]);
+        return -1;
+    }
+    double ms = -1;
+    pollfd p{out[0], POLLIN, 0};
+    char buf[256];
+    if (poll(&p, 1, 60000) > 0 && read(out[0], buf, sizeof buf) > 0)
+        ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    close(out[0]);
+    kill(pid, SIGTERM);
+    int status;
+    waitpid(pid, &status, 0);
+    return ms;
+}
+
+void BM_StartupToFirstPaint10MB(benchmark::State& state) {
+    const std::string exe = KestrixPath();
+    if (access(exe.c_str(), X_OK) != 0) {
+        state.SkipWithError(("kestrix not found at " + exe + " (set KESTRIX_BIN)").c_str());
+        return;
+    }
+    const std::string file = kxbench::WriteTempFile(kxbench::MakeCLikeText(10 << 20), ".c");
+    char tmpl[] = "/tmp/kxstartupXXXXXX";
+    std::string configDir = mkdtemp(tmpl) ? tmpl : "/tmp";
+    double total = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        double ms = RunOnce(exe, file, configDir);
+        if (ms < 0) {
+            state.SkipWithError("kestrix did not report a painted frame");
+            break;
+        }
+        state.SetIterationTime(ms / 1000.0);
+        total += ms;
+        ++runs;
+    }
+    if (runs > 0) state.counters["ms_to_first_paint"] = total / runs;
+    std::filesystem::remove(file);
+    std::filesystem::remove_all(configDir);
+}
+BENCHMARK(BM_StartupToFirstPaint10MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,37 @@
+// The main window: an MDI parent that hosts the document frames, accepts
+// dropped files, answers the single-instance channel and carries the "&Datei"
+// menu. (The full window with toolbars, status bar and action lists comes
+// later; the menu items stand in for their actions until then.)
+#pragma once
+
+#include "dvvcl/DVForms.h"
+
+#include <string>
+
+namespace vcl {
+class TMainMenu;
+class TMenuItem;
+}
+
+namespace kestrix {
+
+class TMainForm : public dv::TCustomDVForm {
+    VCL_DECLARE_CLASS(TMainForm, dv::TCustomDVForm)
+public:
+    explicit TMainForm(vcl::TComponent* AOwner = nullptr);
+
+    // The menu item of an action by its name ("FileNew", ...), or nullptr.
+    vcl::TMenuItem* FindAction(std::string_view Name) const;
+
+    void FileNewExecute();
+    void FileOpenExecute();
+    void FileCloseExecute();
+    void FileSaveExecute();
+    void FileSaveAsExecute();
+    void FileApplicationExitExecute();
+
+private:
+    vcl::TMainMenu* FMainMenu = nullptr;
+};
+
+} // namespace kestrix

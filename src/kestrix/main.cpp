@@ -1,0 +1,38 @@
+// Kestrix: the program's start.
+#include "dvvcl/DVDocManager.h"
+#include "dvvcl/DVPlatform.h"
+#include "kestrix/DocManEvents.h"
+#include "kestrix/MainFrm.h"
+#include "platform/gui/Forms.h"
+#include "platform/os/Dde.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    vcl::SetCommandLineArgs(argc, argv);
+    // The desktop's side of the single-instance channel: hand the command to
+    // the running editor (or start one with /dde) and end.
+    if (int rc = vcl::HandleDdeSendFlag(argc, argv); rc >= 0) return rc;
+    if (!vcl::DisplayAvailable()) {
+        std::fprintf(stderr, "kestrix: keine Anzeige gefunden (DISPLAY oder WAYLAND_DISPLAY ist nicht gesetzt).\n");
+        return 1;
+    }
+
+    kestrix::RegisterApplicationUnits();
+    dv::TDocManager& dm = dv::DocManager();
+    dm.SetCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    dm.SetTitle("kestrix");
+    dm.Initialize();
+    dm.SetTopLevelFrames(false);
+    kestrix::TMainForm* mainForm = nullptr;
+    vcl::Application()->CreateForm(mainForm);
+    dm.Run();
+    // Windows go while the toolkit still runs; then the manager and its templates.
+    dm.CloseAllDocuments(true);
+    vcl::Free(mainForm);
+    dv::FreeDocManager();
+    vcl::Application()->Finalize();
+    return 0;
+}

@@ -1,0 +1,137 @@
+// The application's templates and main window, on the offscreen platform.
+#include "dvvcl/DVDocManager.h"
+#include "dvvcl/DVForms.h"
+#include "dvvcl/DVPlatform.h"
+#include "kestrix/DocManEvents.h"
+#include "kestrix/KXEditDocFrm.h"
+#include "kestrix/KXTempView.h"
+#include "kestrix/MainFrm.h"
+#include "kxtextedit/KXTextDoc.h"
+#include "platform/gui/Canvas.h"
+#include "platform/gui/Dialogs.h"
+#include "platform/gui/Forms.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+class KestrixApp : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/kestrixXXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        prev = vcl::SetDialogResponder(&responder);
+        kestrix::RegisterApplicationUnits();
+        dv::TDocManager& dm = dv::DocManager();
+        dm.SetTitle("kestrix");
+        dm.Initialize();
+        dm.SetTopLevelFrames(false);
+        vcl::Application()->CreateForm(mainForm);
+    }
+    void TearDown() override {
+        dv::DocManager().CloseAllDocuments(true);
+        vcl::Free(mainForm);
+        dv::FreeDocManager();
+        dv::UnregisterDocManagerEvents(kestrix::TDocumentManagerEvents::StaticClass());
+        vcl::SetDialogResponder(prev);
+        std::filesystem::remove_all(dir);
+    }
+    std::string Write(std::string_view name, std::string_view text) {
+        std::string p = dir + "/" + std::string(name);
+        std::ofstream(p, std::ios::binary) << text;
+        return p;
+    }
+    std::string dir;
+    vcl::TQueuedResponder responder;
+    vcl::TDialogResponder* prev = nullptr;
+    kestrix::TMainForm* mainForm = nullptr;
+};
+
+TEST_F(KestrixApp, FilesOpenByExtension) {
+    struct Case {
+        const char* file;
+        const char* templ;
+    } cases[] = {
+        {"some.c", "KXCDocTemplate"},       {"x.h", "KXHDocTemplate"},
+        {"u.PAS", "KXPasDocTemplate"},      {"m.c++", "KXCppDocTemplate"},
+        {"k.hxx", "KXHppDocTemplate"},      {"J.java", "KXJavaDocTemplate"},
+        {"s.pyw", "KXPythonDocTemplate"},   {"i.shtml", "KXHtmlDocTemplate"},
+        {"d.xml", "KXXmlDocTemplate"},      {"p.cs", "CSharpDocTemplate"},
+        {"e.js", "EcmaScriptDocTemplate"},  {"g.tfg", "TfgmGuiDocTemplate"},
+        {"n.log", "KXTextDocTemplate"},     {"Makefile", "KXTextDocTemplate"},
+        {"z.unknown", "KXTextDocTemplate"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        dv::TCustomDocument* d = dv::DocManager().OpenDocumentFile(Write(c.file, "a\nb\n"), false);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->Template()->Name(), c.templ);
+        EXPECT_NE(dynamic_cast<kx::TKXTextDocument*>(d), nullptr);
+    }
+    // The web template is not registered.
+    for (int i = 0; i < dv::DocManager().DocTemplateCount(); ++i)
+        EXPECT_NE(dv::DocManager().DocTemplates(i)->Name(), "WebBrowserDocTemplate");
+}
+
+TEST_F(KestrixApp, OpenedFileShowsInAFrameTitledByItsName) {
+    std::string path = Write("some.c", "int main(void)\n{\n}\n");
+    dv::TCustomDocument* d = dv::DocManager().OpenDocumentFile(path, false);
+    ASSERT_NE(d, nullptr);
+    auto* frame = dynamic_cast<kestrix::TKXEditDocForm*>(dv::FrameOfView(d->GetViews(0)));
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->Caption(), "some.c");
+    EXPECT_EQ(frame->FormStyle(), vcl::fsMDIChild);
+    EXPECT_EQ(mainForm->ActiveMDIChild(), frame);
+    EXPECT_EQ(dv::DocManager().GetActiveDocument(), d);
+    // The temporary view paints the document's lines.
+    auto* view = dynamic_cast<kestrix::TKXTempTextView*>(d->GetViews(0));
+    ASSERT_NE(view, nullptr);
+    vcl::TImageCanvas canvas(200, 100);
+    view->PaintLines(canvas, vcl::TRect(0, 0, 200, 100));
+    bool inked = false;
+    for (int y = 0; y < 20 && !inked; ++y)
+        for (int x = 0; x < 100 && !inked; ++x)
+            if (canvas.Pixel(x, y) != canvas.Pixel(199, 99)) inked = true;
+    EXPECT_TRUE(inked) << "the first line left no ink";
+}
+
+TEST_F(KestrixApp, OpenDialogFilterOfTheEditor) {
+    std::string f = dv::DocManager().BuildFilter(nullptr);
+    EXPECT_EQ(f.rfind("Alle bekannten Dateien(*.pas;*.pp;*.dpr;*.inc;*.cpp;", 0), 0u) << f;
+    EXPECT_NE(f.find("|Pascal Quelltext (*.pas;*.pp;*.dpr;*.inc)|*.pas;*.pp;*.dpr;*.inc|"), std::string::npos);
+    EXPECT_EQ(f.substr(f.size() - 21), "Alle Dateien(*.*)|*.*");
+}
+
+TEST_F(KestrixApp, MainWindowFileMenu) {
+    EXPECT_EQ(mainForm->FormStyle(), vcl::fsMDIForm);
+    EXPECT_EQ(mainForm->Caption(), "Kestrix");
+    EXPECT_EQ(vcl::Application()->MainForm(), mainForm);
+    ASSERT_NE(mainForm->Menu(), nullptr);
+    vcl::TMenuItem* file = mainForm->Menu()->Items()->Items(0);
+    EXPECT_EQ(file->Caption(), "&Datei");
+    std::vector<std::string> captions;
+    for (int i = 0; i < file->Count(); ++i) captions.push_back(file->Items(i)->Caption());
+    EXPECT_EQ(captions, (std::vector<std::string>{"&Neu...", "Ö&ffnen...", "S&chließen", "-",
+                                                  "&Speichern", "Speichern &unter...", "-", "Beenden"}));
+    EXPECT_EQ(mainForm->FindAction("FileNew")->ShortCut(), vcl::scCtrl | 'N');
+    EXPECT_EQ(mainForm->FindAction("FileSave")->ShortCut(), vcl::scCtrl | 'S');
+
+    // File > Open through the dialog hook, then Save As under a new name.
+    std::string a = Write("a.c", "x\n");
+    responder.FileAnswers.push_back({true, {a}});
+    mainForm->FindAction("FileOpen")->Click();
+    ASSERT_EQ(dv::DocManager().GetOpenDocumentCount(), 1);
+    std::string b = dir + "/b.c";
+    responder.FileAnswers.push_back({true, {b}});
+    mainForm->FindAction("FileSaveAs")->Click();
+    EXPECT_TRUE(std::filesystem::exists(b));
+    EXPECT_EQ(dv::DocManager().GetActiveDocument()->Filename(), b);
+    mainForm->FindAction("FileClose")->Click();
+    EXPECT_EQ(dv::DocManager().GetOpenDocumentCount(), 0);
+}
+
+} // namespace
