@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/core/Classes.h"
+#include "platform/core/MessageBoxes.h"
 #include "platform/core/Streams.h"
 
 #include <cstdint>
@@ -81,18 +82,9 @@ private:
     bool FLoading;
 };
 
-// Message box flags and answers, as the original desktop numbers them.
-enum : uint32_t {
-    MB_OK = 0x0,
-    MB_OKCANCEL = 0x1,
-    MB_YESNOCANCEL = 0x3,
-    MB_YESNO = 0x4,
-    MB_ICONERROR = 0x10,
-    MB_ICONQUESTION = 0x20,
-    MB_ICONWARNING = 0x30,
-    MB_ICONINFORMATION = 0x40,
-};
-enum : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
+using vcl::IDCANCEL, vcl::IDNO, vcl::IDOK, vcl::IDYES;
+using vcl::MB_ICONERROR, vcl::MB_ICONINFORMATION, vcl::MB_ICONQUESTION, vcl::MB_ICONWARNING;
+using vcl::MB_OK, vcl::MB_OKCANCEL, vcl::MB_YESNO, vcl::MB_YESNOCANCEL;
 
 enum TFileDialogKind : uint8_t { fdOpen, fdSaveAs, fdSaveCopyAs };
 
