@@ -10,13 +10,13 @@ namespace vcl {
 
 namespace {
 
-std::string Printf(const std::string& spec, auto value) {
+std::string Printf(const std::string& directive, auto value) {
     char buf[128];
-    int n = std::snprintf(buf, sizeof buf, spec.c_str(), value);
+    int n = std::snprintf(buf, sizeof buf, directive.c_str(), value);
     if (n < 0) return {};
     if (size_t(n) < sizeof buf) return std::string(buf, size_t(n));
     std::string big(size_t(n) + 1, '\0');
-    std::snprintf(big.data(), big.size(), spec.c_str(), value);
+    std::snprintf(big.data(), big.size(), directive.c_str(), value);
     big.resize(size_t(n));
     return big;
 }
@@ -58,7 +58,7 @@ std::string FormatV(std::string_view fmt, const std::vector<TFormatArg>& args) {
         }
         if (j >= fmt.size()) FormatError(fmt);
         char conv = fmt[j];
-        std::string spec(fmt.substr(i, j - i));
+        std::string directive(fmt.substr(i, j - i));
         if (argi >= args.size()) FormatError(fmt);
         const TFormatArg& a = args[argi++];
         switch (conv) {
@@ -72,27 +72,27 @@ std::string FormatV(std::string_view fmt, const std::vector<TFormatArg>& args) {
                 s = std::to_string(*p);
             else
                 FormatError(fmt);
-            if (spec.size() == 1)
+            if (directive.size() == 1)
                 out += s;
             else
-                out += Printf(spec + "s", s.c_str());
+                out += Printf(directive + "s", s.c_str());
             break;
         }
         case 'd':
-            out += Printf(spec + "lld", static_cast<long long>(AsInt(a, fmt)));
+            out += Printf(directive + "lld", static_cast<long long>(AsInt(a, fmt)));
             break;
         case 'u':
-            out += Printf(spec + "llu", static_cast<unsigned long long>(AsInt(a, fmt)));
+            out += Printf(directive + "llu", static_cast<unsigned long long>(AsInt(a, fmt)));
             break;
         case 'x':
         case 'X':
-            out += Printf(spec + "ll" + conv, static_cast<unsigned long long>(AsInt(a, fmt)));
+            out += Printf(directive + "ll" + conv, static_cast<unsigned long long>(AsInt(a, fmt)));
             break;
         case 'c':
             out += char(AsInt(a, fmt));
             break;
         case 'p':
-            out += Printf(spec + "llX", static_cast<unsigned long long>(AsInt(a, fmt)));
+            out += Printf(directive + "llX", static_cast<unsigned long long>(AsInt(a, fmt)));
             break;
         case 'f':
         case 'g':
@@ -102,7 +102,7 @@ std::string FormatV(std::string_view fmt, const std::vector<TFormatArg>& args) {
                 d = *p;
             else
                 d = double(AsInt(a, fmt));
-            out += Printf(spec + conv, d);
+            out += Printf(directive + conv, d);
             break;
         }
         default:
