@@ -2,7 +2,6 @@
 
 #include "Bridge_p.h"
 
-#include <QApplication>
 #include <QKeySequence>
 #include <QLabel>
 #include <QListWidget>
@@ -142,8 +141,8 @@ void TButton::CreateWnd() {
         QObject::connect(sc, &QShortcut::activated, b, [b, outer, isDefault] {
             if (!Alive(outer)) return;
             // Enter on another button presses that one.
-            auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
-            if (isDefault && focused && focused != b && focused->window() == b->window()) focused->click();
+            auto* focused = qobject_cast<QPushButton*>(b->window()->focusWidget());
+            if (isDefault && focused && focused != b) focused->click();
             else if (b->isVisible() && b->isEnabled()) b->click();
         });
     };
