@@ -14,7 +14,7 @@ TDVSaveChangesDialog::TDVSaveChangesDialog(vcl::TComponent* AOwner) : TForm(AOwn
 
     FLabel = new vcl::TLabel(this);
     FLabel->SetName("Label1");
-    FLabel->SetBounds(8, 8, 250, 17);
+    FLabel->SetBounds(8, 8, 337, 17);  // above the buttons too: the text is long
     FLabel->SetCaption("Än&derung in folgenden Dokumenten speichern?");
     FLabel->SetParent(this);
 
