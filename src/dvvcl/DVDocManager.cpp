@@ -29,9 +29,9 @@ vcl::TClass& FileNewDialogClass() {
     return cls;
 }
 
-TSaveChangesDialogFactory& SaveChangesFactory() {
-    static TSaveChangesDialogFactory f;
-    return f;
+vcl::TClass& SaveChangesClass() {
+    static vcl::TClass cls = nullptr;
+    return cls;
 }
 
 // Set while the manager lives (from its constructor to the end of its
@@ -56,9 +56,9 @@ void UnregisterDocManagerEvents(vcl::TClass EventsClass) {
 
 void RegisterFileNewDialog(vcl::TClass DialogClass) { FileNewDialogClass() = DialogClass; }
 
-void RegisterSaveChangesDialog(TSaveChangesDialogFactory Factory) {
-    SaveChangesFactory() = std::move(Factory);
-}
+void RegisterSaveChangesDialog(vcl::TClass DialogClass) { SaveChangesClass() = DialogClass; }
+
+vcl::TClass SaveChangesDialogClass() { return SaveChangesClass(); }
 
 bool TCustomDVFileNewDialog::Execute() {
     if (!FTemplate && DocManager().DocTemplateCount() > 0) FTemplate = DocManager().DocTemplates(0);
@@ -327,22 +327,35 @@ bool TDocManager::DoSaveDialogClose(vcl::TObject* DialogOwner, std::string_view 
 // ---- saving and closing
 
 bool TDocManager::SaveAllModified() {
-    if (!SaveChangesFactory()) {
+    auto askEach = [this] {
+        // Each document asks its own question.
         for (TDocTemplate* t : FTemplates)
             if (!t->SaveAllModified()) return false;
         return true;
-    }
+    };
+    vcl::TClass cls = SaveChangesClass();
+    if (!cls) return askEach();
     if (GetModifiedDocumentCount() == 0) return true;
-    std::unique_ptr<TDVSaveChangesDialogBase> dlg = SaveChangesFactory()();
+    vcl::TObject* obj = cls->Create(nullptr);
+    struct FreeGuard {
+        vcl::TObject* o;
+        ~FreeGuard() { vcl::Free(o); }
+    } guard{obj};
+    auto* dlg = dynamic_cast<TDVSaveChangesDialogBase*>(obj);
+    if (!dlg) return askEach();
     for (TDocTemplate* t : FTemplates)
         for (int i = 0; i < t->GetDocumentCount(); ++i)
             if (t->GetDocument(i)->Modified()) dlg->AddDocument(t->GetDocument(i));
     switch (dlg->ShowModal()) {
-    case IDNO: return true;
-    case IDYES:
+    case vcl::mrNo: return true;
+    case vcl::mrYes:
         for (TCustomDocument* d : dlg->Selected()) {
-            if (d->GetViewCount() > 0)
+            if (d->GetViewCount() > 0) {
+                // The user sees which document is being saved (and asked for a name).
+                if (auto* v = dynamic_cast<TCustomView*>(d->GetViews(0)))
+                    if (vcl::TCustomForm* form = v->GetParentForm()) form->BringToFront();
                 if (TCustomDVForm* f = FrameOfView(d->GetViews(0))) f->ShowFrame();
+            }
             if (!d->DoFileSave()) return false;
         }
         return true;

@@ -70,8 +70,10 @@ public:
     virtual bool Add(std::string_view FileName) = 0;
 };
 
-// The save-changes question for several documents at once: the dialog class
-// fills Selected with the documents to save and returns IDYES, IDNO or IDCANCEL.
+// The save-changes question for several documents at once. The registered
+// class is a form that also implements this interface: the manager adds each
+// modified document, shows it modally and gets mrYes (Selected then holds the
+// documents to save, in list order), mrNo or mrCancel.
 class TDVSaveChangesDialogBase {
 public:
     virtual ~TDVSaveChangesDialogBase() = default;
@@ -79,8 +81,9 @@ public:
     virtual int ShowModal() = 0;
     virtual std::vector<TCustomDocument*> Selected() const = 0;
 };
-using TSaveChangesDialogFactory = std::function<std::unique_ptr<TDVSaveChangesDialogBase>()>;
-void RegisterSaveChangesDialog(TSaveChangesDialogFactory Factory);  // empty: none
+// Empty at first; the dialog's unit fills it (nullptr: none again).
+void RegisterSaveChangesDialog(vcl::TClass DialogClass);
+vcl::TClass SaveChangesDialogClass();
 
 enum TPromptKind : uint8_t { pkOpen = 0, pkSave = 1, pkSaveAs = 2, pkSaveCopyAs = 3 };
 

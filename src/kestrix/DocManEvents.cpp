@@ -1,5 +1,6 @@
 #include "kestrix/DocManEvents.h"
 
+#include "dvvcl/DVSaveChangesDlg.h"
 #include "highlighters/CppParser.h"
 
 #include "kestrix/KXEditDocFrm.h"
@@ -71,6 +72,7 @@ void RegisterApplicationUnits() {
     // The language units register their parsers before any document opens.
     kx::RegisterCppParsers();
     dv::RegisterDocManagerEvents(TDocumentManagerEvents::StaticClass());
+    dv::RegisterDVSaveChangesDlg();
 }
 
 TDocumentManagerEvents::TDocumentManagerEvents(vcl::TComponent* AOwner)

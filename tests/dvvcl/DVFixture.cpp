@@ -27,6 +27,11 @@ bool TFixtureResponder::FileDialog(vcl::TOpenDialog& d) {
     return true;
 }
 
+int TFixtureResponder::ShowModal(vcl::TCustomForm& Form) {
+    F->modalForms.push_back(Form.ClassName());
+    return F->onModal ? F->onModal(Form) : vcl::mrCancel;
+}
+
 void DVFixture::SetUp() {
     char tmpl[] = "/tmp/dvvclXXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -77,7 +78,7 @@ public:
     class DVFixture* F = nullptr;
     int MessageBox(std::string_view Text, std::string_view Caption, uint32_t Flags) override;
     bool FileDialog(vcl::TOpenDialog& Dialog) override;
-    int ShowModal(vcl::TCustomForm&) override { return vcl::mrCancel; }
+    int ShowModal(vcl::TCustomForm& Form) override;
 };
 
 class DVFixture : public ::testing::Test {
@@ -100,6 +101,9 @@ protected:
     std::vector<Dialog> dialogs;
     // Names chosen, one per showing (a refused save shows the dialog again); "" = Cancel.
     std::deque<std::string> dialogAnswers;
+    // Answers modal forms (mrCancel when empty); the classes shown, in order.
+    std::function<int(vcl::TCustomForm&)> onModal;
+    std::vector<std::string> modalForms;
     TFixtureResponder responder;
     vcl::TDialogResponder* previousResponder = nullptr;
     std::vector<std::string> debug;

@@ -2,6 +2,7 @@
 #include "dvvcl/DVDocManager.h"
 #include "dvvcl/DVForms.h"
 #include "dvvcl/DVPlatform.h"
+#include "dvvcl/DVSaveChangesDlg.h"
 #include "kestrix/DocManEvents.h"
 #include "kestrix/KXEditDocFrm.h"
 #include "kestrix/KXTempView.h"
@@ -132,6 +133,29 @@ TEST_F(KestrixApp, MainWindowFileMenu) {
     EXPECT_EQ(dv::DocManager().GetActiveDocument()->Filename(), b);
     mainForm->FindAction("FileClose")->Click();
     EXPECT_EQ(dv::DocManager().GetOpenDocumentCount(), 0);
+}
+
+TEST_F(KestrixApp, ClosingTheMainWindowAsksOnceForAllModifiedDocuments) {
+    EXPECT_EQ(dv::SaveChangesDialogClass(), dv::TDVSaveChangesDialog::StaticClass());
+    dv::TDocManager& dm = dv::DocManager();
+    for (const char* name : {"a.c", "b.py"}) {
+        dv::TCustomDocument* d = dm.OpenDocumentFile(Write(name, "x\n"), false);
+        ASSERT_NE(d, nullptr);
+        d->SetModified(true);
+    }
+    std::vector<std::string> listed;
+    responder.OnShowModal = [&](vcl::TCustomForm& f) {
+        auto& dlg = dynamic_cast<dv::TDVSaveChangesDialog&>(f);
+        listed = dlg.ListBox()->Items()->ToVector();
+    };
+    EXPECT_FALSE(mainForm->CloseQuery()) << "Abbrechen keeps the window";
+    EXPECT_EQ(listed, (std::vector<std::string>{"a.c", "b.py"}));
+    EXPECT_TRUE(responder.Boxes.empty()) << "no document asks on its own";
+    responder.OnShowModal = [](vcl::TCustomForm& f) {
+        dynamic_cast<dv::TDVSaveChangesDialog&>(f).NoButton()->Click();
+    };
+    EXPECT_TRUE(mainForm->CloseQuery());
+    EXPECT_EQ(responder.ModalForms, (std::vector<std::string>{"TDVSaveChangesDialog", "TDVSaveChangesDialog"}));
 }
 
 } // namespace

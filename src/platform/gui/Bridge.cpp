@@ -257,6 +257,7 @@ void TOuterWidget::Relayout() {
     bool hv = hs.Visible && hs.Shown, vv = vs.Visible && vs.Shown;
     int cw = std::max(0, w - (vv ? sb : 0)), ch = std::max(0, h - top - (hv ? sb : 0));
     if (impl->Client) impl->Client->setGeometry(0, top, cw, ch);
+    if (impl->Native) impl->Native->setGeometry(0, 0, cw, ch);
     if (auto* b = impl->Bars[SB_HORZ].data()) {
         b->setVisible(hv);
         b->setGeometry(0, top + ch, cw, sb);

@@ -107,6 +107,9 @@ struct TWinControl::TWinImpl {
     QPointer<TClientWidget> Client;
     std::array<QPointer<QScrollBar>, 2> Bars;
     QPointer<QScrollBar> CtlBar;  // TScrollBar's own widget
+    // A toolkit control (button, label, list) filling the client; the client
+    // hands it the focus.
+    QPointer<QWidget> Native;
     QPointer<QMenuBar> MenuBar;
     QEventLoop* ModalLoop = nullptr;
     bool InRelayout = false;

@@ -424,6 +424,7 @@ void TWinControl::DestroyWnd() {
     if (FWin->ModalLoop) FWin->ModalLoop = nullptr;
     FWin->Outer.clear();
     FWin->Client.clear();
+    FWin->Native.clear();
     outer->hide();
     // The widget may be in the middle of one of its own event handlers.
     outer->deleteLater();

@@ -187,7 +187,8 @@ bool TQueuedResponder::FileDialog(TOpenDialog& d) {
 int TQueuedResponder::ShowModal(TCustomForm& Form) {
     ModalForms.push_back(Form.ClassName());
     if (OnShowModal) OnShowModal(Form);
-    int r = mrCancel;
+    // A button OnShowModal pressed answers when nothing is queued.
+    int r = Form.ModalResult() != mrNone ? Form.ModalResult() : mrCancel;
     if (!ModalAnswers.empty()) {
         r = ModalAnswers.front();
         ModalAnswers.pop_front();

@@ -114,8 +114,11 @@ public:
     };
     std::deque<int> BoxAnswers;          // empty: DefaultMessageBoxAnswer
     std::deque<TFileAnswer> FileAnswers; // empty: Cancel
-    std::deque<int> ModalAnswers;        // empty: mrCancel
-    // Optional: runs on the form before ShowModal answers (to fill its fields).
+    // Empty: the modal result OnShowModal left on the form (a button it
+    // clicked), else mrCancel.
+    std::deque<int> ModalAnswers;
+    // Optional: runs on the form before ShowModal answers (to fill its
+    // fields, or to press one of its buttons).
     std::function<void(TCustomForm&)> OnShowModal;
     std::vector<TBoxRecord> Boxes;
     std::vector<TFileRecord> FileDialogs;

@@ -1,4 +1,5 @@
 // The window layer with real widgets on Qt's offscreen platform.
+#include "GuiFixture.h"
 #include "platform/gui/Bridge_p.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Forms.h"
@@ -27,23 +28,7 @@ using namespace vcl;
 
 namespace {
 
-class GuiWindows : public ::testing::Test {
-protected:
-    TComponent Root;
-    void SetUp() override { Application()->Initialize(); }
-    void TearDown() override {
-        Root.DestroyComponents();
-        Application()->SetMainForm(nullptr);
-        Application()->ProcessMessages();
-    }
-    // Pumps events until cond holds or two seconds pass.
-    template <typename F>
-    bool WaitFor(F cond) {
-        QDeadlineTimer t(2000);
-        while (!cond() && !t.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        return cond();
-    }
-};
+class GuiWindows : public GuiFixture {};
 
 class TProbe : public TCustomControl {
 public:
