@@ -6,6 +6,9 @@
 //
 //   // comment lines and blank lines are ignored outside actions
 //   %class kx::TKXCppParser        the class whose yylex is generated
+//   %linescan yylexline            also generate void CLASS::yylexline(): the
+//                                  same scanner run over the whole line, each
+//                                  token handed to the parser's yyput
 //   %start CODE LINECOMMENT        start states 2, 4, ... (INITIAL is 0)
 //   %{ ... %}                      code copied to the top of the output
 //   DIGIT   [0-9]                  a named pattern, used as {DIGIT}
@@ -65,6 +68,7 @@ struct TRule {
 struct TRuleFile {
     std::string FileName;
     std::string ClassName;
+    std::string LineScan;  // %linescan: name of the whole-line scan, empty: none
     std::vector<std::string> StartNames;  // index 0 is INITIAL
     std::string Prologue, Epilogue;
     int PrologueLine = 0, EpilogueLine = 0;
