@@ -82,6 +82,12 @@ struct TKXScanTables {
     // the class index, in-place input and shared lists) the driver counts the
     // match stack instead of filling it; nullptr: it fills it.
     const uint32_t* Accept = nullptr;
+    // Optional: the class index with the target's summary folded in, so that
+    // a step needs one lookup. Per state and class (as Next): 0 = none, else
+    // bit 0 set, bit 1 the target matches a rule, bit 2 it has transitions,
+    // bits 3-12 how many rules it matches, bits 13-31 target * Classes.
+    // Needs Accept.
+    const uint32_t* Delta = nullptr;
 };
 
 class TKXLexer : public vcl::TComponent {
@@ -339,6 +345,41 @@ int TKXLexer::yyexecute(const TKXScanTables& T, ActionFn&& Action, TokenFn&& Tok
             int mc = 0;
             int lastPos = -1;
             uint32_t lastAcc = 0;
+            if (const uint32_t* const delta = T.Delta) {
+                // One lookup per step: the next row and the target's summary
+                // come in one word, so the step's chain is a load and a shift.
+                // A token that would fill the stack is scanned again below.
+                const uint32_t a0 = acc[entry];
+                int row = entry * classes;
+                int last = entry;
+                mc = int((a0 >> 16) & 0x7FFF);
+                if (mc) lastPos = pos;
+                if (a0 & 0x80000000u) {
+                    for (;;) {
+                        const int k = pos < n ? cmap[uint8_t(in[pos])] : cls[pos == n ? '\n' : 0];
+                        ++pos;
+                        const uint32_t e = delta[row + k];
+                        if (!e) break;
+                        const int c = int((e >> 3) & 0x3FF);
+                        if (mc + c > yymaxmatch) goto exact;
+                        mc += c;
+                        s = next[row + k] - 1;
+                        row = int(e >> 13);
+                        if (e & 2) {
+                            lastPos = pos;
+                            last = s;
+                        }
+                        if (!(e & 4)) break;
+                    }
+                }
+                if (lastPos >= 0) lastAcc = acc[last];
+                goto counted;
+            exact:
+                pos = start;
+                s = entry;
+                mc = 0;
+                lastPos = -1;
+            }
             for (;;) {
                 const uint32_t a = acc[s];
                 const int cnt = int((a >> 16) & 0x7FFF);

@@ -911,11 +911,32 @@ std::string TGenerator::Emit(const std::string& outputName, bool Index) const {
             o << "\n};\n";
         }
     }
+    // The class index with each target's summary folded in (see
+    // TKXScanTables::Delta), when the rows and counts fit its fields.
+    int maxCount = 0;
+    for (int st = 0; st < S.States; ++st)
+        maxCount = std::max(maxCount, S.MatchesHi[size_t(st)] - S.MatchesLo[size_t(st)] + 1);
+    const bool delta = index && shared && int64_t(S.States) * S.Classes < (int64_t(1) << 19) && maxCount < 1024;
+    if (delta) {
+        o << "constexpr uint32_t yydelta[] = {";
+        for (size_t i = 0; i < S.Next.size(); ++i) {
+            uint32_t e = 0;
+            if (const int t = S.Next[i]) {
+                const size_t ts = size_t(t - 1);
+                const int cnt = S.MatchesHi[ts] - S.MatchesLo[ts] + 1;
+                e = 1u | (cnt > 0 ? 2u : 0u) | (S.TransLo[ts] <= S.TransHi[ts] ? 4u : 0u) |
+                    (uint32_t(std::max(cnt, 0)) << 3) | (uint32_t(ts) * uint32_t(S.Classes) << 13);
+            }
+            o << (i % size_t(S.Classes) ? " " : "\n    ") << e << "u,";
+        }
+        o << "\n};\n";
+    }
     o << "constexpr kx::TKXScanTables yytables = {" << S.States << ", " << S.StartStates
       << ", yymarks, yymatches, yytransitions,\n    yymarkslo, yymarkshi, yymatcheslo, "
          "yymatcheshi, yytranslo, yytranshi, "
-      << (index ? std::to_string(S.Classes) + ", yycharclass, yynext" + (shared ? ", yyaccept" : ", nullptr")
-               : "0, nullptr, nullptr, nullptr")
+      << (index ? std::to_string(S.Classes) + ", yycharclass, yynext" + (shared ? ", yyaccept" : ", nullptr") +
+                   (delta ? ", yydelta" : ", nullptr")
+               : "0, nullptr, nullptr, nullptr, nullptr")
       << "};\n\n} // namespace\n\n";
     // The action routine; yylex returns after each token, the line scan (when
     // asked for) hands each token to the parser's yyput and goes on.
