@@ -279,6 +279,8 @@ const TBadCase kBadCases[] = {
     {"BarOnLastRule", "%class T\n%%\na Return(1);\nb |\n", 4, 0, "'|' on the last rule: no next action"},
     {"TextAfterAction", "%class T\n%%\na { Return(1); } x\n", 3, 0, "unexpected text after the action"},
     {"StartTwice", "%class T\n%start A A\n%%\n", 2, 0, "start state 'A' declared twice"},
+    {"LineScanTwice", "%class T\n%linescan a\n%linescan b\n%%\n", 3, 0, "second %linescan directive"},
+    {"LineScanName", "%class T\n%linescan 1x\n%%\n", 2, 0, "bad function name after %linescan"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, KXLexGenErrors, testing::ValuesIn(kBadCases),
