@@ -14,11 +14,20 @@
 // Nothing is allocated while scanning: the match stack and the mark array are
 // fixed arrays inside the lexer, and the input is read in place (SetInput).
 //
-// Cost: a character inside a token is one class lookup plus one table step;
-// what remains is per token (choosing the match, the action, the parser's
-// loop), about 25 ns on the build machine, so short-token C++ text scans at
-// 65 to 95 MB/s there while long identifier runs reach 350 MB/s
-// (bench/cppscanner_bench).
+// Three paths run the automaton. With generated tables (class index plus
+// the per-state summaries Accept and Delta) and in-place input the driver
+// does not fill the match stack: it counts the candidates and remembers the
+// last accepting state, whose lowest rule is the top of the stack the eager
+// driver would have built. Only reject needs the stack; it rebuilds it by
+// scanning the token again (Materialize). Without those tables the driver
+// marks and pushes every candidate (in place or through get_char).
+//
+// Cost: the counting path takes one table word per character (the next row
+// and the target's summary); what remains is per token: the branch that ends
+// the token, the action's dispatch and the parser's format fill. On the build
+// machine, short-token C++ text (about 3 bytes a token) went from 65-95 MB/s
+// with the eager driver to 125-155 MB/s (bench/cppscanner_bench, ScanOnly,
+// noisy shared machine).
 #pragma once
 
 #include "platform/core/Classes.h"

@@ -27,10 +27,13 @@
 // a negated class [^...] includes the line end.
 //
 // Output: the nine tables (equal character sets stored once, equivalent
-// states merged), the class index of the transitions, the start-state names
-// as constants (INITIAL = 0, then 2, 4, ...) and CLASS::yylex, which runs the
-// runtime's driver with a switch over the rule actions; rules with the same
-// action text share one case. The class declares int yylex() override.
+// states merged), the class index of the transitions with the per-state
+// candidate summaries derived from the lists (yyaccept, and yydelta: the
+// index with each target's summary folded in, see TKXScanTables), the
+// start-state names as constants (INITIAL = 0, then 2, 4, ...) and
+// CLASS::yylex, which runs the runtime's driver with a switch over the rule
+// actions; rules with the same action text share one case. The class
+// declares int yylex() override (and the %linescan function, if any).
 #pragma once
 
 #include <bitset>

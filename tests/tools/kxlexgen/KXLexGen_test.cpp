@@ -61,6 +61,14 @@ TEST_P(KXLexerDiscipline, RejectedRuleIsNotOfferedAgainAtShorterLength) {
     EXPECT_EQ(lx.Skipped, "XXX");
 }
 
+TEST_P(KXLexerDiscipline, RejectAfterTheActionReadOnRestoresTheToken) {
+    TTinyLexer& lx = *FLexer;
+    // ~[a-z]* reads the rest of the line, then rejects: its shorter marks are
+    // used up, so the ~ is skipped and the letters scan as an identifier.
+    EXPECT_EQ(lx.ScanLine("~abc+"), (Tokens{{1, 3, tkIdent}, {4, 1, tkPlus}, {5, 0, tkLineEnd}}));
+    EXPECT_EQ(lx.Skipped, "~");
+}
+
 TEST_P(KXLexerDiscipline, LineStartTwin) {
     TTinyLexer& lx = *FLexer;
     EXPECT_EQ(lx.ScanLine("##"), (Tokens{{0, 1, tkHashAtStart}, {1, 1, tkHash}, {2, 0, tkLineEnd}}));
