@@ -360,7 +360,7 @@ int TKXLexer::yyexecute(const TKXScanTables& T, ActionFn&& Action, TokenFn&& Tok
                 // A token that would fill the stack is scanned again below.
                 const uint32_t a0 = acc[entry];
                 int row = entry * classes;
-                int last = entry;
+                int lastRow = row;
                 mc = int((a0 >> 16) & 0x7FFF);
                 if (mc) lastPos = pos;
                 if (a0 & 0x80000000u) {
@@ -372,16 +372,18 @@ int TKXLexer::yyexecute(const TKXScanTables& T, ActionFn&& Action, TokenFn&& Tok
                         const int c = int((e >> 3) & 0x3FF);
                         if (mc + c > yymaxmatch) goto exact;
                         mc += c;
-                        s = next[row + k] - 1;
                         row = int(e >> 13);
                         if (e & 2) {
                             lastPos = pos;
-                            last = s;
+                            lastRow = row;
                         }
                         if (!(e & 4)) break;
                     }
                 }
-                if (lastPos >= 0) lastAcc = acc[last];
+                // States from rows once per token (Classes is a constant of
+                // the generated tables, so these are no real divisions).
+                s = row / classes;
+                if (lastPos >= 0) lastAcc = acc[lastRow / classes];
                 goto counted;
             exact:
                 pos = start;
