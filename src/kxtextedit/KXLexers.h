@@ -25,9 +25,10 @@
 // Cost: the counting path takes one table word per character (the next row
 // and the target's summary); what remains is per token: the branch that ends
 // the token, the action's dispatch and the parser's format fill. On the build
-// machine, short-token C++ text (about 3 bytes a token) went from 65-95 MB/s
-// with the eager driver to 125-155 MB/s (bench/cppscanner_bench, ScanOnly,
-// noisy shared machine).
+// machine, short-token C++ text (about 3 bytes a token) went from 55-95 MB/s
+// with the eager driver to 90-155 MB/s (bench/cppscanner_bench, ScanOnly, the
+// two run in turns on a noisy shared machine; about 1.5 times as fast in
+// every pair), and from 128 to 80 instructions per byte under callgrind.
 #pragma once
 
 #include "platform/core/Classes.h"
