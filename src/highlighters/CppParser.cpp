@@ -24,7 +24,7 @@ void TKXCppParser::Init() {
 }
 
 void TKXCppParser::ParseLine(TKXLineRec* Prev, TKXLineRec* Line) {
-    TKXParser::ParseLine(Prev, Line);
+    ParseLineWith(Prev, Line, [this] { yylexline(); });
     ClearInput();  // the line's text is only valid during the call
 }
 

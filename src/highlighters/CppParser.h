@@ -32,6 +32,9 @@ public:
     void InitFormats() override;
     void ParseLine(TKXLineRec* Prev, TKXLineRec* Line) override;
     int yylex() override;  // generated from CppParser.kxl
+    // The same scanner over the whole line, each token handed to yyput
+    // (generated from CppParser.kxl; ParseLine runs it).
+    void yylexline();
 
     bool ShowCpp() const { return FShowCpp; }
     int BlankCount() const { return FBlankCount; }

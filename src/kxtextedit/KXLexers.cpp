@@ -16,7 +16,27 @@ void TKXLexer::Init() {
     FRetVal = -1;
 }
 
+void TKXLexer::Materialize() {
+    const TKXScanTables& T = *FLazyTables;
+    FLazyTables = nullptr;
+    const int pos = FPos, state = FState;
+    const char cur = FCurChar;
+    // The automaton is deterministic: the same scan from the same entry state
+    // passes the same states and stops at the same place.
+    FPos = FTokenStart;
+    FState = FLazyEntry;
+    FMatchCount = 0;
+    yyscantoken(T);
+    // yyfind's first choice (the rule chosen, FRule) is used up.
+    while (FMatchCount > 0 && FRulePos[FMatchStack[FMatchCount]] == 0) --FMatchCount;
+    FRulePos[FRule] = 0;
+    FPos = pos;
+    FState = state;
+    FCurChar = cur;
+}
+
 void TKXLexer::reject() {
+    if (FLazyTables) Materialize();
     FRejected = true;
     while (yyleng() < FScannedLen) yyget();
     if (FMatchCount > 0) --FMatchCount;

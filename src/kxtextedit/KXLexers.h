@@ -14,11 +14,21 @@
 // Nothing is allocated while scanning: the match stack and the mark array are
 // fixed arrays inside the lexer, and the input is read in place (SetInput).
 //
-// Cost: a character inside a token is one class lookup plus one table step;
-// what remains is per token (choosing the match, the action, the parser's
-// loop), about 25 ns on the build machine, so short-token C++ text scans at
-// 65 to 95 MB/s there while long identifier runs reach 350 MB/s
-// (bench/cppscanner_bench).
+// Three paths run the automaton. With generated tables (class index plus
+// the per-state summaries Accept and Delta) and in-place input the driver
+// does not fill the match stack: it counts the candidates and remembers the
+// last accepting state, whose lowest rule is the top of the stack the eager
+// driver would have built. Only reject needs the stack; it rebuilds it by
+// scanning the token again (Materialize). Without those tables the driver
+// marks and pushes every candidate (in place or through get_char).
+//
+// Cost: the counting path takes one table word per character (the next row
+// and the target's summary); what remains is per token: the branch that ends
+// the token, the action's dispatch and the parser's format fill. On the build
+// machine, short-token C++ text (about 3 bytes a token) went from 55-95 MB/s
+// with the eager driver to 90-155 MB/s (bench/cppscanner_bench, ScanOnly, the
+// two run in turns on a noisy shared machine; about 1.5 times as fast in
+// every pair), and from 128 to 80 instructions per byte under callgrind.
 #pragma once
 
 #include "platform/core/Classes.h"
@@ -76,6 +86,18 @@ struct TKXScanTables {
     int32_t Classes = 0;
     const uint8_t* CharClass = nullptr;
     const uint16_t* Next = nullptr;
+    // Optional summary of each state's candidates, derived from the lists by
+    // the generator: the lowest rule it matches (bits 0-15), how many rules it
+    // matches (bits 16-30), bit 31 set when it has transitions. With it (and
+    // the class index, in-place input and shared lists) the driver counts the
+    // match stack instead of filling it; nullptr: it fills it.
+    const uint32_t* Accept = nullptr;
+    // Optional: the class index with the target's summary folded in, so that
+    // a step needs one lookup. Per state and class (as Next): 0 = none, else
+    // bit 0 set, bit 1 the target matches a rule, bit 2 it has transitions,
+    // bits 3-12 how many rules it matches, bits 13-31 target * Classes.
+    // Needs Accept.
+    const uint32_t* Delta = nullptr;
 };
 
 class TKXLexer : public vcl::TComponent {
@@ -159,7 +181,14 @@ protected:
     // run is scanned as the next token, so every character of a line still
     // gets its format and the end state-range stays usable.
     template <typename ActionFn>
-    int yyexecute(const TKXScanTables& Tables, ActionFn&& Action);
+    int yyexecute(const TKXScanTables& Tables, ActionFn&& Action) {
+        return yyexecute(Tables, Action, [](int) { return false; });
+    }
+    // The same driver for a whole line: after each action that called Return,
+    // Token(value) is asked whether to go on with the next token in the same
+    // call (true) or to return the value (false).
+    template <typename ActionFn, typename TokenFn>
+    int yyexecute(const TKXScanTables& Tables, ActionFn&& Action, TokenFn&& Token);
 
     // In-place input. A line input that holds its line in memory publishes it
     // here; the runtime then reads the characters itself instead of calling
@@ -192,6 +221,13 @@ protected:
         return p == FInputLength + 1 ? '\n' : 0;
     }
 
+    // Runs the automaton from FState, marking and pushing every candidate.
+    void yyscantoken(const TKXScanTables& T);
+    // Fills the match stack and the marks of the current token as the eager
+    // driver would have left them after yyfind's first choice (the counting
+    // path only counted them); reject needs them.
+    void Materialize();
+
     [[noreturn]] static void TooManyRules();
     [[noreturn]] static void MatchStackOverflow();
 
@@ -217,6 +253,14 @@ private:
     const char* FInput = nullptr;
     int32_t FInputLength = 0;
     char FNulAs = 0;
+    // The counting path: the tables of a token whose stack was only counted
+    // (nullptr once it is filled or the next token begins) and its entry state.
+    const TKXScanTables* FLazyTables = nullptr;
+    int32_t FLazyEntry = 0;
+    // CharClass with NUL read as FNulAs, for the tables and NulAs it was made from.
+    const uint8_t* FClassTables = nullptr;
+    char FClassNulAs = 0;
+    uint8_t FClassMap[256];
 };
 
 inline void TKXLexer::yyless(int n) {
@@ -233,6 +277,7 @@ inline void TKXLexer::yynew() {
     FTokenStart = FPos;
     FMatchCount = 0;
     FDone = false;
+    FLazyTables = nullptr;
 }
 
 inline bool TKXLexer::yyfind(int& n) {
@@ -251,12 +296,149 @@ inline bool TKXLexer::yyfind(int& n) {
     return true;
 }
 
-template <typename ActionFn>
-int TKXLexer::yyexecute(const TKXScanTables& T, ActionFn&& Action) {
+inline void TKXLexer::yyscantoken(const TKXScanTables& T) {
+    for (;;) {
+        const int s = FState;
+        const int mlo = T.MatchesLo[s], mhi = T.MatchesHi[s];
+        if (mhi >= mlo && FMatchCount + (mhi - mlo + 1) > yymaxmatch) break;  // cut the token
+        for (int i = T.MarksLo[s], e = T.MarksHi[s]; i <= e; ++i) yymark(T.Marks[i]);
+        for (int i = mhi; i >= mlo; --i) yymatch(T.Matches[i]);
+        int t = T.TransitionsLo[s];
+        const int te = T.TransitionsHi[s];
+        if (t > te) break;
+        yyscan();
+        const uint8_t c = uint8_t(FCurChar);
+        if (T.Next) {
+            const int next = T.Next[s * T.Classes + T.CharClass[c]];
+            if (next == 0) break;
+            FState = next - 1;
+        } else {
+            while (t <= te && !T.Transitions[t].Set->Contains(c)) ++t;
+            if (t > te) break;
+            FState = T.Transitions[t].Target;
+        }
+    }
+}
+
+template <typename ActionFn, typename TokenFn>
+int TKXLexer::yyexecute(const TKXScanTables& T, ActionFn&& Action, TokenFn&& Token) {
+    const bool lazy = FInput && T.Next && T.Accept && T.Marks == T.Matches &&
+                      T.MarksLo == T.MatchesLo && T.MarksHi == T.MatchesHi;
+    if (lazy && (FClassTables != T.CharClass || FClassNulAs != FNulAs)) {
+        // The class of every byte of the line, a NUL inside it read as NulAs.
+        for (int c = 0; c < 256; ++c) FClassMap[c] = T.CharClass[c];
+        FClassMap[0] = T.CharClass[uint8_t(FNulAs)];
+        FClassTables = T.CharClass;
+        FClassNulAs = FNulAs;
+    }
     for (;;) {
         yynew();
-        bool found = false;  // FRule chosen already (the in-place path's yyfind)
-        if (FInput && T.Next) {
+        // 1: FRule chosen already; -1: known that nothing matched; 0: yyfind decides.
+        int found = 0;
+        if (lazy) {
+            // In place with the class index: the match stack is only counted.
+            // The candidates are the rules of the states passed, pushed in
+            // scan order, so the top is the lowest rule of the last accepting
+            // state, cut back to where it accepted. A reject rebuilds the
+            // stack (Materialize) and goes on as the eager path would.
+            const char* const in = FInput;
+            const int n = FInputLength;
+            const uint8_t* const cmap = FClassMap;
+            const uint8_t* const cls = T.CharClass;
+            const uint32_t* const acc = T.Accept;
+            const uint16_t* const next = T.Next;
+            const int classes = T.Classes;
+            const int start = FTokenStart;
+            int pos = start;
+            const int entry = FState;
+            int s = entry;
+            int mc = 0;
+            int lastPos = -1;
+            uint32_t lastAcc = 0;
+            if (const uint32_t* const delta = T.Delta) {
+                // One lookup per step: the next row and the target's summary
+                // come in one word, so the step's chain is a load and a shift.
+                // A token that would fill the stack is scanned again below.
+                const uint32_t a0 = acc[entry];
+                int row = entry * classes;
+                int lastRow = row;
+                mc = int((a0 >> 16) & 0x7FFF);
+                if (mc) lastPos = pos;
+                if (a0 & 0x80000000u) {
+                    for (;;) {
+                        const int k = pos < n ? cmap[uint8_t(in[pos])] : cls[pos == n ? '\n' : 0];
+                        ++pos;
+                        const uint32_t e = delta[row + k];
+                        if (!e) break;
+                        const int c = int((e >> 3) & 0x3FF);
+                        if (mc + c > yymaxmatch) goto exact;
+                        mc += c;
+                        row = int(e >> 13);
+                        if (e & 2) {
+                            lastPos = pos;
+                            lastRow = row;
+                        }
+                        if (!(e & 4)) break;
+                    }
+                }
+                // States from rows once per token (Classes is a constant of
+                // the generated tables, so these are no real divisions).
+                s = row / classes;
+                if (lastPos >= 0) lastAcc = acc[lastRow / classes];
+                goto counted;
+            exact:
+                pos = start;
+                s = entry;
+                mc = 0;
+                lastPos = -1;
+            }
+            for (;;) {
+                const uint32_t a = acc[s];
+                const int cnt = int((a >> 16) & 0x7FFF);
+                const uint16_t* const row = next + s * classes;
+                int t;
+                for (;;) {
+                    if (cnt) {
+                        if (mc + cnt > yymaxmatch) goto counted;
+                        mc += cnt;
+                        lastPos = pos;
+                        lastAcc = a;
+                    }
+                    if (!(a & 0x80000000u)) goto counted;
+                    const int k = pos < n ? cmap[uint8_t(in[pos])] : cls[pos == n ? '\n' : 0];
+                    ++pos;
+                    t = row[k];
+                    if (t != s + 1) break;
+                }
+                if (t == 0) break;
+                s = t - 1;
+            }
+        counted:
+            if (pos > start) {
+                const int p = pos - 1;
+                FCurChar = p < n ? (in[p] ? in[p] : FNulAs) : p == n ? '\n' : 0;
+            }
+            FState = s;
+            FMatchCount = mc;
+            FRejected = false;
+            if (lastPos > start) {
+                FScannedLen = pos - start;
+                FPos = lastPos;
+                FRule = int(lastAcc & 0xFFFF);
+                const int p = lastPos - 1;
+                FLastChar = p < n ? (in[p] ? in[p] : FNulAs) : p == n ? '\n' : 0;
+                FLazyTables = &T;
+                FLazyEntry = entry;
+                found = 1;
+            } else {
+                // Every candidate was marked at length 0: yyfind pops them all.
+                FMatchCount = 0;
+                FPos = start;
+                FLastChar = 0;
+                found = -1;
+            }
+        } else if (FInput && T.Next) {
+
             // In place, with the class index. Everything the loop touches is
             // held in locals: stores to the mark array could otherwise alias
             // the counters and force them through memory on every character.
@@ -354,34 +536,14 @@ int TKXLexer::yyexecute(const TKXScanTables& T, ActionFn&& Action) {
                 rulepos[top] = 0;
                 FRule = top;
                 FLastChar = yycharat(FPos);
-                found = true;
+                found = 1;
             }
         } else {
-            for (;;) {
-                const int s = FState;
-                const int mlo = T.MatchesLo[s], mhi = T.MatchesHi[s];
-                if (mhi >= mlo && FMatchCount + (mhi - mlo + 1) > yymaxmatch) break;  // cut the token
-                for (int i = T.MarksLo[s], e = T.MarksHi[s]; i <= e; ++i) yymark(T.Marks[i]);
-                for (int i = mhi; i >= mlo; --i) yymatch(T.Matches[i]);
-                int t = T.TransitionsLo[s];
-                const int te = T.TransitionsHi[s];
-                if (t > te) break;
-                yyscan();
-                const uint8_t c = uint8_t(FCurChar);
-                if (T.Next) {
-                    const int next = T.Next[s * T.Classes + T.CharClass[c]];
-                    if (next == 0) break;
-                    FState = next - 1;
-                } else {
-                    while (t <= te && !T.Transitions[t].Set->Contains(c)) ++t;
-                    if (t > te) break;
-                    FState = T.Transitions[t].Target;
-                }
-            }
+            yyscantoken(T);
         }
         for (;;) {
-            if (found || yyfind(FRule)) {
-                found = false;
+            if (found > 0 || (found == 0 && yyfind(FRule))) {
+                found = 0;
                 Action(FRule);
                 if (FRejected) continue;
             } else if (!yydefault() && yywrap()) {
@@ -390,7 +552,7 @@ int TKXLexer::yyexecute(const TKXScanTables& T, ActionFn&& Action) {
             }
             break;
         }
-        if (FDone) return FRetVal;
+        if (FDone && !Token(FRetVal)) return FRetVal;
     }
 }
 

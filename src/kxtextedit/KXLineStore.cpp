@@ -138,6 +138,7 @@ void TKXLineStore::Clear() {
     FResultIndex.clear();
     FResultIndex.emplace(TKXParseResult{}, 0u);
     FLastResult = 0;
+    for (TCachedResult& c : FResultCache) c = TCachedResult{};
 }
 
 int TKXLineStore::FindBlock(int line) const {
@@ -163,8 +164,11 @@ void TKXLineStore::Renumber(size_t fromBlock) {
 
 uint32_t TKXLineStore::Intern(const TKXParseResult& r) {
     if (FResults[FLastResult] == r) return FLastResult;
+    TCachedResult& c = FResultCache[THash()(r) % kResultCacheSize];
+    if (c.Index != 0 && c.Result == r) return FLastResult = c.Index;
     auto [it, added] = FResultIndex.emplace(r, uint32_t(FResults.size()));
     if (added) FResults.push_back(r);
+    if (it->second != 0) c = TCachedResult{r, it->second};
     return FLastResult = it->second;
 }
 
@@ -208,12 +212,15 @@ TKXParseResult TKXLineStore::Parse(int i) const {
 void TKXLineStore::SetParse(int i, const TKXParseResult& r) {
     uint32_t idx = Intern(r);
     int b = FindBlock(i);
-    TBlock& B = *FBlocks[size_t(b)];
+    SetParseIn(*FBlocks[size_t(b)], size_t(i - FStart[size_t(b)]), idx);
+}
+
+void TKXLineStore::SetParseIn(TBlock& B, size_t k, uint32_t idx) {
     if (B.Res.empty()) {
         if (idx == 0) return;
         B.Res.assign(size_t(B.N()), 0u);
     }
-    B.Res[size_t(i - FStart[size_t(b)])] = idx;
+    B.Res[k] = idx;
 }
 
 uint8_t TKXLineStore::Mark(int i, TMark m) const {
@@ -244,8 +251,10 @@ int TKXLineStore::FindMark(TMark m, uint8_t v) const {
 
 TKXLineRec TKXLineStore::Record(int i) {
     int b = FindBlock(i);
-    TBlock& B = *FBlocks[size_t(b)];
-    size_t k = size_t(i - FStart[size_t(b)]);
+    return RecordIn(*FBlocks[size_t(b)], size_t(i - FStart[size_t(b)]));
+}
+
+TKXLineRec TKXLineStore::RecordIn(TBlock& B, size_t k) {
     TKXLineRec r;
     r.Text = B.Text + B.Off[k];
     r.Length = B.Len(int(k));
@@ -268,6 +277,25 @@ TKXLineRec TKXLineStore::Record(int i) {
 void TKXLineStore::StoreRecord(int i, const TKXLineRec& r) {
     SetFlags(i, r.Flags);
     SetParse(i, TKXParseResult{r.EndState, r.Level});
+}
+
+void TKXLineStore::ParseLines(int first, int last, TParseFn Parse, void* Ctx) {
+    TKXLineRec prev;
+    if (first > 0) prev = Record(first - 1);
+    for (int i = first; i <= last;) {
+        const int b = FindBlock(i);
+        TBlock& B = *FBlocks[size_t(b)];
+        const int base = FStart[size_t(b)];
+        const int end = std::min(last, base + B.N() - 1);
+        for (; i <= end; ++i) {
+            const size_t k = size_t(i - base);
+            TKXLineRec rec = RecordIn(B, k);
+            Parse(Ctx, i > 0 ? &prev : nullptr, &rec);
+            B.Flags[k] = rec.Flags;
+            SetParseIn(B, k, Intern(TKXParseResult{rec.EndState, rec.Level}));
+            prev = rec;
+        }
+    }
 }
 
 void TKXLineStore::Splice(int i, int x, int delCount, std::string_view ins) {

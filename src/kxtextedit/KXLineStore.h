@@ -63,6 +63,12 @@ public:
     TKXLineRec Record(int i);
     // Writes back what a parser may change in a record: flags and parse result.
     void StoreRecord(int i, const TKXLineRec& r);
+    // Parses lines first..last in order: Parse(Ctx, Prev, Line) gets records
+    // for the line before (nullptr before line 0) and the line, and what it
+    // may change is stored as StoreRecord does. Parse must not change the
+    // store. One block lookup per block instead of several per line.
+    using TParseFn = void (*)(void* Ctx, TKXLineRec* Prev, TKXLineRec* Line);
+    void ParseLines(int first, int last, TParseFn Parse, void* Ctx);
 
     // Replaces delCount bytes at x of line i with ins.
     void Splice(int i, int x, int delCount, std::string_view ins);
@@ -98,11 +104,20 @@ private:
     };
     std::unordered_map<TKXParseResult, uint32_t, THash> FResultIndex;
     uint32_t FLastResult = 0;
+    // Recently interned results by hash, so that most lines skip the map.
+    struct TCachedResult {
+        TKXParseResult Result;
+        uint32_t Index = 0;  // 0: empty (result 0 is found by FLastResult or the map)
+    };
+    static constexpr size_t kResultCacheSize = 64;
+    TCachedResult FResultCache[kResultCacheSize];
     // Loading state.
     TBlock* FLoadBlock = nullptr;
     bool FLoadLineOpen = false;
 
     int FindBlock(int line) const; // block index holding line
+    TKXLineRec RecordIn(TBlock& B, size_t k);
+    void SetParseIn(TBlock& B, size_t k, uint32_t idx);
     uint32_t Intern(const TKXParseResult& r);
     void Renumber(size_t fromBlock);
     void SplitIfLarge(size_t b);

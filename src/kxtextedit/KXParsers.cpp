@@ -429,11 +429,6 @@ constexpr TKXScanTables PlainTables{
     4,           1,           PlainMarks,  PlainMatches, PlainTransitions, PlainRuleLo,
     PlainRuleHi, PlainRuleLo, PlainRuleHi, PlainTransLo, PlainTransHi};
 
-// Consecutive yylex calls that may leave the scan position unmoved (actions
-// that switch the start state and rescan) before the line parser steps over
-// one character to guarantee progress.
-constexpr int MaxStalledTokens = 64;
-
 } // namespace
 
 TKXParser::TKXParser(TComponent* AOwner)
@@ -579,7 +574,7 @@ int TKXParser::yylex() {
     });
 }
 
-void TKXParser::ParseLine(TKXLineRec* Prev, TKXLineRec* Line) {
+void TKXParser::BeginParseLine(TKXLineRec* Prev, TKXLineRec* Line) {
     SetLine(Prev, Line);
     if (Prev && Prev->EndState.Known()) {
         StartStateRange(Prev->EndState.Cookies());
@@ -591,37 +586,34 @@ void TKXParser::ParseLine(TKXLineRec* Prev, TKXLineRec* Line) {
         Line->Level = Prev ? Prev->Level : 0;
     }
     Line->Flags = 0;
+    FBefore = FPos;
+    FStalled = 0;
+}
+
+// A scanner fault (its tables name a rule the runtime cannot hold): the rest
+// of the line paints as text and the state stays as it was, so painting and
+// the following lines go on.
+void TKXParser::ScanFault(const char* Message) {
+    OutputDebugString(Format("FEHLER: %s (%s), Zeile ab Spalte %d als Text", Message, ClassName(),
+                             FTokenStart));
+    const int len = FLine->Length;
+    const int s = std::clamp(FTokenStart, 0, len);
+    if (s < len) std::memset(FLine->Formats + s, NORMALTEXT_FORMAT, size_t(len - s));
+}
+
+void TKXParser::EndParseLine() {
+    TKXLineRec* Line = FLine;
     const int len = Line->Length;
-    int stalled = 0;
-    try {
-        while (!eol()) {
-            const int before = FPos;
-            const int b = yylex();
-            const int e = std::min(FPos, len);
-            const int s = FTokenStart;
-            if (s >= 0 && s < e) std::memset(Line->Formats + s, uint8_t(b), size_t(e - s));
-            if (FPos > before)
-                stalled = 0;
-            else if (++stalled > MaxStalledTokens) {
-                get_char();
-                stalled = 0;
-            }
-        }
-    } catch (const EKXLexerError& e) {
-        // A scanner fault (its tables name a rule the runtime cannot hold):
-        // the rest of the line paints as text and the state stays as it was,
-        // so painting and the following lines go on.
-        OutputDebugString(Format("FEHLER: %s (%s), Zeile ab Spalte %d als Text", e.Message(),
-                                 ClassName(), FTokenStart));
-        const int s = std::clamp(FTokenStart, 0, len);
-        if (s < len) std::memset(Line->Formats + s, NORMALTEXT_FORMAT, size_t(len - s));
-    }
     Line->EndState = TKXStateRange::FromCookies(GetyyStateRange());
     if (len > 0 && std::memchr(Line->Text, '\t', size_t(len))) Line->Flags |= lfHasTab;
     FLine = nullptr;
     FPrevLine = nullptr;
     FText = nullptr;
     FLength = -1;
+}
+
+void TKXParser::ParseLine(TKXLineRec* Prev, TKXLineRec* Line) {
+    ParseLineWith(Prev, Line, [this] { yyput(yylex()); });
 }
 
 // ---- the registry

@@ -17,7 +17,9 @@
 #include "platform/core/Collections.h"
 #include "platform/core/Graphics.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -304,6 +306,33 @@ public:
     uint8_t READONLYLINE_FORMAT = 0;
 
 protected:
+    // ParseLine with the token loop given: Scan() is called while the line is
+    // not consumed and hands every token to yyput (a scanner's line scan).
+    template <typename ScanFn>
+    void ParseLineWith(TKXLineRec* Prev, TKXLineRec* Line, ScanFn&& Scan);
+    // One token of value b from FTokenStart to FPos: fills its format bytes,
+    // steps over a character after too many tokens that did not move;
+    // false once the line is consumed.
+    bool yyput(int b) {
+        const int e = std::min(FPos, FLength);
+        const int s = FTokenStart;
+        if (s >= 0 && s < e) {
+            uint8_t* f = FLine->Formats + s;
+            // Most tokens are a few bytes: a loop is cheaper than a call.
+            if (e - s <= 16)
+                for (int i = 0, n = e - s; i < n; ++i) f[i] = uint8_t(b);
+            else
+                std::memset(f, uint8_t(b), size_t(e - s));
+        }
+        if (FPos > FBefore)
+            FStalled = 0;
+        else if (++FStalled > MaxStalledTokens) {
+            get_char();
+            FStalled = 0;
+        }
+        FBefore = FPos;
+        return !eol();
+    }
     void SetLanguageName(std::string_view Name) { FLanguageName = Name; }
     void SetBraces(const TKXCharSet& All, const TKXCharSet& Open, const TKXCharSet& Close);
     // The records being parsed (valid only inside ParseLine).
@@ -311,6 +340,16 @@ protected:
     TKXLineRec* PrevLine() const { return FPrevLine; }
 
 private:
+    // Consecutive tokens that may leave the scan position unmoved (actions
+    // that switch the start state and rescan) before the line parser steps
+    // over one character to guarantee progress.
+    static constexpr int MaxStalledTokens = 64;
+    void BeginParseLine(TKXLineRec* Prev, TKXLineRec* Line);
+    void ScanFault(const char* Message);
+    void EndParseLine();
+
+    int FBefore = 0;   // scan position after the previous token
+    int FStalled = 0;  // tokens in a row that did not move it
     std::unique_ptr<TKXFormatCollection> FFormatCollection;
     std::string FLanguageName;
     TKXLineRec* FLine = nullptr;
@@ -321,6 +360,17 @@ private:
     TKXCharSet FOpenBraces{};
     TKXCharSet FCloseBraces{};
 };
+
+template <typename ScanFn>
+void TKXParser::ParseLineWith(TKXLineRec* Prev, TKXLineRec* Line, ScanFn&& Scan) {
+    BeginParseLine(Prev, Line);
+    try {
+        while (!eol()) Scan();
+    } catch (const EKXLexerError& e) {
+        ScanFault(e.Message().c_str());
+    }
+    EndParseLine();
+}
 
 // A character set from the characters of Chars.
 TKXCharSet MakeCharSet(std::string_view Chars);

@@ -182,14 +182,12 @@ void TKXTextDocument::ParseRun(int first, int last) {
         }
         return;
     }
-    TKXLineRec prev;
-    if (first > 0) prev = FLines.Record(first - 1);
-    for (int i = first; i <= last; ++i) {
-        TKXLineRec rec = FLines.Record(i);
-        parser->ParseLine(i > 0 ? &prev : nullptr, &rec);
-        FLines.StoreRecord(i, rec);
-        prev = rec;
-    }
+    FLines.ParseLines(
+        first, last,
+        [](void* p, TKXLineRec* Prev, TKXLineRec* Line) {
+            static_cast<TKXParser*>(p)->ParseLine(Prev, Line);
+        },
+        parser);
 }
 
 int TKXTextDocument::ValidateLines(int Start, bool Reset) {

@@ -551,10 +551,21 @@ TEST(KXParsers, NulInsideAStringKeepsTheStringOpenAcrossLines) {
 }
 
 TEST(KXParsers, BytesOfNoTokenKeepTheirFormat) {
-    TQuoteParser p;
-    Line l("a##b", 7);
-    p.ParseLine(nullptr, &l.Rec);
-    EXPECT_EQ(l.Runs(), "0:1 7:2 0:1");
+    // Skipped bytes at the line's start, inside and at its end, next to
+    // tokens of one byte and of many.
+    const std::pair<const char*, const char*> cases[] = {
+        {"a##b", "0:1 7:2 0:1"},
+        {"#abcdefgh##ijklmnopqrstu##v#", "7:1 0:8 7:2 0:13 7:2 0:1 7:1"},
+        {"abcdefghijklmno#", "0:15 7:1"},
+        {"#\"bcdefghijklmno\"#", "7:1 15:16 7:1"},
+    };
+    for (const auto& [text, runs] : cases) {
+        SCOPED_TRACE(text);
+        TQuoteParser p;
+        Line l(text, 7);
+        p.ParseLine(nullptr, &l.Rec);
+        EXPECT_EQ(l.Runs(), runs);
+    }
 }
 
 TEST(KXParsers, PredecessorWithoutStateStartsAfresh) {

@@ -432,6 +432,12 @@ void TGenerator::Parse(std::string_view text) {
                     if (!IsIdentChar(c) && c != ':') fail(0, "bad class name '" + std::string(rest) + "'");
                 if (!FRules.ClassName.empty()) fail(0, "second %class directive");
                 FRules.ClassName = rest;
+            } else if (word == "%linescan") {
+                if (rest.empty() || !IsIdentStart(rest[0]) ||
+                    !std::all_of(rest.begin(), rest.end(), [](char c) { return IsIdentChar(c); }))
+                    fail(0, "bad function name after %linescan");
+                if (!FRules.LineScan.empty()) fail(0, "second %linescan directive");
+                FRules.LineScan = rest;
             } else if (word == "%start") {
                 if (rest.empty()) fail(0, "missing start state names after %start");
                 std::istringstream names{std::string(rest)};
@@ -892,12 +898,49 @@ std::string TGenerator::Emit(const std::string& outputName, bool Index) const {
         for (size_t i = 0; i < S.Next.size(); ++i)
             o << (i % size_t(S.Classes) ? "" : "\n    ") << S.Next[i] << ",";
         o << "\n};\n";
+        if (shared) {
+            // Per state: lowest rule matched, number of rules matched, whether
+            // it moves (see TKXScanTables::Accept).
+            o << "constexpr uint32_t yyaccept[] = {";
+            for (int st = 0; st < S.States; ++st) {
+                const int lo = S.MatchesLo[size_t(st)], hi = S.MatchesHi[size_t(st)];
+                uint32_t a = hi >= lo ? uint32_t(S.Matches[size_t(lo)]) | (uint32_t(hi - lo + 1) << 16) : 0u;
+                if (S.TransLo[size_t(st)] <= S.TransHi[size_t(st)]) a |= 0x80000000u;
+                o << (st % 8 ? " " : "\n    ") << "0x" << std::hex << a << std::dec << "u,";
+            }
+            o << "\n};\n";
+        }
+    }
+    // The class index with each target's summary folded in (see
+    // TKXScanTables::Delta), when the rows and counts fit its fields.
+    int maxCount = 0;
+    for (int st = 0; st < S.States; ++st)
+        maxCount = std::max(maxCount, S.MatchesHi[size_t(st)] - S.MatchesLo[size_t(st)] + 1);
+    const bool delta = index && shared && int64_t(S.States) * S.Classes < (int64_t(1) << 19) && maxCount < 1024;
+    if (delta) {
+        o << "constexpr uint32_t yydelta[] = {";
+        for (size_t i = 0; i < S.Next.size(); ++i) {
+            uint32_t e = 0;
+            if (const int t = S.Next[i]) {
+                const size_t ts = size_t(t - 1);
+                const int cnt = S.MatchesHi[ts] - S.MatchesLo[ts] + 1;
+                e = 1u | (cnt > 0 ? 2u : 0u) | (S.TransLo[ts] <= S.TransHi[ts] ? 4u : 0u) |
+                    (uint32_t(std::max(cnt, 0)) << 3) | (uint32_t(ts) * uint32_t(S.Classes) << 13);
+            }
+            o << (i % size_t(S.Classes) ? " " : "\n    ") << e << "u,";
+        }
+        o << "\n};\n";
     }
     o << "constexpr kx::TKXScanTables yytables = {" << S.States << ", " << S.StartStates
       << ", yymarks, yymatches, yytransitions,\n    yymarkslo, yymarkshi, yymatcheslo, "
          "yymatcheshi, yytranslo, yytranshi, "
-      << (index ? std::to_string(S.Classes) + ", yycharclass, yynext" : "0, nullptr, nullptr")
+      << (index ? std::to_string(S.Classes) + ", yycharclass, yynext" + (shared ? ", yyaccept" : ", nullptr") +
+                   (delta ? ", yydelta" : ", nullptr")
+               : "0, nullptr, nullptr, nullptr, nullptr")
       << "};\n\n} // namespace\n\n";
+    // The action routine; yylex returns after each token, the line scan (when
+    // asked for) hands each token to the parser's yyput and goes on.
+    const size_t actionsAt = size_t(o.tellp());
     o << "int " << FRules.ClassName << "::yylex() {\n"
       << "    return yyexecute(yytables, [this](int yyrule) {\n        switch (yyrule) {\n";
     // Rules with the same action text share one case: fewer distinct jump
@@ -924,6 +967,26 @@ std::string TGenerator::Emit(const std::string& outputName, bool Index) const {
         o << "            break;\n";
     }
     o << "        default: break;\n        }\n    });\n}\n";
+    if (!FRules.LineScan.empty()) {
+        std::string body = o.str().substr(actionsAt);
+        const std::string head = "int " + FRules.ClassName + "::yylex() {\n";
+        const std::string tail = "    });\n}\n";
+        body = "void " + FRules.ClassName + "::" + FRules.LineScan + "() {\n" + body.substr(head.size());
+        body = body.substr(0, body.size() - tail.size()) + "    }, [this](int yyvalue) { return yyput(yyvalue); });\n}\n";
+        body.replace(body.find("    return yyexecute("), 11, "    ");
+        o << "\n" << body;
+        // The #line directives that point back into this file count its lines anew.
+        std::string all = o.str();
+        o.str("");
+        std::istringstream lines(all);
+        int n = 0;
+        for (std::string l; std::getline(lines, l);) {
+            ++n;
+            if (l.rfind("#line ", 0) == 0 && l.find(Quote(outputName)) != std::string::npos)
+                l = "#line " + std::to_string(n + 1) + " " + Quote(outputName);
+            o << l << "\n";
+        }
+    }
     if (!FRules.Epilogue.empty()) {
         o << "#line " << FRules.EpilogueLine << " " << Quote(FRules.FileName) << "\n" << FRules.Epilogue;
     }

@@ -6,6 +6,9 @@
 //
 //   // comment lines and blank lines are ignored outside actions
 //   %class kx::TKXCppParser        the class whose yylex is generated
+//   %linescan yylexline            also generate void CLASS::yylexline(): the
+//                                  same scanner run over the whole line, each
+//                                  token handed to the parser's yyput
 //   %start CODE LINECOMMENT        start states 2, 4, ... (INITIAL is 0)
 //   %{ ... %}                      code copied to the top of the output
 //   DIGIT   [0-9]                  a named pattern, used as {DIGIT}
@@ -24,10 +27,13 @@
 // a negated class [^...] includes the line end.
 //
 // Output: the nine tables (equal character sets stored once, equivalent
-// states merged), the class index of the transitions, the start-state names
-// as constants (INITIAL = 0, then 2, 4, ...) and CLASS::yylex, which runs the
-// runtime's driver with a switch over the rule actions; rules with the same
-// action text share one case. The class declares int yylex() override.
+// states merged), the class index of the transitions with the per-state
+// candidate summaries derived from the lists (yyaccept, and yydelta: the
+// index with each target's summary folded in, see TKXScanTables), the
+// start-state names as constants (INITIAL = 0, then 2, 4, ...) and
+// CLASS::yylex, which runs the runtime's driver with a switch over the rule
+// actions; rules with the same action text share one case. The class
+// declares int yylex() override (and the %linescan function, if any).
 #pragma once
 
 #include <bitset>
@@ -65,6 +71,7 @@ struct TRule {
 struct TRuleFile {
     std::string FileName;
     std::string ClassName;
+    std::string LineScan;  // %linescan: name of the whole-line scan, empty: none
     std::vector<std::string> StartNames;  // index 0 is INITIAL
     std::string Prologue, Epilogue;
     int PrologueLine = 0, EpilogueLine = 0;

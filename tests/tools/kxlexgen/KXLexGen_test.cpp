@@ -61,6 +61,14 @@ TEST_P(KXLexerDiscipline, RejectedRuleIsNotOfferedAgainAtShorterLength) {
     EXPECT_EQ(lx.Skipped, "XXX");
 }
 
+TEST_P(KXLexerDiscipline, RejectAfterTheActionReadOnRestoresTheToken) {
+    TTinyLexer& lx = *FLexer;
+    // ~[a-z]* reads the rest of the line, then rejects: its shorter marks are
+    // used up, so the ~ is skipped and the letters scan as an identifier.
+    EXPECT_EQ(lx.ScanLine("~abc+"), (Tokens{{1, 3, tkIdent}, {4, 1, tkPlus}, {5, 0, tkLineEnd}}));
+    EXPECT_EQ(lx.Skipped, "~");
+}
+
 TEST_P(KXLexerDiscipline, LineStartTwin) {
     TTinyLexer& lx = *FLexer;
     EXPECT_EQ(lx.ScanLine("##"), (Tokens{{0, 1, tkHashAtStart}, {1, 1, tkHash}, {2, 0, tkLineEnd}}));
@@ -279,6 +287,8 @@ const TBadCase kBadCases[] = {
     {"BarOnLastRule", "%class T\n%%\na Return(1);\nb |\n", 4, 0, "'|' on the last rule: no next action"},
     {"TextAfterAction", "%class T\n%%\na { Return(1); } x\n", 3, 0, "unexpected text after the action"},
     {"StartTwice", "%class T\n%start A A\n%%\n", 2, 0, "start state 'A' declared twice"},
+    {"LineScanTwice", "%class T\n%linescan a\n%linescan b\n%%\n", 3, 0, "second %linescan directive"},
+    {"LineScanName", "%class T\n%linescan 1x\n%%\n", 2, 0, "bad function name after %linescan"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, KXLexGenErrors, testing::ValuesIn(kBadCases),
