@@ -5,7 +5,6 @@
 #include "Corpus.h"
 
 #include <benchmark/benchmark.h>
-
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -17,8 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <vector>
 #include <string>
+#include <vector>
 
 extern char** environ;
 
@@ -42,8 +41,8 @@ double RunOnce(const std::string& exe, const std::string& file, const std::strin
     std::string cfg = "XDG_CONFIG_HOME=" + configDir;
     std::string data = "XDG_DATA_HOME=" + configDir;
     std::string run = "XDG_RUNTIME_DIR=" + configDir;
-    std::vector<std::string> envs = {"QT_QPA_PLATFORM=offscreen", "KESTRIX_EXIT_AFTER_FIRST_PAINT=1",
-                                     cfg, data, run};
+    std::vector<std::string> envs = {"QT_QPA_PLATFORM=offscreen",
+                                     "KESTRIX_EXIT_AFTER_FIRST_PAINT=1", cfg, data, run};
     for (char** e = environ; *e; ++e) {
         std::string_view v(*e);
         if (v.starts_with("QT_QPA_PLATFORM=") || v.starts_with("XDG_CONFIG_HOME=") ||
@@ -70,7 +69,8 @@ double RunOnce(const std::string& exe, const std::string& file, const std::strin
     pollfd p{out[0], POLLIN, 0};
     char buf[256];
     if (poll(&p, 1, 60000) > 0 && read(out[0], buf, sizeof buf) > 0)
-        ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                 .count();
     close(out[0]);
     kill(pid, SIGTERM);
     int status;
@@ -103,7 +103,10 @@ void BM_StartupToFirstPaint10MB(benchmark::State& state) {
     std::filesystem::remove(file);
     std::filesystem::remove_all(configDir);
 }
-BENCHMARK(BM_StartupToFirstPaint10MB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StartupToFirstPaint10MB)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 } // namespace
 

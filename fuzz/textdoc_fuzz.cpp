@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!d->CheckInvariants().empty()) std::abort();
     }
     vcl::TPoint s, e;
-    while (d->Undo(s, e)) {}
+    while (d->Undo(s, e)) {
+    }
     std::string after;
     for (int i = 0; i < d->Count(); ++i) after.append(d->GetLine(i)).push_back('\n');
     if (after != before) std::abort();

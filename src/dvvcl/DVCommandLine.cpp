@@ -38,11 +38,15 @@ const FlagWord* FindFlag(std::string_view word) {
 
 } // namespace
 
-bool IsCommandLineFlag(std::string_view Word) { return FindFlag(Word) != nullptr; }
+bool IsCommandLineFlag(std::string_view Word) {
+    return FindFlag(Word) != nullptr;
+}
 
 void TCommandLineInfo::ParseParam(std::string_view Param, bool Flag, bool Last) {
-    if (Flag) ParseParamFlag(Param);
-    else ParseParamNotFlag(Param);
+    if (Flag)
+        ParseParamFlag(Param);
+    else
+        ParseParamNotFlag(Param);
     ParseLast(Last);
 }
 
@@ -56,9 +60,12 @@ void TCommandLineInfo::ParseParamNotFlag(std::string_view Param) {
         return;
     }
     if (StartAction != saFilePrintTo) return;
-    if (PrinterName.empty()) PrinterName = Param;
-    else if (DriverName.empty()) DriverName = Param;
-    else if (PortName.empty()) PortName = Param;
+    if (PrinterName.empty())
+        PrinterName = Param;
+    else if (DriverName.empty())
+        DriverName = Param;
+    else if (PortName.empty())
+        PortName = Param;
 }
 
 void TCommandLineInfo::ParseLast(bool Last) {
@@ -71,10 +78,12 @@ void ParseCommandLineArgs(TCommandLineInfo& Info, const std::vector<std::string>
         bool last = i + 1 == Args.size();
         // "-" always introduces a flag; "/" only before a flag word, since it
         // also begins every absolute path.
-        if (!a.empty() && a[0] == '-') Info.ParseParam(a.substr(1), true, last);
+        if (!a.empty() && a[0] == '-')
+            Info.ParseParam(a.substr(1), true, last);
         else if (!a.empty() && a[0] == '/' && IsCommandLineFlag(a.substr(1)))
             Info.ParseParam(a.substr(1), true, last);
-        else Info.ParseParam(a, false, last);
+        else
+            Info.ParseParam(a, false, last);
     }
 }
 

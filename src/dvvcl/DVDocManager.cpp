@@ -1,11 +1,11 @@
 #include "dvvcl/DVDocManager.h"
 
 #include "dvvcl/DVForms.h"
+#include "dvvcl/DVPlatform.h"
 #include "dvvcl/DVUtils.h"
 #include "dvvcl/DVViews.h"
 #include "platform/core/Debug.h"
 #include "platform/core/Files.h"
-#include "dvvcl/DVPlatform.h"
 
 #include <algorithm>
 
@@ -46,7 +46,8 @@ void Diagnostic(const vcl::TObject* who, std::string_view text) {
 
 void RegisterDocManagerEvents(vcl::TClass EventsClass) {
     auto& l = EventClasses();
-    if (EventsClass && std::find(l.begin(), l.end(), EventsClass) == l.end()) l.push_back(EventsClass);
+    if (EventsClass && std::find(l.begin(), l.end(), EventsClass) == l.end())
+        l.push_back(EventsClass);
 }
 
 void UnregisterDocManagerEvents(vcl::TClass EventsClass) {
@@ -54,11 +55,17 @@ void UnregisterDocManagerEvents(vcl::TClass EventsClass) {
     l.erase(std::remove(l.begin(), l.end(), EventsClass), l.end());
 }
 
-void RegisterFileNewDialog(vcl::TClass DialogClass) { FileNewDialogClass() = DialogClass; }
+void RegisterFileNewDialog(vcl::TClass DialogClass) {
+    FileNewDialogClass() = DialogClass;
+}
 
-void RegisterSaveChangesDialog(vcl::TClass DialogClass) { SaveChangesClass() = DialogClass; }
+void RegisterSaveChangesDialog(vcl::TClass DialogClass) {
+    SaveChangesClass() = DialogClass;
+}
 
-vcl::TClass SaveChangesDialogClass() { return SaveChangesClass(); }
+vcl::TClass SaveChangesDialogClass() {
+    return SaveChangesClass();
+}
 
 bool TCustomDVFileNewDialog::Execute() {
     if (!FTemplate && DocManager().DocTemplateCount() > 0) FTemplate = DocManager().DocTemplates(0);
@@ -70,7 +77,9 @@ TDocManager& DocManager() {
     return *gManager;
 }
 
-TDocManager* DocManagerInstance() { return gManager; }
+TDocManager* DocManagerInstance() {
+    return gManager;
+}
 
 void FreeDocManager() {
     if (gManager) vcl::Free(gManager);
@@ -81,7 +90,8 @@ void FreeDocManager() {
 TDocManager::TDocManager() : TComponent(nullptr) {
     gManager = this;
     FPreviousServices = SetDocServices(this);
-    FHookId = vcl::Application()->HookMainWindow([this](vcl::TMessage& m) { return AppWindowHook(m); });
+    FHookId =
+        vcl::Application()->HookMainWindow([this](vcl::TMessage& m) { return AppWindowHook(m); });
     FPreviousIdle = vcl::Application()->OnIdle;
     vcl::Application()->OnIdle = [this](vcl::TObject* sender, bool& done) {
         Idle();
@@ -158,12 +168,14 @@ TCustomDocument* TDocManager::OpenDocumentFile(std::string_view FileName, bool A
     }
     if (open) {
         if (open->GetViewCount() == 0) {
-            vcl::OutputDebugString("FEHLER: Kann keine View für ein Dokument zum aktivieren finden");
+            vcl::OutputDebugString(
+                "FEHLER: Kann keine View für ein Dokument zum aktivieren finden");
         } else if (TCustomDVForm* f = FrameOfView(open->GetViews(0))) {
             f->ShowFrame();
             AddToRecentFileList(FileName);
         } else {
-            vcl::OutputDebugString("FEHLER: Kann kein Frame für ein Dokument zum aktivieren finden");
+            vcl::OutputDebugString(
+                "FEHLER: Kann kein Frame für ein Dokument zum aktivieren finden");
         }
         return open;
     }
@@ -186,7 +198,8 @@ TCustomDocument* TDocManager::OpenDocumentFile(std::string_view FileName, bool A
 bool TDocManager::FileNew(TDocTemplate* Template) {
     if (!Template) {
         if (FTemplates.empty()) throw vcl::Exception("Keine Dokumente definiert");
-        if (FTemplates.size() == 1) Template = FTemplates.front();
+        if (FTemplates.size() == 1)
+            Template = FTemplates.front();
         else if (vcl::TClass cls = FileNewDialogClass()) {
             vcl::TObject* obj = cls->Create(nullptr);
             struct FreeGuard {
@@ -197,7 +210,8 @@ bool TDocManager::FileNew(TDocTemplate* Template) {
                 dlg->SetTemplate(nullptr);
                 if (dlg->Execute()) Template = dlg->GetTemplate();
             }
-        } else Template = FTemplates.front();
+        } else
+            Template = FTemplates.front();
     }
     return Template && Template->OpenDocumentFile("", true) != nullptr;
 }
@@ -250,17 +264,33 @@ bool TDocManager::DoPromptFileName(vcl::TObject* Owner, std::string& FileName,
         if (Template) {
             std::string part = vcl::ExtractFileName(FileName);
             switch (Kind) {
-            case pkOpen: title = Format("%s öffnen", Template->DocTypeName()); break;
-            case pkSave: title = Format("%s speichern", part); break;
-            case pkSaveAs: title = Format("%s speichern unter", part); break;
-            case pkSaveCopyAs: title = Format("Kopie von %s speichern unter", part); break;
+            case pkOpen:
+                title = Format("%s öffnen", Template->DocTypeName());
+                break;
+            case pkSave:
+                title = Format("%s speichern", part);
+                break;
+            case pkSaveAs:
+                title = Format("%s speichern unter", part);
+                break;
+            case pkSaveCopyAs:
+                title = Format("Kopie von %s speichern unter", part);
+                break;
             }
         } else {
             switch (Kind) {
-            case pkOpen: title = "Öffnen"; break;
-            case pkSave: title = "Speichern"; break;
-            case pkSaveAs: title = "Speichern unter"; break;
-            case pkSaveCopyAs: title = "Kopie speichern unter"; break;
+            case pkOpen:
+                title = "Öffnen";
+                break;
+            case pkSave:
+                title = "Speichern";
+                break;
+            case pkSaveAs:
+                title = "Speichern unter";
+                break;
+            case pkSaveCopyAs:
+                title = "Kopie speichern unter";
+                break;
             }
         }
     }
@@ -320,8 +350,9 @@ bool TDocManager::DoSaveDialogClose(vcl::TObject* DialogOwner, std::string_view 
                      MB_OK);
         return false;
     }
-    return DoMessageBox(Format("%s\r\nDiese Datei ist bereits vorhanden.\r\nDatei überschreiben?", name),
-                        MB_YESNO) == IDYES;
+    return DoMessageBox(
+               Format("%s\r\nDiese Datei ist bereits vorhanden.\r\nDatei überschreiben?", name),
+               MB_YESNO) == IDYES;
 }
 
 // ---- saving and closing
@@ -347,7 +378,8 @@ bool TDocManager::SaveAllModified() {
         for (int i = 0; i < t->GetDocumentCount(); ++i)
             if (t->GetDocument(i)->Modified()) dlg->AddDocument(t->GetDocument(i));
     switch (dlg->ShowModal()) {
-    case vcl::mrNo: return true;
+    case vcl::mrNo:
+        return true;
     case vcl::mrYes:
         for (TCustomDocument* d : dlg->Selected()) {
             if (d->GetViewCount() > 0) {
@@ -359,7 +391,8 @@ bool TDocManager::SaveAllModified() {
             if (!d->DoFileSave()) return false;
         }
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -406,8 +439,10 @@ void TDocManager::Run() {
         if (e->OnRun) e->OnRun(this, doRun);
     }
     ProcessMessages();
-    if (doRun) plat::RunMessageLoop();
-    else CloseAllDocuments(true);
+    if (doRun)
+        plat::RunMessageLoop();
+    else
+        CloseAllDocuments(true);
 }
 
 TCustomDVForm* TDocManager::CreateFrame(vcl::TClass FrameClass) {
@@ -421,19 +456,33 @@ TCustomDVForm* TDocManager::CreateFrame(vcl::TClass FrameClass) {
     return f;
 }
 
-TCustomDVForm* TDocManager::GetMainForm() const { return dynamic_cast<TCustomDVForm*>(plat::AppMainForm()); }
+TCustomDVForm* TDocManager::GetMainForm() const {
+    return dynamic_cast<TCustomDVForm*>(plat::AppMainForm());
+}
 
-std::string TDocManager::GetExeName() const { return plat::ExeName(); }
+std::string TDocManager::GetExeName() const {
+    return plat::ExeName();
+}
 
-bool TDocManager::Active() const { return plat::AppActive(); }
+bool TDocManager::Active() const {
+    return plat::AppActive();
+}
 
-void TDocManager::Terminate() { plat::AppTerminate(); }
+void TDocManager::Terminate() {
+    plat::AppTerminate();
+}
 
-void TDocManager::ProcessMessages() { plat::AppProcessMessages(); }
+void TDocManager::ProcessMessages() {
+    plat::AppProcessMessages();
+}
 
-void TDocManager::BringToFront() { vcl::Application()->BringToFront(); }
+void TDocManager::BringToFront() {
+    vcl::Application()->BringToFront();
+}
 
-void TDocManager::Restore() { vcl::Application()->Restore(); }
+void TDocManager::Restore() {
+    vcl::Application()->Restore();
+}
 
 void TDocManager::RefreshAppTitle() {
     if (TCustomDVForm* m = GetMainForm(); m && m->IsMDIContainer()) plat::SetAppTitle(m->Caption());
@@ -451,9 +500,13 @@ bool TDocManager::ProcessShellCommand(TCommandLineInfo& Info) {
             FileNew(nullptr);
             return GetFormCount() != 0;
         case saFileOpen:
-            return OpenDocumentFile(Info.FileName, !vcl::GetFileAttr(Info.FileName).Exists) != nullptr;
-        case saRegisterShellTypes: RegisterShellFileTypes(true); return true;
-        default: return true;
+            return OpenDocumentFile(Info.FileName, !vcl::GetFileAttr(Info.FileName).Exists) !=
+                   nullptr;
+        case saRegisterShellTypes:
+            RegisterShellFileTypes(true);
+            return true;
+        default:
+            return true;
         }
     } catch (const std::exception& e) {
         vcl::OutputDebugString(e.what());
@@ -475,7 +528,9 @@ void TDocManager::RemoveForm(TCustomDVForm* F) {
     if (GetFormCount() == 0) Terminate();
 }
 
-int TDocManager::GetFormCount() const { return FTopLevelFrames ? int(FFrames.size()) : 1; }
+int TDocManager::GetFormCount() const {
+    return FTopLevelFrames ? int(FFrames.size()) : 1;
+}
 
 void TDocManager::SetActiveForm(TCustomDVForm* F) {
     TCustomDVForm* main = GetMainForm();
@@ -504,8 +559,9 @@ void TDocManager::WindowNew() {
         return;
     }
     if (!(doc->Options() & doAllowMultipleViews)) {
-        Diagnostic(this, "Warnung: Versuch eine neues Frame zu erzeugen, bei einem Document das nur "
-                         "eine View unterstützt");
+        Diagnostic(this,
+                   "Warnung: Versuch eine neues Frame zu erzeugen, bei einem Document das nur "
+                   "eine View unterstützt");
         return;
     }
     auto* t = dynamic_cast<TDocTemplate*>(doc->Template());
@@ -560,7 +616,8 @@ bool TDocManager::AppWindowHook(vcl::TMessage& Message) {
     case vcl::WM_ACTIVATEAPP:
         SendPendingFileEvents();
         return false;
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -573,8 +630,10 @@ void TDocManager::DoFileEvent(vcl::TObject*, uint8_t EventTypes, std::string_vie
         AddPendingFileEvent(Document, EventTypes, FileName);
         return;
     }
-    if (OnDeliverFileEvent) OnDeliverFileEvent(Document, EventTypes, std::string(FileName));
-    else Document->DoFileEvent();
+    if (OnDeliverFileEvent)
+        OnDeliverFileEvent(Document, EventTypes, std::string(FileName));
+    else
+        Document->DoFileEvent();
 }
 
 void TDocManager::AddPendingFileEvent(TCustomDocument* Document, uint8_t EventTypes,
@@ -597,8 +656,10 @@ void TDocManager::SendPendingFileEvents() {
     while (!FPendingFileEvents.empty()) {
         TPendingFileEvent e = FPendingFileEvents.front();
         FPendingFileEvents.erase(FPendingFileEvents.begin());
-        if (OnDeliverFileEvent) OnDeliverFileEvent(e.Document, e.EventTypes, e.FileName);
-        else e.Document->DoFileEvent();
+        if (OnDeliverFileEvent)
+            OnDeliverFileEvent(e.Document, e.EventTypes, e.FileName);
+        else
+            e.Document->DoFileEvent();
     }
 }
 
@@ -608,7 +669,9 @@ void TDocManager::SetPendingFileEvents(bool Hold) {
     if (!Hold) SendPendingFileEvents();
 }
 
-void TDocManager::BeginWaitCursor() { FWaitCursors.push_back(std::make_unique<vcl::THourGlass>()); }
+void TDocManager::BeginWaitCursor() {
+    FWaitCursors.push_back(std::make_unique<vcl::THourGlass>());
+}
 
 void TDocManager::EndWaitCursor() {
     if (!FWaitCursors.empty()) FWaitCursors.pop_back();
@@ -635,16 +698,22 @@ bool TDocManager::DoDDECommand(std::string_view Command) {
         rest = Command.substr(p.size());
         return true;
     };
-    if (starts("[open(\"")) kind = kOpen;
-    else if (starts("[print(\"")) kind = kPrint;
-    else if (starts("[printto(\"")) kind = kPrintTo;
-    else return false;
+    if (starts("[open(\""))
+        kind = kOpen;
+    else if (starts("[print(\""))
+        kind = kPrint;
+    else if (starts("[printto(\""))
+        kind = kPrintTo;
+    else
+        return false;
     size_t quote = rest.find('"');
     if (quote == std::string_view::npos) return false;
     std::string name(rest.substr(0, quote));
     if (kind == kOpen) {
-        if (TCustomDVForm* m = GetMainForm(); m && m->WindowState() == vcl::wsMinimized) Restore();
-        else BringToFront();
+        if (TCustomDVForm* m = GetMainForm(); m && m->WindowState() == vcl::wsMinimized)
+            Restore();
+        else
+            BringToFront();
         FStayResident = true;
         OpenDocumentFile(name, false);
     } else {

@@ -61,7 +61,7 @@ public:
 private:
     TDocTemplate* FTemplate = nullptr;
 };
-void RegisterFileNewDialog(vcl::TClass DialogClass);  // nullptr: none
+void RegisterFileNewDialog(vcl::TClass DialogClass); // nullptr: none
 
 // A list of recently used files; Add returns whether it took the name.
 class TCustomDVMRUList {
@@ -182,11 +182,12 @@ public:
         uint8_t EventTypes;
         std::string FileName;
     };
-    using TFileEventDelivery =
-        std::function<void(TCustomDocument* Document, uint8_t EventTypes, const std::string& FileName)>;
+    using TFileEventDelivery = std::function<void(TCustomDocument* Document, uint8_t EventTypes,
+                                                  const std::string& FileName)>;
     void DoFileEvent(vcl::TObject* Sender, uint8_t EventTypes, std::string_view FileName,
                      TCustomDocument* Document);
-    void AddPendingFileEvent(TCustomDocument* Document, uint8_t EventTypes, std::string_view FileName);
+    void AddPendingFileEvent(TCustomDocument* Document, uint8_t EventTypes,
+                             std::string_view FileName);
     void SendPendingFileEvents();
     void FreePendingFileEvents() { FPendingFileEvents.clear(); }
     void SetPendingFileEvents(bool Hold);
@@ -204,7 +205,9 @@ public:
     vcl::TNotifyEvent OnIdle;
 
     // TDocServices.
-    int MessageBox(std::string_view text, uint32_t flags) override { return DoMessageBox(text, flags); }
+    int MessageBox(std::string_view text, uint32_t flags) override {
+        return DoMessageBox(text, flags);
+    }
     bool DoPromptFileName(std::string& fileName, TFileDialogKind kind, TCustomDocument* doc,
                           TCustomDocTemplate* templ) override;
     void AddToRecentFileList(std::string_view fileName) override;

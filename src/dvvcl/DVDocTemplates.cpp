@@ -77,12 +77,14 @@ void TDocTemplate::CloseAllDocuments(bool) {
     int i = 0;
     while (i < GetDocumentCount()) {
         TCustomDocument* doc = GetDocument(i);
-        if (doc->State() & dsClosing) ++i;
+        if (doc->State() & dsClosing)
+            ++i;
         else {
             int before = GetDocumentCount();
             doc->DoCloseDocument();
             // A document without AutoDelete stays in the list: go past it.
-            if (GetDocumentCount() == before && i < GetDocumentCount() && GetDocument(i) == doc) ++i;
+            if (GetDocumentCount() == before && i < GetDocumentCount() && GetDocument(i) == doc)
+                ++i;
         }
     }
 }
@@ -141,7 +143,8 @@ TMultiDocTemplate::~TMultiDocTemplate() {
 }
 
 void TMultiDocTemplate::AddDocument(TCustomDocument* doc) {
-    if (!doc || doc->Template()) throw vcl::EAssertionFailed("AddDocument: document has a template");
+    if (!doc || doc->Template())
+        throw vcl::EAssertionFailed("AddDocument: document has a template");
     doc->SetTemplate(this);
     FDocuments.push_back(doc);
 }
@@ -178,7 +181,8 @@ TCustomDocument* TMultiDocTemplate::OpenDocumentFile(std::string_view FileName, 
     }
 
     if (!frame) {
-        TCustomDVForm* first = DocManager().GetFormCount() > 0 ? DocManager().FirstFrame() : nullptr;
+        TCustomDVForm* first =
+            DocManager().GetFormCount() > 0 ? DocManager().FirstFrame() : nullptr;
         if (first && !first->IsMDIContainer() && first->Perform(DVIsFrameControl, 0, 0) != 0 &&
             FrameClass() && first->InheritsFrom(FrameClass()) && !first->ActiveView()) {
             frame = first;

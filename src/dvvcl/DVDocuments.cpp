@@ -75,7 +75,6 @@ TDocServices* SetDocServices(TDocServices* services) {
 
 // ---- TMirrorStream
 
-
 TMirrorStream::TMirrorStream(std::string_view name, uint16_t mode)
     : THandleStream(vcl::OpenFileHandle(name, mode)) {
     if (FHandle < 0) {

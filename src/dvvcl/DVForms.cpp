@@ -99,7 +99,7 @@ void TCustomDVForm::DoSetActiveView(TCustomView* View, bool Notify) {
     TCustomView* old = FActiveView;
     FActiveView = nullptr;
     if (old) old->Activate(false);
-    if (FActiveView) return;  // another view became active meanwhile
+    if (FActiveView) return; // another view became active meanwhile
     FActiveView = View;
     if (View && Notify) View->Activate(true);
 }
@@ -108,8 +108,7 @@ void TCustomDVForm::InitialUpdateFrame(TCustomDocument* Document, bool MakeVisib
     if (MakeVisible) {
         vcl::TMessage m{DVInitialUpdate, 0, 0, 0};
         BroadcastDeep(this, m);
-        if (FActiveView)
-            FActiveView->Perform(DVActivateFrame, 0, reinterpret_cast<intptr_t>(this));
+        if (FActiveView) FActiveView->Perform(DVActivateFrame, 0, reinterpret_cast<intptr_t>(this));
         ShowFrame();
         if (FActiveView) FActiveView->Activate(true);
     }
@@ -175,18 +174,29 @@ void TCustomDVForm::WndProc(vcl::TMessage& Message) {
     case DVInitialUpdateFrame:
         InitialUpdateFrame(reinterpret_cast<TCustomDocument*>(Message.WParam), Message.LParam != 0);
         return;
-    case DVUpdateFrameTitle: DoUpdateFrameTitle(Message.WParam != 0); return;
+    case DVUpdateFrameTitle:
+        DoUpdateFrameTitle(Message.WParam != 0);
+        return;
     case DVSetActiveView:
         DoSetActiveView(reinterpret_cast<TCustomView*>(Message.WParam), Message.LParam != 0);
         return;
-    case DVGetActiveView: Message.Result = reinterpret_cast<intptr_t>(FActiveView); return;
-    case DVIsFrameControl: Message.Result = 1; return;
+    case DVGetActiveView:
+        Message.Result = reinterpret_cast<intptr_t>(FActiveView);
+        return;
+    case DVIsFrameControl:
+        Message.Result = 1;
+        return;
     case DVGetActiveDocument:
         Message.Result = reinterpret_cast<intptr_t>(GetActiveDocument());
         return;
-    case DVSetNFrame: FFrameNumber = int(Message.WParam); return;
-    case DVGetNFrame: Message.Result = FFrameNumber; return;
-    default: TForm::WndProc(Message);
+    case DVSetNFrame:
+        FFrameNumber = int(Message.WParam);
+        return;
+    case DVGetNFrame:
+        Message.Result = FFrameNumber;
+        return;
+    default:
+        TForm::WndProc(Message);
     }
 }
 
@@ -226,7 +236,9 @@ void TCustomDVForm::ShowFrame() {
     Activate();
 }
 
-void TCustomDVForm::FreeFrame() { vcl::Free(this); }
+void TCustomDVForm::FreeFrame() {
+    vcl::Free(this);
+}
 
 // ---- closing
 
@@ -254,10 +266,15 @@ void TCustomDVForm::Close() {
     vcl::TCloseAction action = vcl::caFree;
     DoClose(action);
     switch (action) {
-    case vcl::caNone: return;
-    case vcl::caHide: Hide(); return;
-    case vcl::caMinimize: return;
-    case vcl::caFree: break;
+    case vcl::caNone:
+        return;
+    case vcl::caHide:
+        Hide();
+        return;
+    case vcl::caMinimize:
+        return;
+    case vcl::caFree:
+        break;
     }
     TDocManager& dm = DocManager();
     TCustomDVForm* main = dm.GetMainForm();
@@ -267,8 +284,10 @@ void TCustomDVForm::Close() {
         return;
     }
     if (dm.TopLevelFrames() && dm.GetFormCount() == 1) {
-        if (dm.GetOpenDocumentCount() == 0) dm.Terminate();
-        else dm.CloseAllDocuments(false);
+        if (dm.GetOpenDocumentCount() == 0)
+            dm.Terminate();
+        else
+            dm.CloseAllDocuments(false);
         return;
     }
     TCustomDocument* doc = FActiveView ? FActiveView->GetDocument() : nullptr;
@@ -277,7 +296,7 @@ void TCustomDVForm::Close() {
         for (int i = 0; i < doc->GetViewCount(); ++i)
             if (FrameOfView(doc->GetViews(i)) != this) allHere = false;
         if (allHere) {
-            doc->CloseDocument();  // closes, and so frees, this frame
+            doc->CloseDocument(); // closes, and so frees, this frame
             return;
         }
         doc->PreCloseFrame(this);
@@ -291,8 +310,8 @@ void TCustomDVForm::CloseAllChildren(TCustomDVForm* MainForm) {
         vcl::TCustomForm* child = MainForm->MDIChildren(0);
         int before = MainForm->MDIChildCount();
         child->Perform(vcl::WM_CLOSE);
-        vcl::Application()->ProcessMessages();  // released frames go now
-        if (MainForm->MDIChildCount() >= before) return;  // it stayed open
+        vcl::Application()->ProcessMessages();           // released frames go now
+        if (MainForm->MDIChildCount() >= before) return; // it stayed open
     }
 }
 
@@ -300,19 +319,23 @@ namespace {
 // The window-cycling request to the MDI client (which the tab container takes over).
 void CycleMDIChild(TCustomDVForm* MainForm, bool forward) {
     if (!MainForm || !MainForm->ActiveMDIChild() || !MainForm->ClientHandle()) return;
-    MainForm->ClientHandle()->Perform(vcl::WM_MDINEXT,
-                                      reinterpret_cast<intptr_t>(MainForm->ActiveMDIChild()),
-                                      forward ? 1 : 0);
+    MainForm->ClientHandle()->Perform(
+        vcl::WM_MDINEXT, reinterpret_cast<intptr_t>(MainForm->ActiveMDIChild()), forward ? 1 : 0);
 }
 } // namespace
 
-void TCustomDVForm::FocusNextMDIChild(TCustomDVForm* MainForm) { CycleMDIChild(MainForm, true); }
-void TCustomDVForm::FocusPrevMDIChild(TCustomDVForm* MainForm) { CycleMDIChild(MainForm, false); }
+void TCustomDVForm::FocusNextMDIChild(TCustomDVForm* MainForm) {
+    CycleMDIChild(MainForm, true);
+}
+void TCustomDVForm::FocusPrevMDIChild(TCustomDVForm* MainForm) {
+    CycleMDIChild(MainForm, false);
+}
 
 // ---- keys, files, the desktop
 
 void TCustomDVForm::AddShortCutHandler(TDVShortCutHandler* H) {
-    if (H && std::find(FShortCutHandlers.begin(), FShortCutHandlers.end(), H) == FShortCutHandlers.end())
+    if (H &&
+        std::find(FShortCutHandlers.begin(), FShortCutHandlers.end(), H) == FShortCutHandlers.end())
         FShortCutHandlers.push_back(H);
 }
 
@@ -337,7 +360,8 @@ void TCustomDVForm::DropFiles(const std::vector<std::string>& Files) {
     for (auto it = Files.rbegin(); it != Files.rend(); ++it) {
         if (vcl::DirectoryExists(*it)) {
             DocManager().DoMessageBox(
-                Format("%s\r\nDiese Datei ist ein Verzeichnis. Kann keine Verzeichnisse öffnen.", *it),
+                Format("%s\r\nDiese Datei ist ein Verzeichnis. Kann keine Verzeichnisse öffnen.",
+                       *it),
                 dv::MB_OK);
             continue;
         }

@@ -58,17 +58,33 @@ private:
 };
 } // namespace
 
-std::string AppTitle() { return vcl::Application()->Title(); }
-void SetAppTitle(std::string_view title) { vcl::Application()->SetTitle(title); }
-vcl::TObject* AppMainForm() { return vcl::Application()->MainForm(); }
+std::string AppTitle() {
+    return vcl::Application()->Title();
+}
+void SetAppTitle(std::string_view title) {
+    vcl::Application()->SetTitle(title);
+}
+vcl::TObject* AppMainForm() {
+    return vcl::Application()->MainForm();
+}
 void SetAppMainForm(vcl::TObject* form) {
     vcl::Application()->SetMainForm(dynamic_cast<vcl::TCustomForm*>(form));
 }
-std::string ExeName() { return vcl::Application()->ExeName(); }
-bool AppActive() { return vcl::Application()->Active(); }
-void AppTerminate() { vcl::Application()->Terminate(); }
-void AppProcessMessages() { vcl::Application()->ProcessMessages(); }
-void RunMessageLoop() { vcl::Application()->Run(); }
+std::string ExeName() {
+    return vcl::Application()->ExeName();
+}
+bool AppActive() {
+    return vcl::Application()->Active();
+}
+void AppTerminate() {
+    vcl::Application()->Terminate();
+}
+void AppProcessMessages() {
+    vcl::Application()->ProcessMessages();
+}
+void RunMessageLoop() {
+    vcl::Application()->Run();
+}
 
 int ShowMessageBox(std::string_view text, std::string_view caption, uint32_t flags) {
     return vcl::Application()->MessageBox(text, caption, flags);
@@ -107,7 +123,9 @@ bool StartShellServer(std::string_view app, std::string_view topic, TShellComman
     return true;
 }
 
-void StopShellServer() { Server().reset(); }
+void StopShellServer() {
+    Server().reset();
+}
 
 std::unique_ptr<TClassesRoot> OpenClassesRoot() {
     if (RootFactory()) return RootFactory()();
@@ -120,7 +138,9 @@ bool InstallDesktopEntry(std::string_view exe, std::string_view title) {
     return rc == 0;
 }
 
-std::string DdeApplicationName() { return vcl::DdeApplicationName(); }
+std::string DdeApplicationName() {
+    return vcl::DdeApplicationName();
+}
 
 std::string QuotedCommand(std::string_view exe, std::string_view args) {
     return vcl::QuotedCommand(exe, args);

@@ -4,14 +4,14 @@
 // platform/gui or platform/os.
 #pragma once
 
+#include "platform/gui/Dialogs.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "platform/gui/Dialogs.h"
 
 namespace dv::plat {
 
@@ -32,13 +32,13 @@ int ShowMessageBox(std::string_view text, std::string_view caption, uint32_t fla
 struct TFileDialogRequest {
     bool Save = false;
     std::string Title;
-    std::string Filter;  // "Name|patterns|Name|patterns..."
+    std::string Filter; // "Name|patterns|Name|patterns..."
     std::string FileName;
     std::string InitialDir;
     vcl::TOpenOptions Options;
     // Save dialogs: asked when the user confirms a name; false keeps the dialog open.
     std::function<bool(const std::string&)> CanClose;
-    std::vector<std::string> Files;  // all chosen names
+    std::vector<std::string> Files; // all chosen names
 };
 bool ExecuteFileDialog(TFileDialogRequest& request);
 

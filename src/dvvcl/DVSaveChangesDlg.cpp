@@ -1,6 +1,5 @@
 #include "dvvcl/DVSaveChangesDlg.h"
 
-
 namespace dv {
 
 VCL_IMPLEMENT_CLASS(TDVSaveChangesDialog, vcl::TForm)
@@ -14,7 +13,7 @@ TDVSaveChangesDialog::TDVSaveChangesDialog(vcl::TComponent* AOwner) : TForm(AOwn
 
     FLabel = new vcl::TLabel(this);
     FLabel->SetName("Label1");
-    FLabel->SetBounds(8, 8, 337, 17);  // above the buttons too: the text is long
+    FLabel->SetBounds(8, 8, 337, 17); // above the buttons too: the text is long
     FLabel->SetCaption("Än&derung in folgenden Dokumenten speichern?");
     FLabel->SetParent(this);
 
@@ -73,6 +72,8 @@ void TDVSaveChangesDialog::YesButtonClick(vcl::TObject*) {
     FCollected = true;
 }
 
-void RegisterDVSaveChangesDlg() { RegisterSaveChangesDialog(TDVSaveChangesDialog::StaticClass()); }
+void RegisterDVSaveChangesDlg() {
+    RegisterSaveChangesDialog(TDVSaveChangesDialog::StaticClass());
+}
 
 } // namespace dv

@@ -12,8 +12,10 @@ namespace dv {
 std::string ConvertExtension(std::string_view Exts) {
     std::string r = "*.";
     for (char c : Exts) {
-        if (c == '|') r += ";*.";
-        else r += c;
+        if (c == '|')
+            r += ";*.";
+        else
+            r += c;
     }
     return r;
 }
@@ -30,7 +32,7 @@ std::string GetExt(std::string_view Exts, int i) {
     size_t start = 0;
     for (int k = 0; k < i; ++k) {
         size_t bar = Exts.find('|', start);
-        if (bar == std::string_view::npos) break;  // past the end: the last entry
+        if (bar == std::string_view::npos) break; // past the end: the last entry
         start = bar + 1;
     }
     size_t end = Exts.find('|', start);
@@ -47,9 +49,13 @@ bool MatchExt(std::string_view FileName, std::string_view Exts) {
     return false;
 }
 
-std::string GetSystemErrorMessage(int Code) { return vcl::Trim(vcl::SysErrorMessage(Code)); }
+std::string GetSystemErrorMessage(int Code) {
+    return vcl::Trim(vcl::SysErrorMessage(Code));
+}
 
-std::string GetLastErrorMessage() { return GetSystemErrorMessage(errno); }
+std::string GetLastErrorMessage() {
+    return GetSystemErrorMessage(errno);
+}
 
 std::string GetTempFileName(std::string_view Dir, std::string_view Prefix) {
     return vcl::GetTempFileName(Dir, Prefix);

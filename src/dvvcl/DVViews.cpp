@@ -55,7 +55,8 @@ void TCustomView::CreateNew(TCreateViewRec* CreateRec, vcl::TWinControl* Parent)
 void TCustomView::DoActivateView(bool Activate, bool NotifyFrame) {
     if (NotifyFrame && (Activate || FDestroying))
         if (TCustomDVForm* f = GetParentFrame())
-            f->Perform(DVSetActiveView, Activate ? reinterpret_cast<intptr_t>(this) : 0, NotifyFrame);
+            f->Perform(DVSetActiveView, Activate ? reinterpret_cast<intptr_t>(this) : 0,
+                       NotifyFrame);
     if (Activate) {
         TCustomDVForm* f = GetParentFrame();
         // A view whose window is still being made takes the focus once it shows.
@@ -72,7 +73,9 @@ TCustomDVForm* TCustomView::GetParentFrame() const {
     return nullptr;
 }
 
-const void* TCustomView::ParentFrameId() const { return GetParentFrame(); }
+const void* TCustomView::ParentFrameId() const {
+    return GetParentFrame();
+}
 
 intptr_t TCustomView::PerformFrame(uint32_t msg, intptr_t wparam, intptr_t lparam) {
     TCustomDVForm* f = GetParentFrame();
@@ -88,11 +91,14 @@ bool TCustomView::ReleaseFrame() {
 
 void TCustomView::WndProc(vcl::TMessage& Message) {
     switch (Message.Msg) {
-    case DVInitialUpdate: InitialUpdate(); return;
+    case DVInitialUpdate:
+        InitialUpdate();
+        return;
     case DVActivateFrame:
         DoActivateFrame(Message.WParam != 0, reinterpret_cast<TCustomDVForm*>(Message.LParam));
         return;
-    default: TDVWinControl::WndProc(Message);
+    default:
+        TDVWinControl::WndProc(Message);
     }
 }
 

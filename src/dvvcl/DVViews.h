@@ -33,7 +33,9 @@ public:
     // A click into a view without focus activates it in its frame first.
     void MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, int X, int Y) override;
     virtual void DoActivateView(bool Activate, bool NotifyFrame);
-    virtual void DoActivateFrame(bool Activate, TCustomDVForm* Frame) { DoActivateView(Activate, false); }
+    virtual void DoActivateFrame(bool Activate, TCustomDVForm* Frame) {
+        DoActivateView(Activate, false);
+    }
     void Activate(bool B) { DoActivateView(B, true); }
     void InitialUpdate() override { TView::InitialUpdate(); }
 
@@ -61,7 +63,6 @@ public:
     virtual void FilePrint(bool Direct) {}
 
     TCustomDVForm* GetParentFrame() const;
-
 
     vcl::TNotifyEvent OnCreate;
     vcl::TNotifyEvent OnDestroy;

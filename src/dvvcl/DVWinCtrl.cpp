@@ -29,7 +29,8 @@ int TDVWinControl::SetScrollInfo(int Which, const vcl::TScrollInfo& Info, bool R
     if (Info.fMask & vcl::SIF_TRACKPOS) cur.nTrackPos = Info.nTrackPos;
     cur.fMask = vcl::SIF_ALL;
     int pos = bar->SetScrollInfo(cur, Redraw);
-    bool can = cur.nMax - cur.nMin >= int(cur.nPage) && cur.nMin <= cur.nPos && cur.nPos <= cur.nMax;
+    bool can =
+        cur.nMax - cur.nMin >= int(cur.nPage) && cur.nMin <= cur.nPos && cur.nPos <= cur.nMax;
     bar->SetEnabled(can);
     bar->Perform(vcl::CM_ENABLEDCHANGED);
     return pos;
@@ -62,7 +63,8 @@ void TDVWinControl::EnableScrollBarCtrl(int Which, bool Enable) {
 
 void TDVWinControl::ScrollbarCtlChanged() {
     EnableScrollBarCtrl(vcl::SB_BOTH, false);
-    if (FScrollbars == ssHorizontal || FScrollbars == ssBoth) EnableScrollBarCtrl(vcl::SB_HORZ, true);
+    if (FScrollbars == ssHorizontal || FScrollbars == ssBoth)
+        EnableScrollBarCtrl(vcl::SB_HORZ, true);
     if (FScrollbars == ssVertical || FScrollbars == ssBoth) EnableScrollBarCtrl(vcl::SB_VERT, true);
 }
 
@@ -77,12 +79,15 @@ void TDVWinControl::WndProc(vcl::TMessage& Message) {
         int code = vcl::ScrollCode(Message.WParam);
         int pos = vcl::ScrollPos(Message.WParam);
         bool horz = Message.Msg == vcl::WM_HSCROLL || Message.Msg == vcl::CN_HSCROLL;
-        if (horz) DoHScroll(code, pos, bar);
-        else DoVScroll(code, pos, bar);
+        if (horz)
+            DoHScroll(code, pos, bar);
+        else
+            DoVScroll(code, pos, bar);
         Message.Result = 0;
         return;
     }
-    default: TCustomControl::WndProc(Message);
+    default:
+        TCustomControl::WndProc(Message);
     }
 }
 

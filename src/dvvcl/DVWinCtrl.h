@@ -45,7 +45,6 @@ public:
     virtual void PrevPane() {}
     virtual bool CanPrevPane() { return false; }
 
-
 protected:
     void WndProc(vcl::TMessage& Message) override;
 

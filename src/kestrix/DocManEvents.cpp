@@ -2,7 +2,6 @@
 
 #include "dvvcl/DVSaveChangesDlg.h"
 #include "highlighters/CppParser.h"
-
 #include "kestrix/KXEditDocFrm.h"
 #include "kestrix/KXTempView.h"
 #include "kxtextedit/KXTextDoc.h"
@@ -44,8 +43,8 @@ constexpr TTemplateDef kTemplates[] = {
      "C Headerdatei", 4, true, true, false},
     {"KXJavaDocTemplate", "Java Quelltext", "Erstellt eine neue Java Quelltextdatei", "java",
      "javafile", "Java Quelltext", 8, true, true, false},
-    {"KXPythonDocTemplate", "Python Quelltext", "Erstellt eine neue Python Quelltextdatei", "py|pyw",
-     "pythonfile", "Python Quelltext", 10, true, true, false},
+    {"KXPythonDocTemplate", "Python Quelltext", "Erstellt eine neue Python Quelltextdatei",
+     "py|pyw", "pythonfile", "Python Quelltext", 10, true, true, false},
     {"KXHtmlDocTemplate", "HTML Datei", "Erstellt eine neue HTML Datei", "html|htm|shtml",
      "htmlfile", "HTML Datei", 7, true, true, false},
     {"KXXmlDocTemplate", "XML Datei", "Erstellt eine neue XML Datei", "xml", "xmlfile", "XML Datei",
@@ -55,8 +54,8 @@ constexpr TTemplateDef kTemplates[] = {
     {"RTFDocTemplate", "RTF-Dokument", "Erstellt ein neues RTF-Dokument", "rtf", "rtffile",
      "RTF-Dokument", 9, true, true, false},
     {"EcmaScriptDocTemplate", "JScript/ECMA Script Datei",
-     "Erstellt eine neue JScript/ECMA Script Datei", "js", "jsfile", "JScript/ECMA Script Datei", 12,
-     true, true, false},
+     "Erstellt eine neue JScript/ECMA Script Datei", "js", "jsfile", "JScript/ECMA Script Datei",
+     12, true, true, false},
     {"TfgmGuiDocTemplate", "TestFrame GUI Beschreibungsdatei",
      "Erstellt eine neue TestFrame GUI Beschreibungsdatei", "tfg", "tfgfile",
      "TestFrame GUI Beschreibungsdatei", 1, true, true, false},
@@ -66,7 +65,9 @@ constexpr TTemplateDef kTemplates[] = {
 
 } // namespace
 
-TDocumentManagerEvents* DocumentManagerEvents() { return gEvents; }
+TDocumentManagerEvents* DocumentManagerEvents() {
+    return gEvents;
+}
 
 void RegisterApplicationUnits() {
     // The language units register their parsers before any document opens.

@@ -3,10 +3,9 @@
 #include "dvvcl/DVDocManager.h"
 #include "kxtextedit/KXTextDoc.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-
-#include <algorithm>
 
 namespace kestrix {
 
@@ -29,7 +28,9 @@ int TKXTempTextView::LineHeight() {
     return std::max(1, Canvas()->GetTextMetrics().tmHeight);
 }
 
-int TKXTempTextView::VisibleLines() { return std::max(1, ClientHeight() / LineHeight()); }
+int TKXTempTextView::VisibleLines() {
+    return std::max(1, ClientHeight() / LineHeight());
+}
 
 void TKXTempTextView::SetTopLine(int Line) {
     Line = std::clamp(Line, 0, std::max(0, LineCount() - VisibleLines()));
@@ -60,7 +61,8 @@ void TKXTempTextView::PaintLines(vcl::TCanvas& Canvas, const vcl::TRect& Client)
     const int h = std::max(1, Canvas.GetTextMetrics().tmHeight);
     int y = Client.Top;
     for (int i = FTopLine; i < doc->Count() && y < Client.Bottom; ++i, y += h)
-        Canvas.TextOut(Client.Left + 2, y, std::string_view(doc->GetpLine(i), size_t(doc->GetLength(i))));
+        Canvas.TextOut(Client.Left + 2, y,
+                       std::string_view(doc->GetpLine(i), size_t(doc->GetLength(i))));
 }
 
 void TKXTempTextView::DoDraw(vcl::TCanvas& Canvas) {
@@ -88,15 +90,30 @@ bool TKXTempTextView::DoMouseWheel(vcl::TShiftState, int WheelDelta, vcl::TPoint
 
 void TKXTempTextView::DoVScroll(int Code, int Pos, vcl::TControl*) {
     switch (Code) {
-    case vcl::SB_LINEUP: SetTopLine(FTopLine - 1); break;
-    case vcl::SB_LINEDOWN: SetTopLine(FTopLine + 1); break;
-    case vcl::SB_PAGEUP: SetTopLine(FTopLine - VisibleLines()); break;
-    case vcl::SB_PAGEDOWN: SetTopLine(FTopLine + VisibleLines()); break;
+    case vcl::SB_LINEUP:
+        SetTopLine(FTopLine - 1);
+        break;
+    case vcl::SB_LINEDOWN:
+        SetTopLine(FTopLine + 1);
+        break;
+    case vcl::SB_PAGEUP:
+        SetTopLine(FTopLine - VisibleLines());
+        break;
+    case vcl::SB_PAGEDOWN:
+        SetTopLine(FTopLine + VisibleLines());
+        break;
     case vcl::SB_THUMBTRACK:
-    case vcl::SB_THUMBPOSITION: SetTopLine(Pos); break;
-    case vcl::SB_TOP: SetTopLine(0); break;
-    case vcl::SB_BOTTOM: SetTopLine(LineCount()); break;
-    default: break;
+    case vcl::SB_THUMBPOSITION:
+        SetTopLine(Pos);
+        break;
+    case vcl::SB_TOP:
+        SetTopLine(0);
+        break;
+    case vcl::SB_BOTTOM:
+        SetTopLine(LineCount());
+        break;
+    default:
+        break;
     }
 }
 

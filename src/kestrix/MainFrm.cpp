@@ -10,7 +10,7 @@ VCL_IMPLEMENT_CLASS(TMainForm, dv::TCustomDVForm)
 namespace {
 
 struct TMenuDef {
-    const char* Name;  // "" for a separator
+    const char* Name; // "" for a separator
     const char* Caption;
     vcl::TShortCut ShortCut;
     void (TMainForm::*Execute)();
@@ -63,9 +63,13 @@ vcl::TMenuItem* TMainForm::FindAction(std::string_view Name) const {
     return dynamic_cast<vcl::TMenuItem*>(FindComponent(Name));
 }
 
-void TMainForm::FileNewExecute() { dv::DocManager().FileNew(nullptr); }
+void TMainForm::FileNewExecute() {
+    dv::DocManager().FileNew(nullptr);
+}
 
-void TMainForm::FileOpenExecute() { dv::DocManager().FileOpen(true, nullptr); }
+void TMainForm::FileOpenExecute() {
+    dv::DocManager().FileOpen(true, nullptr);
+}
 
 void TMainForm::FileCloseExecute() {
     if (dv::TCustomDocument* d = dv::DocManager().GetActiveDocument()) d->FileClose();
@@ -79,6 +83,8 @@ void TMainForm::FileSaveAsExecute() {
     if (dv::TCustomDocument* d = dv::DocManager().GetActiveDocument()) d->FileSaveAs();
 }
 
-void TMainForm::FileApplicationExitExecute() { Close(); }
+void TMainForm::FileApplicationExitExecute() {
+    Close();
+}
 
 } // namespace kestrix

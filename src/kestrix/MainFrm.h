@@ -11,7 +11,7 @@
 namespace vcl {
 class TMainMenu;
 class TMenuItem;
-}
+} // namespace vcl
 
 namespace kestrix {
 

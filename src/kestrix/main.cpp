@@ -16,7 +16,9 @@ int main(int argc, char** argv) {
     // the running editor (or start one with /dde) and end.
     if (int rc = vcl::HandleDdeSendFlag(argc, argv); rc >= 0) return rc;
     if (!vcl::DisplayAvailable()) {
-        std::fprintf(stderr, "kestrix: keine Anzeige gefunden (DISPLAY oder WAYLAND_DISPLAY ist nicht gesetzt).\n");
+        std::fprintf(
+            stderr,
+            "kestrix: keine Anzeige gefunden (DISPLAY oder WAYLAND_DISPLAY ist nicht gesetzt).\n");
         return 1;
     }
 

@@ -18,20 +18,20 @@ TEST(DVCommandLine, StartActions) {
     } cases[] = {
         {{}, dv::saFileNew, ""},
         {{"main.c"}, dv::saFileOpen, "main.c"},
-        {{"/home/u/main.c"}, dv::saFileOpen, "/home/u/main.c"},  // "/" before a path: a file
+        {{"/home/u/main.c"}, dv::saFileOpen, "/home/u/main.c"}, // "/" before a path: a file
         {{"/p"}, dv::saFilePrint, ""},
         {{"-p", "a.c"}, dv::saFilePrint, "a.c"},
-        {{"/P", "a.c"}, dv::saFileOpen, "/P"},     // "/P" is no flag word: a file name
-        {{"-P", "a.c"}, dv::saFileOpen, "a.c"},    // an unknown flag is ignored
+        {{"/P", "a.c"}, dv::saFileOpen, "/P"},  // "/P" is no flag word: a file name
+        {{"-P", "a.c"}, dv::saFileOpen, "a.c"}, // an unknown flag is ignored
         {{"/dde"}, dv::saFileDDE, ""},
-        {{"/DDE"}, dv::saFileOpen, "/DDE"},        // "dde" is case-sensitive: a file name
+        {{"/DDE"}, dv::saFileOpen, "/DDE"}, // "dde" is case-sensitive: a file name
         {{"/unregister"}, dv::saAppUnregister, ""},
         {{"-UNREGSERVER"}, dv::saAppUnregister, ""},
         {{"/registershellfiletypes"}, dv::saRegisterShellTypes, ""},
         {{"/Embedding", "x.c"}, dv::saFileOpen, "x.c"},
         {{"-automation"}, dv::saFileNew, ""},
-        {{"/NoLogo", "x.c"}, dv::saNothing, "x.c"},  // only saFileNew turns into saFileOpen
-        {{"a.c", "b.c"}, dv::saFileOpen, "a.c"},      // further parameters ignored
+        {{"/NoLogo", "x.c"}, dv::saNothing, "x.c"}, // only saFileNew turns into saFileOpen
+        {{"a.c", "b.c"}, dv::saFileOpen, "a.c"},    // further parameters ignored
         {{"/usr"}, dv::saFileOpen, "/usr"},
     };
     for (const Case& c : cases) {

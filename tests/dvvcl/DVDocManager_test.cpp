@@ -16,7 +16,8 @@ TEST_F(DVDocManager, TemplateChoiceEarlierWinsTiesForeignOnlyWhenAllowed) {
     struct Case {
         const char* file;
         dv::TMultiDocTemplate* expected;
-    } cases[] = {{"a.c", c1}, {"a.C", c1}, {"b.h", c1}, {"n.txt", text}, {"Makefile", text}, {"x.pas", text}};
+    } cases[] = {{"a.c", c1},     {"a.C", c1},        {"b.h", c1},
+                 {"n.txt", text}, {"Makefile", text}, {"x.pas", text}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         std::string path = WriteFile(c.file, "x");
@@ -149,8 +150,9 @@ TEST_F(DVDocManager, OpenDialogFilter) {
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_FALSE(dialogs[0].Save);
     EXPECT_EQ(dialogs[0].Title, "Öffnen");
-    EXPECT_EQ(dialogs[0].Options, (vcl::TOpenOptions{vcl::ofHideReadOnly, vcl::ofFileMustExist,
-                                                      vcl::ofEnableSizing, vcl::ofAllowMultiSelect}));
+    EXPECT_EQ(dialogs[0].Options,
+              (vcl::TOpenOptions{vcl::ofHideReadOnly, vcl::ofFileMustExist, vcl::ofEnableSizing,
+                                 vcl::ofAllowMultiSelect}));
 }
 
 TEST_F(DVDocManager, SaveDialogChecks) {
@@ -169,16 +171,19 @@ TEST_F(DVDocManager, SaveDialogChecks) {
     answers = {dv::IDOK, dv::IDOK, dv::IDNO, dv::IDYES};
     ASSERT_TRUE(doc->FileSaveAs());
     ASSERT_EQ(boxes.size(), 4u);
-    EXPECT_EQ(boxes[0].Text, open + "\r\nDiese Datei ist schon zur Bearbeitung geöffnet und kann nicht "
-                                    "überschrieben werden.\r\nDatei unter einem anderen Namen oder "
-                                    "Speicherort speichern.");
+    EXPECT_EQ(boxes[0].Text,
+              open + "\r\nDiese Datei ist schon zur Bearbeitung geöffnet und kann nicht "
+                     "überschrieben werden.\r\nDatei unter einem anderen Namen oder "
+                     "Speicherort speichern.");
     EXPECT_EQ(boxes[0].Flags, dv::MB_OK | dv::MB_ICONWARNING);
     if (access(ro.c_str(), W_OK) != 0) {
-        EXPECT_EQ(boxes[1].Text, ro + " konnte nicht gespeichert werden. Die Datei besteht bereits und "
-                                      "ist schreibgeschützt.\r\nDatei unter einem anderen Namen oder "
-                                      "Speicherort speichern.");
+        EXPECT_EQ(boxes[1].Text,
+                  ro + " konnte nicht gespeichert werden. Die Datei besteht bereits und "
+                       "ist schreibgeschützt.\r\nDatei unter einem anderen Namen oder "
+                       "Speicherort speichern.");
     }
-    EXPECT_EQ(boxes[2].Text, exists + "\r\nDiese Datei ist bereits vorhanden.\r\nDatei überschreiben?");
+    EXPECT_EQ(boxes[2].Text,
+              exists + "\r\nDiese Datei ist bereits vorhanden.\r\nDatei überschreiben?");
     EXPECT_EQ(boxes[2].Flags, dv::MB_YESNO | dv::MB_ICONWARNING);
     EXPECT_EQ(doc->Filename(), exists);
     EXPECT_EQ(dialogs.back().Title, "Unbenannt1.c speichern unter");
@@ -252,7 +257,7 @@ TEST_F(DVDocManager, StartUpOrderOfTheEventModules) {
     EXPECT_EQ(log, (std::vector<std::string>{"create", "create2", "initialize"}));
     // The toolkit runs after Initialize: the channel server started in OnRun needs it.
     EXPECT_TRUE(vcl::Application()->Initialized());
-    TTestEvents::Stop = true;  // the first handler refuses: the second is not asked
+    TTestEvents::Stop = true; // the first handler refuses: the second is not asked
     DocManager().Run();
     EXPECT_EQ(log, (std::vector<std::string>{"create", "create2", "initialize", "run"}));
     EXPECT_TRUE(DocManager().Running());
@@ -284,7 +289,8 @@ TEST_F(DVDocManager, DdeCommands) {
     EXPECT_FALSE(mainForm->DoDDEExecute("[open(\"" + b + "\")]"));
     EXPECT_EQ(DocManager().GetOpenDocumentCount(), 1);
     ASSERT_EQ(debug.size(), 1u);
-    EXPECT_EQ(debug[0], "Warning: DDE command \"[open(\"" + b + "\")]\" ignored because window is disabled.");
+    EXPECT_EQ(debug[0],
+              "Warning: DDE command \"[open(\"" + b + "\")]\" ignored because window is disabled.");
     mainForm->SetEnabled(true);
     debug.clear();
     EXPECT_FALSE(mainForm->DoDDEExecute("[bad]"));
@@ -315,7 +321,8 @@ TEST_F(DVDocManager, DroppedFilesOpenLastFirstAndFoldersAreReported) {
     EXPECT_EQ(t->GetDocument(0)->Filename(), b);
     EXPECT_EQ(t->GetDocument(1)->Filename(), a);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].Text, folder + "\r\nDiese Datei ist ein Verzeichnis. Kann keine Verzeichnisse öffnen.");
+    EXPECT_EQ(boxes[0].Text,
+              folder + "\r\nDiese Datei ist ein Verzeichnis. Kann keine Verzeichnisse öffnen.");
 }
 
 TEST_F(DVDocManager, EndOfSessionAsksToSaveAndClosesTheDocuments) {
@@ -326,7 +333,7 @@ TEST_F(DVDocManager, EndOfSessionAsksToSaveAndClosesTheDocuments) {
     answers = {dv::IDCANCEL};
     vcl::TMessage q{vcl::WM_QUERYENDSESSION, 0, 0, 1};
     EXPECT_TRUE(vcl::Application()->SendToHooks(q));
-    EXPECT_EQ(q.Result, 0);  // Cancel vetoes the end of the session
+    EXPECT_EQ(q.Result, 0); // Cancel vetoes the end of the session
     ASSERT_EQ(boxes.size(), 1u);
     answers = {dv::IDNO};
     q.Result = 1;
@@ -352,10 +359,10 @@ TEST_F(DVDocManager, FileEventsHeldBackAreMergedPerFileAndDocument) {
     DocManager().DoFileEvent(nullptr, 1, a->Filename(), a);
     DocManager().DoFileEvent(nullptr, 2, b->Filename(), b);
     DocManager().DoFileEvent(nullptr, 4, a->Filename(), a);
-    DocManager().DoFileEvent(nullptr, 1, a->Filename(), nullptr);  // no document: dropped
+    DocManager().DoFileEvent(nullptr, 1, a->Filename(), nullptr); // no document: dropped
     EXPECT_TRUE(got.empty());
     ASSERT_EQ(DocManager().PendingFileEvents().size(), 2u);
-    DocManager().SendPendingFileEvents();  // held: nothing goes
+    DocManager().SendPendingFileEvents(); // held: nothing goes
     EXPECT_TRUE(got.empty());
     DocManager().SetPendingFileEvents(false);
     EXPECT_EQ(got, (std::vector<std::string>{"a 5 a.c", "b 2 b.c"}));

@@ -14,8 +14,8 @@
 #include <cstdio>
 #include <deque>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -68,7 +68,7 @@ struct Dialog {
     bool Save;
     std::string Title;
     std::string Filter;
-    std::string FileName;  // as handed in
+    std::string FileName; // as handed in
     vcl::TOpenOptions Options;
 };
 
@@ -97,7 +97,7 @@ protected:
 
     std::string dir;
     std::vector<Box> boxes;
-    std::deque<int> answers;  // the buttons pressed, in order; IDOK when empty
+    std::deque<int> answers; // the buttons pressed, in order; IDOK when empty
     std::vector<Dialog> dialogs;
     // Names chosen, one per showing (a refused save shows the dialog again); "" = Cancel.
     std::deque<std::string> dialogAnswers;

@@ -40,7 +40,7 @@ TEST_F(DVForms, CaptionsShowModifiedReadOnlyAndFrameNumbers) {
     // Closing one frame never asks and returns the other to no number.
     d->SetModified(true);
     f1->Close();
-    vcl::Application()->ProcessMessages();  // the frame is released from the event loop
+    vcl::Application()->ProcessMessages(); // the frame is released from the event loop
     EXPECT_TRUE(boxes.empty());
     ASSERT_EQ(d->GetViewCount(), 1);
     EXPECT_EQ(FrameOf(d), f2);
@@ -58,10 +58,10 @@ TEST_F(DVForms, ClosingTheLastFrameAsksToSave) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].Text, "Änderungen in " + d->Filename() + " speichern?");
     EXPECT_EQ(boxes[0].Flags, dv::MB_YESNOCANCEL | dv::MB_ICONWARNING);
-    EXPECT_EQ(DocManager().GetOpenDocumentCount(), 1);  // Cancel keeps it
+    EXPECT_EQ(DocManager().GetOpenDocumentCount(), 1); // Cancel keeps it
     answers = {dv::IDNO};
     f->Close();
-    EXPECT_EQ(DocManager().GetOpenDocumentCount(), 0);  // the document went with its frame
+    EXPECT_EQ(DocManager().GetOpenDocumentCount(), 0); // the document went with its frame
 }
 
 TEST_F(DVForms, MainFormClosesEverythingAfterSaveAllModified) {
@@ -87,7 +87,7 @@ TEST_F(DVForms, ActiveViewAndDocumentFollowActivation) {
     dv::TCustomDocument* b = Open("b.c");
     dv::TCustomDVForm* fa = FrameOf(a);
     dv::TCustomDVForm* fb = FrameOf(b);
-    EXPECT_EQ(DocManager().GetActiveDocument(), b);  // the last opened frame is active
+    EXPECT_EQ(DocManager().GetActiveDocument(), b); // the last opened frame is active
     EXPECT_EQ(fa->ActiveView(), a->GetViews(0));
     fa->ShowFrame();
     EXPECT_EQ(DocManager().GetActiveDocument(), a);
@@ -158,7 +158,7 @@ TEST_F(DVForms, ShortcutsGoToActionListsFirstAndPendingListsOnly) {
     mainForm->AddShortCutHandler(&second);
     EXPECT_TRUE(mainForm->IsShortCut('N', {vcl::ssCtrl}));
     EXPECT_EQ(first.keys, std::vector<uint16_t>{'N'});
-    EXPECT_TRUE(second.keys.empty());  // the first took it
+    EXPECT_TRUE(second.keys.empty()); // the first took it
     EXPECT_FALSE(mainForm->IsShortCut('X', {}));
     EXPECT_EQ(second.keys.size(), 1u);
     // In the middle of a two-stroke sequence only that list is asked.
@@ -209,7 +209,7 @@ TEST(DVWinControl, ScrollMessagesAndOwnBars) {
     si.fMask = vcl::SIF_RANGE | vcl::SIF_PAGE | vcl::SIF_POS;
     si.nMax = 99;
     si.nPage = 10;
-    si.nPos = 95;  // clamped to the last page
+    si.nPos = 95; // clamped to the last page
     EXPECT_EQ(c.SetScrollInfo(vcl::SB_VERT, si), 90);
     vcl::TScrollInfo got;
     got.fMask = vcl::SIF_ALL;

@@ -1,15 +1,14 @@
 // The save-changes dialog and SaveAllModified around it: answered through the
 // dialog hook, and once as a real modal window on the offscreen platform.
 #include "DVFixture.h"
-
 #include "dvvcl/DVSaveChangesDlg.h"
 
 #include <QApplication>
-#include <algorithm>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 
 namespace dvtest {
 namespace {
@@ -59,7 +58,8 @@ protected:
         return d;
     }
     // Answers the dialog by pressing Button after unselecting the items at Unselect.
-    void Answer(vcl::TButton* (dv::TDVSaveChangesDialog::*Button)() const, std::vector<int> Unselect = {}) {
+    void Answer(vcl::TButton* (dv::TDVSaveChangesDialog::*Button)() const,
+                std::vector<int> Unselect = {}) {
         onModal = [=](vcl::TCustomForm& f) {
             auto& dlg = dynamic_cast<dv::TDVSaveChangesDialog&>(f);
             for (int i : Unselect) dlg.ListBox()->SetSelected(i, false);
@@ -104,7 +104,8 @@ TEST_F(DVSaveChanges, DialogListsEachModifiedDocumentOnceAllSelectedNoneFocused)
         vcl::TListBox* list = dlg.ListBox();
         EXPECT_TRUE(list->MultiSelect());
         // Template order, then document order within a template.
-        EXPECT_EQ(list->Items()->ToVector(), (std::vector<std::string>{"b.c", "Unbenannt1", "a.h"}));
+        EXPECT_EQ(list->Items()->ToVector(),
+                  (std::vector<std::string>{"b.c", "Unbenannt1", "a.h"}));
         EXPECT_EQ(list->SelCount(), 3);
         EXPECT_EQ(list->ItemIndex(), -1);
         // Adding a listed document again changes nothing.
@@ -143,7 +144,7 @@ TEST_F(DVSaveChanges, AnswersDecideWhatIsSavedInListOrder) {
     const std::vector<std::string> all = {"a.c aktiv:a.c", "b.c aktiv:b.c", "c.h aktiv:c.h"};
     struct Case {
         const char* name;
-        vcl::TButton* (D::*button)() const;  // nullptr: the hook answers mrYes itself
+        vcl::TButton* (D::*button)() const; // nullptr: the hook answers mrYes itself
         std::vector<int> unselect;
         bool result;
         std::vector<std::string> saves;
@@ -161,15 +162,19 @@ TEST_F(DVSaveChanges, AnswersDecideWhatIsSavedInListOrder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         gSaves.clear();
-        std::vector<dv::TCustomDocument*> docs = {Modified("a.c"), Modified("b.c"), Modified("c.h")};
+        std::vector<dv::TCustomDocument*> docs = {Modified("a.c"), Modified("b.c"),
+                                                  Modified("c.h")};
         // Another frame is in front before the question.
         DocManager().SetActiveForm(FrameOf(docs[2]));
-        if (c.button) Answer(c.button, c.unselect);
-        else onModal = [](vcl::TCustomForm&) { return vcl::mrYes; };
+        if (c.button)
+            Answer(c.button, c.unselect);
+        else
+            onModal = [](vcl::TCustomForm&) { return vcl::mrYes; };
         EXPECT_EQ(DocManager().SaveAllModified(), c.result);
         EXPECT_EQ(gSaves, c.saves);
         for (dv::TCustomDocument* d : docs) {
-            bool saved = std::count(c.saves.begin(), c.saves.end(), d->Title() + " aktiv:" + d->Title()) > 0;
+            bool saved =
+                std::count(c.saves.begin(), c.saves.end(), d->Title() + " aktiv:" + d->Title()) > 0;
             EXPECT_EQ(d->Modified(), !saved) << d->Title();
             std::ifstream in(d->Filename(), std::ios::binary);
             std::string text((std::istreambuf_iterator<char>(in)), {});

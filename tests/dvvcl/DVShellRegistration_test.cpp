@@ -1,9 +1,7 @@
 #include "DVFixture.h"
-
 #include "dvvcl/DVUtils.h"
 
 #include <cerrno>
-
 #include <map>
 
 namespace dvtest {
@@ -63,7 +61,7 @@ TEST_F(DVShellRegistration, WritesTheTypeKeysWithTheExecutableQuoted) {
     auto* skip = AddTemplate("XML", "xml");
     skip->SetFileTypeId("xmlfile");
     skip->SetShellRegister(false);
-    keys[".h"][""] = "otherapp.header";  // another application owns .h
+    keys[".h"][""] = "otherapp.header"; // another application owns .h
     keys[".c\\ShellNew"]["Old"] = "gone";
 
     ASSERT_TRUE(DocManager().RegisterShellFileTypes(true));
@@ -102,7 +100,7 @@ TEST_F(DVShellRegistration, WithoutCompatOnlyTheOpenVerbWithTheFileArgument) {
     c->SetShellNewFilename("vorlage.c");
     ASSERT_TRUE(DocManager().RegisterShellFileTypes(false));
     const std::string Q = "\"" + DocManager().GetExeName() + "\"";
-    EXPECT_EQ(keys["cfile"][""], "cfile");  // no type name: the id
+    EXPECT_EQ(keys["cfile"][""], "cfile"); // no type name: the id
     EXPECT_EQ(keys["cfile\\shell\\open\\command"][""], Q + " \"%1\"");
     EXPECT_EQ(keys.count("cfile\\DefaultIcon"), 0u);
     EXPECT_EQ(keys.count("cfile\\shell\\print\\ddeexec"), 0u);
@@ -117,9 +115,10 @@ TEST_F(DVShellRegistration, AFailedWriteStopsTheTemplateAndIsLogged) {
     EXPECT_EQ(keys.count("cfile\\shell\\open\\command"), 0u);
     EXPECT_EQ(keys.count(".c"), 0u);
     ASSERT_FALSE(debug.empty());
-    EXPECT_EQ(debug.back(), "TDocManager Warnung: Registrierungsdatenbank Update fehlgeschlagen für "
-                            "Schlüssel \"cfile\\shell\\open\\ddeexec\" (" +
-                                dv::GetSystemErrorMessage(EACCES) + ").");
+    EXPECT_EQ(debug.back(),
+              "TDocManager Warnung: Registrierungsdatenbank Update fehlgeschlagen für "
+              "Schlüssel \"cfile\\shell\\open\\ddeexec\" (" +
+                  dv::GetSystemErrorMessage(EACCES) + ").");
 }
 
 } // namespace

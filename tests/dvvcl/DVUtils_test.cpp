@@ -1,13 +1,12 @@
 #include "dvvcl/DVUtils.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-
-#include <unistd.h>
 
 namespace {
 
@@ -20,7 +19,7 @@ TEST(DVUtils, ExtensionLists) {
     EXPECT_EQ(dv::ExtCount("pas|pp|dpr|inc"), 4);
     EXPECT_EQ(dv::GetExt("pas|pp", 0), "pas");
     EXPECT_EQ(dv::GetExt("pas|pp", 1), "pp");
-    EXPECT_EQ(dv::GetExt("pas|pp", 5), "pp");  // beyond the last entry: the last entry
+    EXPECT_EQ(dv::GetExt("pas|pp", 5), "pp"); // beyond the last entry: the last entry
     EXPECT_EQ(dv::GetExt("", 0), "");
 }
 
@@ -30,7 +29,7 @@ TEST(DVUtils, MatchExtIgnoresCaseAndNeedsADot) {
         const char* exts;
         bool match;
     } cases[] = {
-        {"/src/a.PAS", "pas|pp", true}, {"b.pp", "pas|pp", true},   {"x.c++", "cpp|c++", true},
+        {"/src/a.PAS", "pas|pp", true}, {"b.pp", "pas|pp", true},    {"x.c++", "cpp|c++", true},
         {"/src/pas", "pas|pp", false},  {"a.pasx", "pas|pp", false}, {"/d.pas/file", "pas", false},
         {"a.", "pas", false},           {"a.txt", "", false},
     };
@@ -72,11 +71,15 @@ TEST_F(DVUtilsFiles, TempFileIsNewAndInTheDirectory) {
 
 TEST_F(DVUtilsFiles, ExpandShellLinkResolvesSymbolicLinks) {
     std::string target = dir + "/real.c";
-    { FILE* f = fopen(target.c_str(), "w"); ASSERT_TRUE(f); fclose(f); }
+    {
+        FILE* f = fopen(target.c_str(), "w");
+        ASSERT_TRUE(f);
+        fclose(f);
+    }
     ASSERT_EQ(symlink("real.c", (dir + "/link.c").c_str()), 0);
     ASSERT_EQ(symlink((dir + "/link.c").c_str(), (dir + "/link2.c").c_str()), 0);
     EXPECT_EQ(dv::ExpandShellLink(nullptr, dir + "/link.c"), target);
-    EXPECT_EQ(dv::ExpandShellLink(nullptr, dir + "/link2.c"), target);  // chains followed
+    EXPECT_EQ(dv::ExpandShellLink(nullptr, dir + "/link2.c"), target); // chains followed
     EXPECT_EQ(dv::ExpandShellLink(nullptr, target), target);
     EXPECT_EQ(dv::ExpandShellLink(nullptr, dir + "/none.c"), dir + "/none.c");
 }

@@ -9,7 +9,6 @@
 #include "platform/os/Registry.h"
 
 #include <gtest/gtest.h>
-
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,7 +36,8 @@ protected:
         char tmpl[] = "/tmp/kxdesktopXXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir = tmpl;
-        for (const char* v : {"KESTRIX_CONFIG_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
+        for (const char* v :
+             {"KESTRIX_CONFIG_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
             const char* old = std::getenv(v);
             saved.emplace_back(v, old ? std::optional<std::string>(old) : std::nullopt);
         }
@@ -64,8 +64,10 @@ protected:
         dv::UnregisterDocManagerEvents(kestrix::TDocumentManagerEvents::StaticClass());
         vcl::SetDialogResponder(prev);
         for (auto& [name, value] : saved) {
-            if (value) setenv(name.c_str(), value->c_str(), 1);
-            else unsetenv(name.c_str());
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
         }
         vcl::ResetRegistryCache();
         std::filesystem::remove_all(dir);
@@ -81,7 +83,8 @@ TEST_F(KestrixDesktop, RegisterShellFileTypesWritesTheStoreAndTheDesktopEntry) {
     ASSERT_TRUE(dv::DocManager().RegisterShellFileTypes(true));
     const std::string exe = dv::DocManager().GetExeName();
     std::string hkcr = vcl::RegistryExportText(vcl::HKEY_CLASSES_ROOT);
-    EXPECT_NE(hkcr.find("[HKEY_CLASSES_ROOT\\cfile]\n@=\"C Quelltext\""), std::string::npos) << hkcr;
+    EXPECT_NE(hkcr.find("[HKEY_CLASSES_ROOT\\cfile]\n@=\"C Quelltext\""), std::string::npos)
+        << hkcr;
     EXPECT_NE(hkcr.find("[HKEY_CLASSES_ROOT\\.c]\n@=\"cfile\""), std::string::npos);
     // The stored command names the executable in quotes.
     vcl::TRegistry reg(vcl::HKEY_CLASSES_ROOT);
@@ -103,7 +106,8 @@ TEST_F(KestrixDesktop, RegisterShellFileTypesWritesTheStoreAndTheDesktopEntry) {
 
 TEST_F(KestrixDesktop, DdeSendHandsTheFileToTheRunningEditor) {
     const char* bin = std::getenv("KESTRIX_BIN");
-    if (!bin || access(bin, X_OK) != 0) GTEST_SKIP() << "KESTRIX_BIN does not name the kestrix program";
+    if (!bin || access(bin, X_OK) != 0)
+        GTEST_SKIP() << "KESTRIX_BIN does not name the kestrix program";
     // The server under the editor's own name (this program is the test).
     auto* main = mainForm;
     ASSERT_TRUE(dv::plat::StartShellServer("kestrix", "system", [main](const std::string& c) {
@@ -143,7 +147,8 @@ TEST_F(KestrixDesktop, DdeSendHandsTheFileToTheRunningEditor) {
 
 TEST_F(KestrixDesktop, DdeSendRefusesANameWithAQuote) {
     const char* bin = std::getenv("KESTRIX_BIN");
-    if (!bin || access(bin, X_OK) != 0) GTEST_SKIP() << "KESTRIX_BIN does not name the kestrix program";
+    if (!bin || access(bin, X_OK) != 0)
+        GTEST_SKIP() << "KESTRIX_BIN does not name the kestrix program";
     std::string cmd = std::string("\"") + bin + "\" -dde-send open 'a\"b.c' 2>/dev/null";
     int rc = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(rc));

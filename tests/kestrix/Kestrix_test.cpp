@@ -103,7 +103,8 @@ TEST_F(KestrixApp, OpenedFileShowsInAFrameTitledByItsName) {
 TEST_F(KestrixApp, OpenDialogFilterOfTheEditor) {
     std::string f = dv::DocManager().BuildFilter(nullptr);
     EXPECT_EQ(f.rfind("Alle bekannten Dateien(*.pas;*.pp;*.dpr;*.inc;*.cpp;", 0), 0u) << f;
-    EXPECT_NE(f.find("|Pascal Quelltext (*.pas;*.pp;*.dpr;*.inc)|*.pas;*.pp;*.dpr;*.inc|"), std::string::npos);
+    EXPECT_NE(f.find("|Pascal Quelltext (*.pas;*.pp;*.dpr;*.inc)|*.pas;*.pp;*.dpr;*.inc|"),
+              std::string::npos);
     EXPECT_EQ(f.substr(f.size() - 21), "Alle Dateien(*.*)|*.*");
 }
 
@@ -116,8 +117,9 @@ TEST_F(KestrixApp, MainWindowFileMenu) {
     EXPECT_EQ(file->Caption(), "&Datei");
     std::vector<std::string> captions;
     for (int i = 0; i < file->Count(); ++i) captions.push_back(file->Items(i)->Caption());
-    EXPECT_EQ(captions, (std::vector<std::string>{"&Neu...", "Ö&ffnen...", "S&chließen", "-",
-                                                  "&Speichern", "Speichern &unter...", "-", "Beenden"}));
+    EXPECT_EQ(captions,
+              (std::vector<std::string>{"&Neu...", "Ö&ffnen...", "S&chließen", "-", "&Speichern",
+                                        "Speichern &unter...", "-", "Beenden"}));
     EXPECT_EQ(mainForm->FindAction("FileNew")->ShortCut(), vcl::scCtrl | 'N');
     EXPECT_EQ(mainForm->FindAction("FileSave")->ShortCut(), vcl::scCtrl | 'S');
 
@@ -155,7 +157,8 @@ TEST_F(KestrixApp, ClosingTheMainWindowAsksOnceForAllModifiedDocuments) {
         dynamic_cast<dv::TDVSaveChangesDialog&>(f).NoButton()->Click();
     };
     EXPECT_TRUE(mainForm->CloseQuery());
-    EXPECT_EQ(responder.ModalForms, (std::vector<std::string>{"TDVSaveChangesDialog", "TDVSaveChangesDialog"}));
+    EXPECT_EQ(responder.ModalForms,
+              (std::vector<std::string>{"TDVSaveChangesDialog", "TDVSaveChangesDialog"}));
 }
 
 } // namespace

@@ -46,7 +46,7 @@ template <typename T> TObject* CreateWithOwner(TComponent* owner) {
         obj = new T(owner);
     else if constexpr (std::is_default_constructible_v<T>)
         obj = new T();
-    if (obj) obj->AfterConstruction();  // dependent: T is complete here, TObject may not be yet
+    if (obj) obj->AfterConstruction(); // dependent: T is complete here, TObject may not be yet
     return obj;
 }
 } // namespace detail

@@ -1,6 +1,5 @@
 // The bridge widgets: Qt events in, typed control handlers out.
 #include "Bridge_p.h"
-
 #include "Canvas.h"
 
 #include <QApplication>
@@ -10,11 +9,10 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
-#include <QPixmap>
 #include <QPainter>
+#include <QPixmap>
 #include <QUrl>
 #include <QWheelEvent>
-
 #include <algorithm>
 #include <map>
 
@@ -22,9 +20,13 @@ namespace vcl {
 
 // ---- text
 
-QString ToQString(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+QString ToQString(std::string_view s) {
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
 
-std::string FromQString(const QString& s) { return s.toStdString(); }
+std::string FromQString(const QString& s) {
+    return s.toStdString();
+}
 
 QString MenuText(std::string_view caption, TShortCut sc) {
     QString t = ToQString(caption);
@@ -63,80 +65,140 @@ bool UnicodeToCp1252(char32_t u, char& out) {
 // ---- keys
 
 uint16_t QtKeyToVK(int k, bool keypad) {
-    if (k >= Qt::Key_A && k <= Qt::Key_Z) return uint16_t(k);  // same codes
-    if (k >= Qt::Key_0 && k <= Qt::Key_9) return uint16_t(keypad ? int(VK_NUMPAD0) + (k - Qt::Key_0) : k);
+    if (k >= Qt::Key_A && k <= Qt::Key_Z) return uint16_t(k); // same codes
+    if (k >= Qt::Key_0 && k <= Qt::Key_9)
+        return uint16_t(keypad ? int(VK_NUMPAD0) + (k - Qt::Key_0) : k);
     if (k >= Qt::Key_F1 && k <= Qt::Key_F24) return uint16_t(VK_F1 + (k - Qt::Key_F1));
     switch (k) {
-    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Backspace:
+        return VK_BACK;
     case Qt::Key_Tab:
-    case Qt::Key_Backtab: return VK_TAB;
+    case Qt::Key_Backtab:
+        return VK_TAB;
     case Qt::Key_Return:
-    case Qt::Key_Enter: return VK_RETURN;
-    case Qt::Key_Escape: return VK_ESCAPE;
-    case Qt::Key_Space: return VK_SPACE;
-    case Qt::Key_PageUp: return VK_PRIOR;
-    case Qt::Key_PageDown: return VK_NEXT;
-    case Qt::Key_End: return VK_END;
-    case Qt::Key_Home: return VK_HOME;
-    case Qt::Key_Left: return VK_LEFT;
-    case Qt::Key_Up: return VK_UP;
-    case Qt::Key_Right: return VK_RIGHT;
-    case Qt::Key_Down: return VK_DOWN;
-    case Qt::Key_Insert: return VK_INSERT;
-    case Qt::Key_Delete: return VK_DELETE;
-    case Qt::Key_Pause: return VK_PAUSE;
-    case Qt::Key_Print: return VK_SNAPSHOT;
-    case Qt::Key_Help: return VK_HELP;
-    case Qt::Key_Menu: return VK_APPS;
-    case Qt::Key_Shift: return VK_SHIFT;
-    case Qt::Key_Control: return VK_CONTROL;
+    case Qt::Key_Enter:
+        return VK_RETURN;
+    case Qt::Key_Escape:
+        return VK_ESCAPE;
+    case Qt::Key_Space:
+        return VK_SPACE;
+    case Qt::Key_PageUp:
+        return VK_PRIOR;
+    case Qt::Key_PageDown:
+        return VK_NEXT;
+    case Qt::Key_End:
+        return VK_END;
+    case Qt::Key_Home:
+        return VK_HOME;
+    case Qt::Key_Left:
+        return VK_LEFT;
+    case Qt::Key_Up:
+        return VK_UP;
+    case Qt::Key_Right:
+        return VK_RIGHT;
+    case Qt::Key_Down:
+        return VK_DOWN;
+    case Qt::Key_Insert:
+        return VK_INSERT;
+    case Qt::Key_Delete:
+        return VK_DELETE;
+    case Qt::Key_Pause:
+        return VK_PAUSE;
+    case Qt::Key_Print:
+        return VK_SNAPSHOT;
+    case Qt::Key_Help:
+        return VK_HELP;
+    case Qt::Key_Menu:
+        return VK_APPS;
+    case Qt::Key_Shift:
+        return VK_SHIFT;
+    case Qt::Key_Control:
+        return VK_CONTROL;
     case Qt::Key_Alt:
-    case Qt::Key_AltGr: return VK_MENU;
-    case Qt::Key_CapsLock: return VK_CAPITAL;
-    case Qt::Key_NumLock: return VK_NUMLOCK;
-    case Qt::Key_ScrollLock: return VK_SCROLL;
-    case Qt::Key_LaunchMail: return VK_LAUNCH_MAIL;
-    case Qt::Key_Asterisk: return keypad ? uint16_t(VK_MULTIPLY) : uint16_t('8');
-    case Qt::Key_Plus: return keypad ? VK_ADD : VK_OEM_PLUS;
-    case Qt::Key_Minus: return keypad ? VK_SUBTRACT : VK_OEM_MINUS;
-    case Qt::Key_Slash: return keypad ? VK_DIVIDE : VK_OEM_2;
-    case Qt::Key_Period: return keypad ? VK_DECIMAL : VK_OEM_PERIOD;
-    case Qt::Key_Comma: return keypad ? VK_DECIMAL : VK_OEM_COMMA;
+    case Qt::Key_AltGr:
+        return VK_MENU;
+    case Qt::Key_CapsLock:
+        return VK_CAPITAL;
+    case Qt::Key_NumLock:
+        return VK_NUMLOCK;
+    case Qt::Key_ScrollLock:
+        return VK_SCROLL;
+    case Qt::Key_LaunchMail:
+        return VK_LAUNCH_MAIL;
+    case Qt::Key_Asterisk:
+        return keypad ? uint16_t(VK_MULTIPLY) : uint16_t('8');
+    case Qt::Key_Plus:
+        return keypad ? VK_ADD : VK_OEM_PLUS;
+    case Qt::Key_Minus:
+        return keypad ? VK_SUBTRACT : VK_OEM_MINUS;
+    case Qt::Key_Slash:
+        return keypad ? VK_DIVIDE : VK_OEM_2;
+    case Qt::Key_Period:
+        return keypad ? VK_DECIMAL : VK_OEM_PERIOD;
+    case Qt::Key_Comma:
+        return keypad ? VK_DECIMAL : VK_OEM_COMMA;
     case Qt::Key_Semicolon:
-    case Qt::Key_Colon: return VK_OEM_1;
-    case Qt::Key_Equal: return VK_OEM_PLUS;
-    case Qt::Key_Underscore: return VK_OEM_MINUS;
-    case Qt::Key_Question: return VK_OEM_2;
+    case Qt::Key_Colon:
+        return VK_OEM_1;
+    case Qt::Key_Equal:
+        return VK_OEM_PLUS;
+    case Qt::Key_Underscore:
+        return VK_OEM_MINUS;
+    case Qt::Key_Question:
+        return VK_OEM_2;
     case Qt::Key_QuoteLeft:
-    case Qt::Key_AsciiTilde: return VK_OEM_3;
+    case Qt::Key_AsciiTilde:
+        return VK_OEM_3;
     case Qt::Key_BracketLeft:
-    case Qt::Key_BraceLeft: return VK_OEM_4;
+    case Qt::Key_BraceLeft:
+        return VK_OEM_4;
     case Qt::Key_Backslash:
-    case Qt::Key_Bar: return VK_OEM_5;
+    case Qt::Key_Bar:
+        return VK_OEM_5;
     case Qt::Key_BracketRight:
-    case Qt::Key_BraceRight: return VK_OEM_6;
+    case Qt::Key_BraceRight:
+        return VK_OEM_6;
     case Qt::Key_Apostrophe:
-    case Qt::Key_QuoteDbl: return VK_OEM_7;
+    case Qt::Key_QuoteDbl:
+        return VK_OEM_7;
     case Qt::Key_Less:
-    case Qt::Key_Greater: return VK_OEM_102;
-    case Qt::Key_Dead_Circumflex: return VK_OEM_5;  // German layout: ^ left of 1
-    case Qt::Key_Dead_Acute: return VK_OEM_6;       // German layout: ´ left of Backspace
-    case Qt::Key_ssharp: return VK_OEM_4;
-    case Qt::Key_Udiaeresis: return VK_OEM_1;
-    case Qt::Key_Odiaeresis: return VK_OEM_3;
-    case Qt::Key_Adiaeresis: return VK_OEM_7;
-    case Qt::Key_NumberSign: return VK_OEM_2;
+    case Qt::Key_Greater:
+        return VK_OEM_102;
+    case Qt::Key_Dead_Circumflex:
+        return VK_OEM_5; // German layout: ^ left of 1
+    case Qt::Key_Dead_Acute:
+        return VK_OEM_6; // German layout: ´ left of Backspace
+    case Qt::Key_ssharp:
+        return VK_OEM_4;
+    case Qt::Key_Udiaeresis:
+        return VK_OEM_1;
+    case Qt::Key_Odiaeresis:
+        return VK_OEM_3;
+    case Qt::Key_Adiaeresis:
+        return VK_OEM_7;
+    case Qt::Key_NumberSign:
+        return VK_OEM_2;
     // Shifted digits on US and German layouts: the key is the digit.
-    case Qt::Key_Exclam: return '1';
-    case Qt::Key_At: return '2';
-    case Qt::Key_section: return '3';
-    case Qt::Key_Dollar: return '4';
-    case Qt::Key_Percent: return '5';
-    case Qt::Key_AsciiCircum: return '6';
-    case Qt::Key_Ampersand: return '7';
-    case Qt::Key_ParenLeft: return '9';
-    case Qt::Key_ParenRight: return '0';
-    default: return 0;
+    case Qt::Key_Exclam:
+        return '1';
+    case Qt::Key_At:
+        return '2';
+    case Qt::Key_section:
+        return '3';
+    case Qt::Key_Dollar:
+        return '4';
+    case Qt::Key_Percent:
+        return '5';
+    case Qt::Key_AsciiCircum:
+        return '6';
+    case Qt::Key_Ampersand:
+        return '7';
+    case Qt::Key_ParenLeft:
+        return '9';
+    case Qt::Key_ParenRight:
+        return '0';
+    default:
+        return 0;
     }
 }
 
@@ -152,7 +214,8 @@ uint16_t KeyEventToVK(const QKeyEvent* e) {
         return p == QLatin1String("xcb") || p.startsWith(QLatin1String("wayland"));
     }();
     quint32 scan = e->nativeScanCode();
-    if (xkbCodes && !keypad && scan >= 10 && scan <= 19) vk = uint16_t(scan == 19 ? '0' : '1' + (scan - 10));
+    if (xkbCodes && !keypad && scan >= 10 && scan <= 19)
+        vk = uint16_t(scan == 19 ? '0' : '1' + (scan - 10));
     return vk;
 }
 
@@ -169,27 +232,45 @@ TShiftState ShiftFromModifiers(Qt::KeyboardModifiers m, Qt::MouseButtons b) {
 
 int CursorShape(TCursor c) {
     switch (c) {
-    case crNone: return -1;
-    case crCross: return Qt::CrossCursor;
-    case crIBeam: return Qt::IBeamCursor;
-    case crSizeNESW: return Qt::SizeBDiagCursor;
-    case crSizeNS: return Qt::SizeVerCursor;
-    case crSizeNWSE: return Qt::SizeFDiagCursor;
-    case crSizeWE: return Qt::SizeHorCursor;
-    case crUpArrow: return Qt::UpArrowCursor;
+    case crNone:
+        return -1;
+    case crCross:
+        return Qt::CrossCursor;
+    case crIBeam:
+        return Qt::IBeamCursor;
+    case crSizeNESW:
+        return Qt::SizeBDiagCursor;
+    case crSizeNS:
+        return Qt::SizeVerCursor;
+    case crSizeNWSE:
+        return Qt::SizeFDiagCursor;
+    case crSizeWE:
+        return Qt::SizeHorCursor;
+    case crUpArrow:
+        return Qt::UpArrowCursor;
     case crHourGlass:
-    case crSQLWait: return Qt::WaitCursor;
+    case crSQLWait:
+        return Qt::WaitCursor;
     case crDrag:
-    case crMultiDrag: return Qt::DragCopyCursor;
+    case crMultiDrag:
+        return Qt::DragCopyCursor;
     case crNoDrop:
-    case crNo: return Qt::ForbiddenCursor;
-    case crHSplit: return Qt::SplitHCursor;
-    case crVSplit: return Qt::SplitVCursor;
-    case crAppStart: return Qt::BusyCursor;
-    case crHelp: return Qt::WhatsThisCursor;
-    case crHandPoint: return Qt::PointingHandCursor;
-    case crSizeAll: return Qt::SizeAllCursor;
-    default: return Qt::ArrowCursor;
+    case crNo:
+        return Qt::ForbiddenCursor;
+    case crHSplit:
+        return Qt::SplitHCursor;
+    case crVSplit:
+        return Qt::SplitVCursor;
+    case crAppStart:
+        return Qt::BusyCursor;
+    case crHelp:
+        return Qt::WhatsThisCursor;
+    case crHandPoint:
+        return Qt::PointingHandCursor;
+    case crSizeAll:
+        return Qt::SizeAllCursor;
+    default:
+        return Qt::ArrowCursor;
     }
 }
 
@@ -215,21 +296,26 @@ void TScreen::SetCursorImage(TCursor Id, const TBitmap& Image, int HotX, int Hot
         for (int y = 0; y < img.height(); ++y) {
             auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
             for (int x = 0; x < img.width(); ++x)
-                if (qRed(line[x]) == GetRValue(key) && qGreen(line[x]) == GetGValue(key) && qBlue(line[x]) == GetBValue(key))
+                if (qRed(line[x]) == GetRValue(key) && qGreen(line[x]) == GetGValue(key) &&
+                    qBlue(line[x]) == GetBValue(key))
                     line[x] = 0;
         }
     }
     CustomCursors()[Id] = QCursor(QPixmap::fromImage(img), HotX, HotY);
 }
 
-bool TScreen::HasCursor(TCursor Id) const { return Id <= 0 || CustomCursors().count(Id) > 0; }
+bool TScreen::HasCursor(TCursor Id) const {
+    return Id <= 0 || CustomCursors().count(Id) > 0;
+}
 
 QWidget* ClientWidgetOf(TWinControl* c) {
     c->HandleNeeded();
     return c->WinImpl()->Client;
 }
 
-QWidget* ChildParentWidget(TWinControl* c) { return c->WinImpl()->Client; }
+QWidget* ChildParentWidget(TWinControl* c) {
+    return c->WinImpl()->Client;
+}
 
 // ---- outer widget: non-client strip
 
@@ -303,17 +389,21 @@ void TOuterWidget::changeEvent(QEvent* e) {
     auto* f = dynamic_cast<TCustomForm*>(Control);
     if (!f) return;
     Application()->Guard(f, [&] {
-        if (isActiveWindow()) f->Activate();
-        else f->Deactivate();
+        if (isActiveWindow())
+            f->Activate();
+        else
+            f->Deactivate();
     });
 }
 
 void TOuterWidget::keyPressEvent(QKeyEvent* e) {
-    if (Control && Control->WinImpl()->Client) QApplication::sendEvent(Control->WinImpl()->Client, e);
+    if (Control && Control->WinImpl()->Client)
+        QApplication::sendEvent(Control->WinImpl()->Client, e);
 }
 
 void TOuterWidget::keyReleaseEvent(QKeyEvent* e) {
-    if (Control && Control->WinImpl()->Client) QApplication::sendEvent(Control->WinImpl()->Client, e);
+    if (Control && Control->WinImpl()->Client)
+        QApplication::sendEvent(Control->WinImpl()->Client, e);
 }
 
 // ---- client widget
@@ -343,7 +433,8 @@ void TClientWidget::paintEvent(QPaintEvent* e) {
     p.setClipRegion(e->region());
     if (!Control) return;
     // An opaque control paints every pixel itself.
-    if (!Control->ControlStyle().Contains(csOpaque)) p.fillRect(e->rect(), ToQColor(Control->Color()));
+    if (!Control->ControlStyle().Contains(csOpaque))
+        p.fillRect(e->rect(), ToQColor(Control->Color()));
     TQtCanvas canvas;
     BindPainter(canvas, &p);
     canvas.TCanvas::SetClipRect(FromQRect(e->region().boundingRect()));
@@ -367,8 +458,10 @@ void TClientWidget::keyPressEvent(QKeyEvent* e) {
         if (!t.isEmpty()) {
             char c;
             char32_t u = t.at(0).unicode();
-            if (u == '\r' || u == '\n') ch = '\r';
-            else if (UnicodeToCp1252(u, c)) ch = c;
+            if (u == '\r' || u == '\n')
+                ch = '\r';
+            else if (UnicodeToCp1252(u, c))
+                ch = c;
         }
     }
     TWinControl* c = Control;
@@ -401,7 +494,8 @@ void TClientWidget::mousePressEvent(QMouseEvent* e) {
         TMouseActivate ma = maDefault;
         if (!hasFocus()) {
             ma = c->MouseActivate(button, shift, p.x(), p.y());
-            bool take = ma == maActivate || ma == maActivateAndEat || (ma == maDefault && c->TabStop());
+            bool take =
+                ma == maActivate || ma == maActivateAndEat || (ma == maDefault && c->TabStop());
             if (take && c->CanFocus()) c->SetFocus();
         }
         if (ma == maActivateAndEat || ma == maNoActivateAndEat) return;
@@ -414,7 +508,8 @@ void TClientWidget::mouseReleaseEvent(QMouseEvent* e) {
     TWinControl* c = Control;
     QPoint p = e->position().toPoint();
     Application()->Guard(c, [&] {
-        c->MouseUp(ButtonOf(e->button()), ShiftFromModifiers(e->modifiers(), e->buttons()), p.x(), p.y());
+        c->MouseUp(ButtonOf(e->button()), ShiftFromModifiers(e->modifiers(), e->buttons()), p.x(),
+                   p.y());
         if (e->button() == Qt::LeftButton && rect().contains(p)) c->Click();
     });
 }
@@ -424,7 +519,8 @@ void TClientWidget::mouseDoubleClickEvent(QMouseEvent* e) {
     TWinControl* c = Control;
     QPoint p = e->position().toPoint();
     Application()->Guard(c, [&] {
-        c->MouseDown(ButtonOf(e->button()), ShiftFromModifiers(e->modifiers(), e->buttons()) + ssDouble, p.x(), p.y());
+        c->MouseDown(ButtonOf(e->button()),
+                     ShiftFromModifiers(e->modifiers(), e->buttons()) + ssDouble, p.x(), p.y());
         c->DblClick();
     });
 }
@@ -434,7 +530,8 @@ void TClientWidget::mouseMoveEvent(QMouseEvent* e) {
     TWinControl* c = Control;
     QPoint p = e->position().toPoint();
     Application()->Guard(c, [&] {
-        TCursor cur = Screen()->Cursor() != crDefault ? Screen()->Cursor() : c->GetCursorAt(p.x(), p.y());
+        TCursor cur =
+            Screen()->Cursor() != crDefault ? Screen()->Cursor() : c->GetCursorAt(p.x(), p.y());
         setCursor(CursorFor(cur));
         c->MouseMove(ShiftFromModifiers(e->modifiers(), e->buttons()), p.x(), p.y());
     });
@@ -446,10 +543,13 @@ void TClientWidget::wheelEvent(QWheelEvent* e) {
     bool handled = false;
     QPoint p = e->position().toPoint();
     Application()->Guard(c, [&] {
-        handled = c->DoMouseWheel(ShiftFromModifiers(e->modifiers(), e->buttons()), e->angleDelta().y(), {p.x(), p.y()});
+        handled = c->DoMouseWheel(ShiftFromModifiers(e->modifiers(), e->buttons()),
+                                  e->angleDelta().y(), {p.x(), p.y()});
     });
-    if (handled) e->accept();
-    else e->ignore();
+    if (handled)
+        e->accept();
+    else
+        e->ignore();
 }
 
 void TClientWidget::focusInEvent(QFocusEvent*) {
@@ -487,7 +587,8 @@ void TClientWidget::leaveEvent(QEvent*) {
 void TClientWidget::contextMenuEvent(QContextMenuEvent* e) {
     if (!Control) return;
     TWinControl* c = Control;
-    TPoint pos = e->reason() == QContextMenuEvent::Keyboard ? TPoint(-1, -1) : TPoint(e->pos().x(), e->pos().y());
+    TPoint pos = e->reason() == QContextMenuEvent::Keyboard ? TPoint(-1, -1)
+                                                            : TPoint(e->pos().x(), e->pos().y());
     Application()->Guard(c, [&] { c->ContextPopup(pos); });
 }
 

@@ -12,19 +12,18 @@
 #include <QBasicTimer>
 #include <QColor>
 #include <QCursor>
+#include <QEvent>
 #include <QFont>
 #include <QImage>
-#include <QEvent>
 #include <QMenuBar>
 #include <QObject>
 #include <QPointer>
 #include <QScrollBar>
 #include <QString>
 #include <QWidget>
-
 #include <map>
-#include <mutex>
 #include <memory>
+#include <mutex>
 
 class QKeyEvent;
 class QEventLoop;
@@ -44,7 +43,7 @@ public:
     explicit TMessenger(TControl* c) : Control(c) {}
     TControl* Control;
     int Dispatching = 0;
-    std::map<int, unsigned> TimerIds;  // Qt timer id -> window timer id
+    std::map<int, unsigned> TimerIds; // Qt timer id -> window timer id
     std::map<unsigned, std::unique_ptr<QBasicTimer>> Timers;
 
 protected:
@@ -54,7 +53,7 @@ protected:
 
 struct TControl::TImpl {
     std::mutex Lock;
-    TMessenger* Messenger = nullptr;  // owned; deleteLater while dispatching
+    TMessenger* Messenger = nullptr; // owned; deleteLater while dispatching
     TMessenger* EnsureMessenger(TControl* c);
     ~TImpl();
 };
@@ -106,7 +105,7 @@ struct TWinControl::TWinImpl {
     QPointer<TOuterWidget> Outer;
     QPointer<TClientWidget> Client;
     std::array<QPointer<QScrollBar>, 2> Bars;
-    QPointer<QScrollBar> CtlBar;  // TScrollBar's own widget
+    QPointer<QScrollBar> CtlBar; // TScrollBar's own widget
     // A toolkit control (button, label, list) filling the client; the client
     // hands it the focus.
     QPointer<QWidget> Native;
@@ -128,7 +127,7 @@ QString MenuText(std::string_view caption, TShortCut sc);
 uint16_t QtKeyToVK(int qtKey, bool keypad);
 uint16_t KeyEventToVK(const QKeyEvent* e);
 TShiftState ShiftFromModifiers(Qt::KeyboardModifiers m, Qt::MouseButtons b);
-int CursorShape(TCursor c);  // Qt::CursorShape, -1 = blank
+int CursorShape(TCursor c); // Qt::CursorShape, -1 = blank
 // The cursor for an id: a registered image (TScreen::SetCursorImage) or a built-in shape.
 QCursor CursorFor(TCursor c);
 // cp1252 byte for a Unicode character; false when it has none.
@@ -148,7 +147,11 @@ QString Cp1252ToQString(std::string_view bytes);
 void BindPainter(TQtCanvas& canvas, QPainter* painter);
 
 // Rectangles: right and bottom exclusive on both sides.
-inline QRect ToQRect(const TRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
-inline TRect FromQRect(const QRect& r) { return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+inline QRect ToQRect(const TRect& r) {
+    return QRect(r.Left, r.Top, r.Width(), r.Height());
+}
+inline TRect FromQRect(const QRect& r) {
+    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
 
 } // namespace vcl

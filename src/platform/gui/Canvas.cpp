@@ -4,12 +4,11 @@
 #include "Forms.h"
 
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QImage>
-#include <QGlyphRun>
 #include <QPainter>
 #include <QRawFont>
-
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -24,7 +23,9 @@ QColor ToQColor(TColor c) {
     return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
 }
 
-TColor FromQColor(const QColor& c) { return RGB(uint8_t(c.red()), uint8_t(c.green()), uint8_t(c.blue())); }
+TColor FromQColor(const QColor& c) {
+    return RGB(uint8_t(c.red()), uint8_t(c.green()), uint8_t(c.blue()));
+}
 
 QFont ToQFont(const TFont& f) {
     QFont q(ToQString(f.Name()));
@@ -68,7 +69,7 @@ QString Cp1252ToQString(std::string_view bytes) {
 
 struct TQtCanvas::TPainterImpl {
     QPainter* Painter = nullptr;
-    std::unique_ptr<QImage> Image;  // TImageCanvas
+    std::unique_ptr<QImage> Image; // TImageCanvas
     std::unique_ptr<QPainter> OwnPainter;
     QFont Font;
     // The font's glyphs, made on first text output after a font change.
@@ -79,8 +80,12 @@ void BindPainter(TQtCanvas& canvas, QPainter* painter) {
     canvas.PainterImpl()->Painter = painter;
     if (painter) {
         painter->setFont(canvas.PainterImpl()->Font);
-        QRect clip = painter->hasClipping() ? painter->clipBoundingRect().toAlignedRect()
-                                            : QRect(QPoint(0, 0), painter->device() ? QSize(painter->device()->width(), painter->device()->height()) : QSize());
+        QRect clip =
+            painter->hasClipping()
+                ? painter->clipBoundingRect().toAlignedRect()
+                : QRect(QPoint(0, 0), painter->device() ? QSize(painter->device()->width(),
+                                                                painter->device()->height())
+                                                        : QSize());
         canvas.TCanvas::SetClipRect(FromQRect(clip));
     }
 }
@@ -92,7 +97,9 @@ TQtCanvas::TQtCanvas() : FP(std::make_unique<TPainterImpl>()) {
 
 TQtCanvas::~TQtCanvas() = default;
 
-bool TQtCanvas::Bound() const { return FP->Painter != nullptr; }
+bool TQtCanvas::Bound() const {
+    return FP->Painter != nullptr;
+}
 
 void TQtCanvas::FontChanged() {
     FP->Font = ToQFont(*Font());
@@ -110,13 +117,23 @@ namespace {
 QPen MakePen(const TPen& p) {
     if (p.Style() == psClear) return QPen(Qt::NoPen);
     QPen pen(ToQColor(p.Color()));
-    pen.setWidth(std::max(p.Width(), 1) == 1 ? 0 : p.Width());  // 0 = cosmetic 1-pixel
+    pen.setWidth(std::max(p.Width(), 1) == 1 ? 0 : p.Width()); // 0 = cosmetic 1-pixel
     switch (p.Style()) {
-    case psDash: pen.setStyle(Qt::DashLine); break;
-    case psDot: pen.setStyle(Qt::DotLine); break;
-    case psDashDot: pen.setStyle(Qt::DashDotLine); break;
-    case psDashDotDot: pen.setStyle(Qt::DashDotDotLine); break;
-    default: pen.setStyle(Qt::SolidLine); break;
+    case psDash:
+        pen.setStyle(Qt::DashLine);
+        break;
+    case psDot:
+        pen.setStyle(Qt::DotLine);
+        break;
+    case psDashDot:
+        pen.setStyle(Qt::DashDotLine);
+        break;
+    case psDashDotDot:
+        pen.setStyle(Qt::DashDotDotLine);
+        break;
+    default:
+        pen.setStyle(Qt::SolidLine);
+        break;
     }
     return pen;
 }
@@ -124,14 +141,22 @@ QPen MakePen(const TPen& p) {
 QBrush MakeBrush(const TBrush& b) {
     QColor c = ToQColor(b.Color());
     switch (b.Style()) {
-    case bsSolid: return QBrush(c);
-    case bsClear: return QBrush(Qt::NoBrush);
-    case bsHorizontal: return QBrush(c, Qt::HorPattern);
-    case bsVertical: return QBrush(c, Qt::VerPattern);
-    case bsFDiagonal: return QBrush(c, Qt::FDiagPattern);
-    case bsBDiagonal: return QBrush(c, Qt::BDiagPattern);
-    case bsCross: return QBrush(c, Qt::CrossPattern);
-    case bsDiagCross: return QBrush(c, Qt::DiagCrossPattern);
+    case bsSolid:
+        return QBrush(c);
+    case bsClear:
+        return QBrush(Qt::NoBrush);
+    case bsHorizontal:
+        return QBrush(c, Qt::HorPattern);
+    case bsVertical:
+        return QBrush(c, Qt::VerPattern);
+    case bsFDiagonal:
+        return QBrush(c, Qt::FDiagPattern);
+    case bsBDiagonal:
+        return QBrush(c, Qt::BDiagPattern);
+    case bsCross:
+        return QBrush(c, Qt::CrossPattern);
+    case bsDiagCross:
+        return QBrush(c, Qt::DiagCrossPattern);
     }
     return QBrush(c);
 }
@@ -140,7 +165,8 @@ QBrush MakeBrush(const TBrush& b) {
 QPoint ShortEnd(int x0, int y0, int x1, int y1) {
     int dx = (x1 > x0) - (x1 < x0);
     int dy = (y1 > y0) - (y1 < y0);
-    if (std::abs(x1 - x0) >= std::abs(y1 - y0)) return QPoint(x1 - dx, y1 - (std::abs(x1 - x0) == std::abs(y1 - y0) ? dy : 0));
+    if (std::abs(x1 - x0) >= std::abs(y1 - y0))
+        return QPoint(x1 - dx, y1 - (std::abs(x1 - x0) == std::abs(y1 - y0) ? dy : 0));
     return QPoint(x1, y1 - dy);
 }
 
@@ -210,14 +236,19 @@ void TQtCanvas::ExtTextOut(int X, int Y, uint32_t Options, const TRect* R, std::
     }
     uint32_t align = TextAlign();
     int x = X, top = Y;
-    if ((align & TA_CENTER) == TA_CENTER) x -= total / 2;
-    else if (align & TA_RIGHT) x -= total;
-    if ((align & TA_BASELINE) == TA_BASELINE) top = Y - fm.ascent();
-    else if (align & TA_BOTTOM) top = Y - fm.height();
+    if ((align & TA_CENTER) == TA_CENTER)
+        x -= total / 2;
+    else if (align & TA_RIGHT)
+        x -= total;
+    if ((align & TA_BASELINE) == TA_BASELINE)
+        top = Y - fm.ascent();
+    else if (align & TA_BOTTOM)
+        top = Y - fm.height();
 
     p->save();
     if ((Options & ETO_CLIPPED) && R) p->setClipRect(ToQRect(*R), Qt::IntersectClip);
-    if ((Options & ETO_OPAQUE) && R) p->fillRect(ToQRect(*R), ToQColor(BkColor()));
+    if ((Options & ETO_OPAQUE) && R)
+        p->fillRect(ToQRect(*R), ToQColor(BkColor()));
     else if (BkMode() == OPAQUE && total > 0)
         p->fillRect(QRect(x, top, total, fm.height()), ToQColor(BkColor()));
     p->setPen(ToQColor(TextColor()));
@@ -226,7 +257,8 @@ void TQtCanvas::ExtTextOut(int X, int Y, uint32_t Options, const TRect* R, std::
     // One glyph run with a position per cell; characters the font lacks
     // (glyph 0) need the toolkit's font fallback, one cell at a time.
     if (!FP->Raw) FP->Raw = QRawFont::fromFont(FP->Font);
-    QList<quint32> glyphs = FP->Raw->isValid() ? FP->Raw->glyphIndexesForString(qs) : QList<quint32>();
+    QList<quint32> glyphs =
+        FP->Raw->isValid() ? FP->Raw->glyphIndexesForString(qs) : QList<quint32>();
     bool complete = glyphs.size() == qs.size();
     for (qsizetype i = 0; complete && i < glyphs.size(); ++i)
         if (glyphs[i] == 0 && !qs.at(i).isSpace()) complete = false;
@@ -260,22 +292,30 @@ int TQtCanvas::DrawText(std::string_view Text, TRect& R, uint32_t Format) {
     QString qs = Cp1252ToQString(Text);
     QFontMetrics fm(FP->Font);
     int flags = 0;
-    if (Format & DT_CENTER) flags |= Qt::AlignHCenter;
-    else if (Format & DT_RIGHT) flags |= Qt::AlignRight;
-    else flags |= Qt::AlignLeft;
+    if (Format & DT_CENTER)
+        flags |= Qt::AlignHCenter;
+    else if (Format & DT_RIGHT)
+        flags |= Qt::AlignRight;
+    else
+        flags |= Qt::AlignLeft;
     if (Format & DT_SINGLELINE) {
         flags |= Qt::TextSingleLine;
-        if (Format & DT_VCENTER) flags |= Qt::AlignVCenter;
-        else if (Format & DT_BOTTOM) flags |= Qt::AlignBottom;
-        else flags |= Qt::AlignTop;
+        if (Format & DT_VCENTER)
+            flags |= Qt::AlignVCenter;
+        else if (Format & DT_BOTTOM)
+            flags |= Qt::AlignBottom;
+        else
+            flags |= Qt::AlignTop;
     } else {
         flags |= Qt::AlignTop;
     }
     if (Format & DT_WORDBREAK) flags |= Qt::TextWordWrap;
     if (Format & DT_EXPANDTABS) flags |= Qt::TextExpandTabs;
     if (!(Format & DT_NOPREFIX)) flags |= Qt::TextShowMnemonic;
-    if (Format & DT_END_ELLIPSIS) qs = fm.elidedText(qs, Qt::ElideRight, R.Width());
-    else if (Format & DT_PATH_ELLIPSIS) qs = fm.elidedText(qs, Qt::ElideMiddle, R.Width());
+    if (Format & DT_END_ELLIPSIS)
+        qs = fm.elidedText(qs, Qt::ElideRight, R.Width());
+    else if (Format & DT_PATH_ELLIPSIS)
+        qs = fm.elidedText(qs, Qt::ElideMiddle, R.Width());
     QRect box = ToQRect(R);
     if ((Format & DT_CALCRECT) && (Format & DT_SINGLELINE)) {
         // Measured as TextExtent measures, so both agree to the pixel.
@@ -290,7 +330,9 @@ int TQtCanvas::DrawText(std::string_view Text, TRect& R, uint32_t Format) {
         return sz.cy;
     }
     if (Format & DT_CALCRECT) {
-        QRect need = fm.boundingRect(QRect(box.left(), box.top(), (Format & DT_WORDBREAK) ? box.width() : 100000, 100000), flags, qs);
+        QRect need = fm.boundingRect(
+            QRect(box.left(), box.top(), (Format & DT_WORDBREAK) ? box.width() : 100000, 100000),
+            flags, qs);
         R.Right = R.Left + need.width();
         R.Bottom = R.Top + need.height();
         return need.height();
@@ -335,7 +377,8 @@ void TQtCanvas::Draw(int X, int Y, const TBitmap& Bitmap) {
     if (Bitmap.Empty()) return;
     if (Bitmap.Transparent()) {
         TRect src{0, 0, Bitmap.Width(), Bitmap.Height()};
-        DrawTransparent(Bitmap, {X, Y, X + Bitmap.Width(), Y + Bitmap.Height()}, src, Bitmap.TransparentColor());
+        DrawTransparent(Bitmap, {X, Y, X + Bitmap.Width(), Y + Bitmap.Height()}, src,
+                        Bitmap.TransparentColor());
         return;
     }
     if (FP->Painter) FP->Painter->drawImage(QPoint(X, Y), ToQImage(Bitmap));
@@ -363,7 +406,8 @@ void TQtCanvas::DrawTransparent(const TBitmap& Bitmap, const TRect& Dst, const T
 }
 
 TColor TQtCanvas::Pixel(int X, int Y) {
-    if (FP->Image && FP->Image->rect().contains(X, Y)) return FromQColor(FP->Image->pixelColor(X, Y));
+    if (FP->Image && FP->Image->rect().contains(X, Y))
+        return FromQColor(FP->Image->pixelColor(X, Y));
     return clNone;
 }
 
@@ -386,8 +430,12 @@ TImageCanvas::~TImageCanvas() {
     PainterImpl()->OwnPainter->end();
 }
 
-int TImageCanvas::Width() const { return PainterImpl()->Image->width(); }
-int TImageCanvas::Height() const { return PainterImpl()->Image->height(); }
+int TImageCanvas::Width() const {
+    return PainterImpl()->Image->width();
+}
+int TImageCanvas::Height() const {
+    return PainterImpl()->Image->height();
+}
 
 void TImageCanvas::CopyTo(TBitmap& b) const {
     const QImage& img = *PainterImpl()->Image;

@@ -6,7 +6,6 @@
 #include <QPainter>
 #include <QStyleHints>
 #include <QTimer>
-
 #include <algorithm>
 #include <memory>
 
@@ -27,7 +26,8 @@ TCaret& Caret() {
 void InvalidateCaret() {
     const TCaretState& s = Caret().State;
     if (s.Owner && s.Owner->HandleAllocated())
-        s.Owner->WinImpl()->Client->update(QRect(s.X, s.Y, std::max(s.Width, 1), std::max(s.Height, 1)));
+        s.Owner->WinImpl()->Client->update(
+            QRect(s.X, s.Y, std::max(s.Width, 1), std::max(s.Height, 1)));
 }
 
 void RestartBlink() {
@@ -45,9 +45,12 @@ void RestartBlink() {
         });
     }
     int flash = 1060;
-    if (auto* g = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) flash = g->styleHints()->cursorFlashTime();
-    if (flash > 0) c.Blink->start(std::max(flash / 2, 50));
-    else c.Blink->stop();  // blinking switched off: always on
+    if (auto* g = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        flash = g->styleHints()->cursorFlashTime();
+    if (flash > 0)
+        c.Blink->start(std::max(flash / 2, 50));
+    else
+        c.Blink->stop(); // blinking switched off: always on
 }
 
 } // namespace
@@ -98,7 +101,7 @@ bool SetCaretPos(int X, int Y) {
     InvalidateCaret();
     s.X = X;
     s.Y = Y;
-    RestartBlink();  // a moved caret shows at once
+    RestartBlink(); // a moved caret shows at once
     InvalidateCaret();
     return true;
 }
@@ -111,7 +114,9 @@ bool GetCaretPos(int& X, int& Y) {
     return true;
 }
 
-TCaretState GetCaretState() { return Caret().State; }
+TCaretState GetCaretState() {
+    return Caret().State;
+}
 
 // Called by the bridge after the control painted.
 void PaintCaret(TWinControl* c, QPainter& p, const QRegion& region) {

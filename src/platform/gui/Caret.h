@@ -18,8 +18,8 @@ bool GetCaretPos(int& X, int& Y);
 struct TCaretState {
     TWinControl* Owner = nullptr;
     int X = 0, Y = 0, Width = 0, Height = 0;
-    int HideCount = 0;    // shown when 0
-    bool BlinkOn = true;  // the visible phase of the blink
+    int HideCount = 0;   // shown when 0
+    bool BlinkOn = true; // the visible phase of the blink
     bool Visible() const { return Owner && HideCount == 0; }
 };
 TCaretState GetCaretState();

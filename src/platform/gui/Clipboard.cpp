@@ -5,7 +5,6 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
-
 #include <map>
 
 namespace vcl {
@@ -73,15 +72,17 @@ void TClipboard::Commit() {
     for (auto& [f, d] : FData)
         m->setData(QString::fromStdString(ClipboardFormatMime(f)),
                    QByteArray(reinterpret_cast<const char*>(d.data()), qsizetype(d.size())));
-    System()->setMimeData(m);  // takes ownership
+    System()->setMimeData(m); // takes ownership
 }
 
 void TClipboard::Clear() {
     FHasText = false;
     FText.clear();
     FData.clear();
-    if (FOpen) FPending = true;
-    else System()->clear();
+    if (FOpen)
+        FPending = true;
+    else
+        System()->clear();
 }
 
 bool TClipboard::HasFormat(TClipboardFormat f) const {
@@ -98,7 +99,7 @@ std::string TClipboard::AsText() const {
 }
 
 void TClipboard::SetAsText(std::string_view t) {
-    TClipboardScope scope;  // one commit, with whatever else the caller adds
+    TClipboardScope scope; // one commit, with whatever else the caller adds
     FHasText = true;
     FText = t;
     FPending = true;

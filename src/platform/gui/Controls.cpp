@@ -9,7 +9,6 @@
 #include <QCursor>
 #include <QPainter>
 #include <QPixmap>
-
 #include <algorithm>
 #include <mutex>
 
@@ -35,7 +34,8 @@ bool TMessenger::event(QEvent* e) {
                 return true;
             }
             ++Dispatching;
-            Application()->Guard(c, [&] { c->Perform(pm->Message.Msg, pm->Message.WParam, pm->Message.LParam); });
+            Application()->Guard(
+                c, [&] { c->Perform(pm->Message.Msg, pm->Message.WParam, pm->Message.LParam); });
             --Dispatching;
         }
         return true;
@@ -71,8 +71,10 @@ TControl::TImpl::~TImpl() {
     for (auto& [id, t] : Messenger->Timers) t->stop();
     // Deleting the messenger inside its own event handler would pull the
     // object out from under Qt; it goes on the next loop turn instead.
-    if (Messenger->Dispatching) Messenger->deleteLater();
-    else delete Messenger;
+    if (Messenger->Dispatching)
+        Messenger->deleteLater();
+    else
+        delete Messenger;
 }
 
 // ---- TControl
@@ -92,7 +94,8 @@ TControl::~TControl() {
 
 void TControl::SetParent(TWinControl* p) {
     if (p == FParent) return;
-    if (p == this) throw EInvalidOperation("Ein Steuerelement kann nicht sein eigener Vorfahr sein");
+    if (p == this)
+        throw EInvalidOperation("Ein Steuerelement kann nicht sein eigener Vorfahr sein");
     if (FParent) FParent->RemoveControl(this);
     if (p) p->InsertControl(this);
 }
@@ -164,7 +167,9 @@ void TControl::SetAlign(TAlign a) {
     if (FParent) FParent->AlignControls();
 }
 
-void TControl::SetText(std::string_view s) { FText = s; }
+void TControl::SetText(std::string_view s) {
+    FText = s;
+}
 
 void TControl::SetColor(TColor c) {
     if (FColor == c) return;
@@ -172,7 +177,9 @@ void TControl::SetColor(TColor c) {
     Invalidate();
 }
 
-void TControl::SetCursor(TCursor c) { FCursor = c; }
+void TControl::SetCursor(TCursor c) {
+    FCursor = c;
+}
 
 void TControl::SetPopupMenu(TPopupMenu* m) {
     if (FPopupMenu == m) return;
@@ -190,15 +197,18 @@ void TControl::ContextPopup(TPoint MousePos) {
     bool handled = false;
     DoContextPopup(MousePos, handled);
     if (handled || !FPopupMenu) return;
-    TPoint at = MousePos.X == -1 && MousePos.Y == -1 ? ClientToScreen({0, 0}) : ClientToScreen(MousePos);
+    TPoint at =
+        MousePos.X == -1 && MousePos.Y == -1 ? ClientToScreen({0, 0}) : ClientToScreen(MousePos);
     FPopupMenu->SetPopupComponent(this);
     FPopupMenu->Popup(at.X, at.Y);
 }
 
 intptr_t TControl::Perform(uint32_t Msg, intptr_t WParam, intptr_t LParam) {
     TMessage m{Msg, WParam, LParam, 0};
-    if (FWindowProc) FWindowProc(m);
-    else WndProc(m);
+    if (FWindowProc)
+        FWindowProc(m);
+    else
+        WndProc(m);
     return m.Result;
 }
 
@@ -223,7 +233,9 @@ void TControl::Invalidate() {
 
 // ---- scroll bar model
 
-int ScrollBarSize() { return GetSystemMetrics(SM_CXVSCROLL); }
+int ScrollBarSize() {
+    return GetSystemMetrics(SM_CXVSCROLL);
+}
 
 int ApplyScrollInfo(TScrollBarState& st, const TScrollInfo& in) {
     TScrollInfo& cur = st.Info;
@@ -273,19 +285,29 @@ void ApplyBarToWidget(QScrollBar* bar, const TScrollBarState& st) {
 
 int QtActionToCode(int action) {
     switch (action) {
-    case QAbstractSlider::SliderSingleStepAdd: return SB_LINEDOWN;
-    case QAbstractSlider::SliderSingleStepSub: return SB_LINEUP;
-    case QAbstractSlider::SliderPageStepAdd: return SB_PAGEDOWN;
-    case QAbstractSlider::SliderPageStepSub: return SB_PAGEUP;
-    case QAbstractSlider::SliderToMinimum: return SB_TOP;
-    case QAbstractSlider::SliderToMaximum: return SB_BOTTOM;
-    case QAbstractSlider::SliderMove: return SB_THUMBTRACK;
-    default: return -1;
+    case QAbstractSlider::SliderSingleStepAdd:
+        return SB_LINEDOWN;
+    case QAbstractSlider::SliderSingleStepSub:
+        return SB_LINEUP;
+    case QAbstractSlider::SliderPageStepAdd:
+        return SB_PAGEDOWN;
+    case QAbstractSlider::SliderPageStepSub:
+        return SB_PAGEUP;
+    case QAbstractSlider::SliderToMinimum:
+        return SB_TOP;
+    case QAbstractSlider::SliderToMaximum:
+        return SB_BOTTOM;
+    case QAbstractSlider::SliderMove:
+        return SB_THUMBTRACK;
+    default:
+        return -1;
     }
 }
 } // namespace
 
-TWinControl* GetCaptureControl() { return CaptureControl(); }
+TWinControl* GetCaptureControl() {
+    return CaptureControl();
+}
 
 // ---- TWinControl
 
@@ -298,7 +320,7 @@ TWinControl::~TWinControl() {
     // Children go first, as the original frees the controls it parents.
     while (!FControls.empty()) {
         TControl* c = FControls.back();
-        Free(c);  // removes itself from FControls
+        Free(c); // removes itself from FControls
         if (!FControls.empty() && FControls.back() == c) FControls.pop_back();
     }
     if (CaptureControl() == this) CaptureControl() = nullptr;
@@ -363,7 +385,9 @@ void TWinControl::Broadcast(TMessage& Message) {
     }
 }
 
-bool TWinControl::HandleAllocated() const { return !FWin->Outer.isNull(); }
+bool TWinControl::HandleAllocated() const {
+    return !FWin->Outer.isNull();
+}
 
 void TWinControl::HandleNeeded() {
     if (HandleAllocated()) return;
@@ -400,8 +424,10 @@ void TWinControl::CreateWnd() {
             sb->DoScroll(SB_ENDSCROLL, FBars[0].Info.nPos);
         });
     }
-    if (!IsTopLevel()) outer->setGeometry(Left(), Top(), Width(), Height());
-    else outer->resize(std::max(Width(), 1), std::max(Height(), 1));
+    if (!IsTopLevel())
+        outer->setGeometry(Left(), Top(), Width(), Height());
+    else
+        outer->resize(std::max(Width(), 1), std::max(Height(), 1));
     outer->setWindowTitle(ToQString(Text()));
     outer->setEnabled(Enabled());
     client->setCursor(CursorFor(Cursor()));
@@ -503,8 +529,10 @@ void TWinControl::Update() {
 
 void TWinControl::ScrollWindow(int DX, int DY, const TRect* R) {
     if (!HandleAllocated()) return;
-    if (R) FWin->Client->scroll(DX, DY, QRect(R->Left, R->Top, R->Width(), R->Height()));
-    else FWin->Client->scroll(DX, DY);
+    if (R)
+        FWin->Client->scroll(DX, DY, QRect(R->Left, R->Top, R->Width(), R->Height()));
+    else
+        FWin->Client->scroll(DX, DY);
 }
 
 void TWinControl::PaintTo(TBitmap& b) {
@@ -514,7 +542,10 @@ void TWinControl::PaintTo(TBitmap& b) {
     b.SetSize(img.width(), img.height());
     for (int y = 0; y < img.height(); ++y) {
         auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-        for (int x = 0; x < img.width(); ++x) b.SetPixel(x, y, RGB(uint8_t(qRed(line[x])), uint8_t(qGreen(line[x])), uint8_t(qBlue(line[x]))));
+        for (int x = 0; x < img.width(); ++x)
+            b.SetPixel(
+                x, y,
+                RGB(uint8_t(qRed(line[x])), uint8_t(qGreen(line[x])), uint8_t(qBlue(line[x]))));
     }
 }
 
@@ -531,15 +562,31 @@ void TWinControl::AlignControls() {
     for (TAlign a : Order) {
         for (TControl* c : FControls) {
             if (c->Align() != a || !c->Visible()) continue;
-            if (auto* f = dynamic_cast<TCustomForm*>(c); f && f->FormStyle() == fsMDIChild) continue;
+            if (auto* f = dynamic_cast<TCustomForm*>(c); f && f->FormStyle() == fsMDIChild)
+                continue;
             TRect b;
             switch (a) {
-            case alTop: b = {r.Left, r.Top, r.Right, r.Top + c->Height()}; r.Top = b.Bottom; break;
-            case alBottom: b = {r.Left, r.Bottom - c->Height(), r.Right, r.Bottom}; r.Bottom = b.Top; break;
-            case alLeft: b = {r.Left, r.Top, r.Left + c->Width(), r.Bottom}; r.Left = b.Right; break;
-            case alRight: b = {r.Right - c->Width(), r.Top, r.Right, r.Bottom}; r.Right = b.Left; break;
-            case alClient: b = r; break;
-            case alNone: break;
+            case alTop:
+                b = {r.Left, r.Top, r.Right, r.Top + c->Height()};
+                r.Top = b.Bottom;
+                break;
+            case alBottom:
+                b = {r.Left, r.Bottom - c->Height(), r.Right, r.Bottom};
+                r.Bottom = b.Top;
+                break;
+            case alLeft:
+                b = {r.Left, r.Top, r.Left + c->Width(), r.Bottom};
+                r.Left = b.Right;
+                break;
+            case alRight:
+                b = {r.Right - c->Width(), r.Top, r.Right, r.Bottom};
+                r.Right = b.Left;
+                break;
+            case alClient:
+                b = r;
+                break;
+            case alNone:
+                break;
             }
             c->SetBoundsRect(b);
         }
@@ -551,7 +598,9 @@ void TWinControl::SetTabStop(bool v) {
     if (HandleAllocated()) FWin->Client->setFocusPolicy(v ? Qt::StrongFocus : Qt::NoFocus);
 }
 
-bool TWinControl::Focused() const { return HandleAllocated() && FWin->Client->hasFocus(); }
+bool TWinControl::Focused() const {
+    return HandleAllocated() && FWin->Client->hasFocus();
+}
 
 bool TWinControl::CanFocus() const {
     for (const TControl* c = this; c; c = c->Parent())
@@ -791,7 +840,9 @@ void TScrollBar::SetKind(TScrollBarKind k) {
     RecreateWnd();
 }
 
-int TScrollBar::Position() const { return ScrollBarState(SB_CTL).Info.nPos; }
+int TScrollBar::Position() const {
+    return ScrollBarState(SB_CTL).Info.nPos;
+}
 
 void TScrollBar::DoScroll(int Code, int Pos) {
     if (OnScroll) OnScroll(this, Code, Pos);

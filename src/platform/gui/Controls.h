@@ -35,9 +35,22 @@ VCL_DECLARE_EXCEPTION(EInvalidOperation, Exception);
 using TWndMethod = std::function<void(TMessage&)>;
 
 enum TControlStyleItem : uint8_t {
-    csAcceptsControls, csCaptureMouse, csClickEvents, csFramed, csSetCaption, csOpaque,
-    csDoubleClicks, csFixedWidth, csFixedHeight, csNoDesignVisible, csReplicatable, csNoStdEvents,
-    csDisplayDragImage, csReflector, csActionClient, csMenuEvents,
+    csAcceptsControls,
+    csCaptureMouse,
+    csClickEvents,
+    csFramed,
+    csSetCaption,
+    csOpaque,
+    csDoubleClicks,
+    csFixedWidth,
+    csFixedHeight,
+    csNoDesignVisible,
+    csReplicatable,
+    csNoStdEvents,
+    csDisplayDragImage,
+    csReflector,
+    csActionClient,
+    csMenuEvents,
 };
 // Of these only csOpaque has an effect here: the window is not cleared to
 // Color before Paint.
@@ -45,16 +58,39 @@ using TControlStyle = TSet<TControlStyleItem>;
 
 enum TMouseButton : uint8_t { mbLeft, mbRight, mbMiddle };
 // The answer to a click on a control that does not have the focus.
-enum TMouseActivate : uint8_t { maDefault, maActivate, maActivateAndEat, maNoActivate, maNoActivateAndEat };
+enum TMouseActivate : uint8_t {
+    maDefault,
+    maActivate,
+    maActivateAndEat,
+    maNoActivate,
+    maNoActivateAndEat
+};
 enum TAlign : uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient };
 
 // Cursor ids.
 using TCursor = int16_t;
 enum : TCursor {
-    crDefault = 0, crNone = -1, crArrow = -2, crCross = -3, crIBeam = -4, crSizeNESW = -6,
-    crSizeNS = -7, crSizeNWSE = -8, crSizeWE = -9, crUpArrow = -10, crHourGlass = -11,
-    crDrag = -12, crNoDrop = -13, crHSplit = -14, crVSplit = -15, crMultiDrag = -16,
-    crSQLWait = -17, crNo = -18, crAppStart = -19, crHelp = -20, crHandPoint = -21,
+    crDefault = 0,
+    crNone = -1,
+    crArrow = -2,
+    crCross = -3,
+    crIBeam = -4,
+    crSizeNESW = -6,
+    crSizeNS = -7,
+    crSizeNWSE = -8,
+    crSizeWE = -9,
+    crUpArrow = -10,
+    crHourGlass = -11,
+    crDrag = -12,
+    crNoDrop = -13,
+    crHSplit = -14,
+    crVSplit = -15,
+    crMultiDrag = -16,
+    crSQLWait = -17,
+    crNo = -18,
+    crAppStart = -19,
+    crHelp = -20,
+    crHandPoint = -21,
     crSizeAll = -22,
 };
 
@@ -127,7 +163,10 @@ public:
 
     virtual void Invalidate();
     virtual void Update() {}
-    void Repaint() { Invalidate(); Update(); }
+    void Repaint() {
+        Invalidate();
+        Update();
+    }
 
     // Answered true while the control is being destroyed.
     bool Destroying() const { return ComponentState().Contains(csDestroying); }
@@ -140,9 +179,15 @@ public:
     TMouseMoveEvent OnMouseMove;
 
     // Typed handlers the bridge calls; overridden by views.
-    virtual void Resize() { if (OnResize) OnResize(this); }
-    virtual void Click() { if (OnClick) OnClick(this); }
-    virtual void DblClick() { if (OnDblClick) OnDblClick(this); }
+    virtual void Resize() {
+        if (OnResize) OnResize(this);
+    }
+    virtual void Click() {
+        if (OnClick) OnClick(this);
+    }
+    virtual void DblClick() {
+        if (OnDblClick) OnDblClick(this);
+    }
     virtual void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
         if (OnMouseDown) OnMouseDown(this, Button, Shift, X, Y);
     }
@@ -180,7 +225,7 @@ protected:
     virtual void BoundsChanged();
     void Notification(TComponent* c, TOperation op) override;
     TWinControl* FParent = nullptr;
-    bool FVisible = true;  // forms start hidden
+    bool FVisible = true; // forms start hidden
 
 private:
     int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
@@ -207,8 +252,12 @@ private:
 
 // The parts of a scroll bar, as SetScrollInfo takes them.
 enum : uint32_t {
-    SIF_RANGE = 0x1, SIF_PAGE = 0x2, SIF_POS = 0x4, SIF_DISABLENOSCROLL = 0x8,
-    SIF_TRACKPOS = 0x10, SIF_ALL = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS,
+    SIF_RANGE = 0x1,
+    SIF_PAGE = 0x2,
+    SIF_POS = 0x4,
+    SIF_DISABLENOSCROLL = 0x8,
+    SIF_TRACKPOS = 0x10,
+    SIF_ALL = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS,
 };
 
 struct TScrollInfo {
@@ -225,7 +274,7 @@ struct TScrollBarState {
     TScrollInfo Info;
     bool Visible = false;
     bool Enabled = true;
-    bool Shown = true;  // ShowScrollBar's answer; false hides it whatever the range
+    bool Shown = true; // ShowScrollBar's answer; false hides it whatever the range
 };
 
 // Width of a scroll bar in pixels (GetSystemMetrics SM_CXVSCROLL).
@@ -278,14 +327,24 @@ public:
     bool Focused() const;
     bool CanFocus() const;
     virtual void SetFocus();
-    virtual void DoEnter() { if (OnEnter) OnEnter(this); }
-    virtual void DoExit() { if (OnExit) OnExit(this); }
+    virtual void DoEnter() {
+        if (OnEnter) OnEnter(this);
+    }
+    virtual void DoExit() {
+        if (OnExit) OnExit(this);
+    }
 
     // Keys: KeyDown with the virtual key (set to 0 to swallow it), KeyPress
     // with the cp1252 character, KeyUp. WantKeys answers the dialog code.
-    virtual void KeyDown(uint16_t& Key, TShiftState Shift) { if (OnKeyDown) OnKeyDown(this, Key, Shift); }
-    virtual void KeyUp(uint16_t& Key, TShiftState Shift) { if (OnKeyUp) OnKeyUp(this, Key, Shift); }
-    virtual void KeyPress(char& Key) { if (OnKeyPress) OnKeyPress(this, Key); }
+    virtual void KeyDown(uint16_t& Key, TShiftState Shift) {
+        if (OnKeyDown) OnKeyDown(this, Key, Shift);
+    }
+    virtual void KeyUp(uint16_t& Key, TShiftState Shift) {
+        if (OnKeyUp) OnKeyUp(this, Key, Shift);
+    }
+    virtual void KeyPress(char& Key) {
+        if (OnKeyPress) OnKeyPress(this, Key);
+    }
     virtual uint32_t WantKeys() const { return 0; }
     // Runs the key pipeline for one key press as the bridge does: CN_KEYDOWN
     // (application hooks, then the form's IsShortCut), KeyDown, then KeyPress
@@ -363,7 +422,9 @@ public:
     // The canvas bound to the window during Paint (and an offscreen canvas
     // for measuring outside it).
     TCanvas* Canvas();
-    virtual void Paint() { if (OnPaint) OnPaint(this); }
+    virtual void Paint() {
+        if (OnPaint) OnPaint(this);
+    }
     void PaintWindow(TCanvas& Canvas) override;
     TNotifyEvent OnPaint;
 

@@ -23,12 +23,18 @@ struct TButtonDef {
 
 std::vector<TButtonDef> ButtonDefs(uint32_t flags) {
     switch (flags & MB_TYPEMASK) {
-    case MB_OKCANCEL: return {{IDOK, "OK"}, {IDCANCEL, "Abbrechen"}};
-    case MB_ABORTRETRYIGNORE: return {{IDABORT, "&Abbrechen"}, {IDRETRY, "&Wiederholen"}, {IDIGNORE, "&Ignorieren"}};
-    case MB_YESNOCANCEL: return {{IDYES, "&Ja"}, {IDNO, "&Nein"}, {IDCANCEL, "Abbrechen"}};
-    case MB_YESNO: return {{IDYES, "&Ja"}, {IDNO, "&Nein"}};
-    case MB_RETRYCANCEL: return {{IDRETRY, "&Wiederholen"}, {IDCANCEL, "Abbrechen"}};
-    default: return {{IDOK, "OK"}};
+    case MB_OKCANCEL:
+        return {{IDOK, "OK"}, {IDCANCEL, "Abbrechen"}};
+    case MB_ABORTRETRYIGNORE:
+        return {{IDABORT, "&Abbrechen"}, {IDRETRY, "&Wiederholen"}, {IDIGNORE, "&Ignorieren"}};
+    case MB_YESNOCANCEL:
+        return {{IDYES, "&Ja"}, {IDNO, "&Nein"}, {IDCANCEL, "Abbrechen"}};
+    case MB_YESNO:
+        return {{IDYES, "&Ja"}, {IDNO, "&Nein"}};
+    case MB_RETRYCANCEL:
+        return {{IDRETRY, "&Wiederholen"}, {IDCANCEL, "Abbrechen"}};
+    default:
+        return {{IDOK, "OK"}};
     }
 }
 } // namespace
@@ -39,16 +45,22 @@ TDialogResponder* SetDialogResponder(TDialogResponder* r) {
     return old;
 }
 
-TDialogResponder* DialogResponder() { return Responder(); }
+TDialogResponder* DialogResponder() {
+    return Responder();
+}
 
 int DefaultMessageBoxAnswer(uint32_t flags) {
     switch (flags & MB_TYPEMASK) {
     case MB_OKCANCEL:
     case MB_YESNOCANCEL:
-    case MB_RETRYCANCEL: return IDCANCEL;
-    case MB_YESNO: return IDNO;
-    case MB_ABORTRETRYIGNORE: return IDABORT;
-    default: return IDOK;
+    case MB_RETRYCANCEL:
+        return IDCANCEL;
+    case MB_YESNO:
+        return IDNO;
+    case MB_ABORTRETRYIGNORE:
+        return IDABORT;
+    default:
+        return IDOK;
     }
 }
 
@@ -66,18 +78,27 @@ int ShowMessageBox(std::string_view Text, std::string_view Caption, uint32_t Fla
     // The texts use CR LF between lines.
     box.setText(ToQString(Text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
     switch (Flags & MB_ICONMASK) {
-    case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
-    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
-    case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
-    case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
-    default: break;
+    case MB_ICONERROR:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case MB_ICONQUESTION:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case MB_ICONWARNING:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case MB_ICONINFORMATION:
+        box.setIcon(QMessageBox::Information);
+        break;
+    default:
+        break;
     }
     std::vector<TButtonDef> defs = ButtonDefs(Flags);
     std::vector<QAbstractButton*> buttons;
     for (const auto& d : defs) {
         QMessageBox::ButtonRole role = d.Id == IDCANCEL ? QMessageBox::RejectRole
-                                     : d.Id == IDNO     ? QMessageBox::NoRole
-                                     : d.Id == IDYES    ? QMessageBox::YesRole
+                                       : d.Id == IDNO   ? QMessageBox::NoRole
+                                       : d.Id == IDYES  ? QMessageBox::YesRole
                                                         : QMessageBox::AcceptRole;
         buttons.push_back(box.addButton(ToQString(d.Text), role));
     }
@@ -85,7 +106,8 @@ int ShowMessageBox(std::string_view Text, std::string_view Caption, uint32_t Fla
     box.setDefaultButton(static_cast<QPushButton*>(buttons[def]));
     int dflt = DefaultMessageBoxAnswer(Flags);
     for (size_t i = 0; i < defs.size(); ++i)
-        if (defs[i].Id == dflt && (dflt == IDCANCEL || defs.size() == 1)) box.setEscapeButton(buttons[i]);
+        if (defs[i].Id == dflt && (dflt == IDCANCEL || defs.size() == 1))
+            box.setEscapeButton(buttons[i]);
     box.exec();
     for (size_t i = 0; i < buttons.size(); ++i)
         if (box.clickedButton() == buttons[i]) return defs[i].Id;
@@ -135,7 +157,8 @@ bool TOpenDialog::Execute() {
     QStringList filters = QtFilters(Filter);
     if (!filters.isEmpty()) {
         dlg.setNameFilters(filters);
-        if (FilterIndex >= 1 && FilterIndex <= filters.size()) dlg.selectNameFilter(filters[FilterIndex - 1]);
+        if (FilterIndex >= 1 && FilterIndex <= filters.size())
+            dlg.selectNameFilter(filters[FilterIndex - 1]);
     }
     if (!FileName.empty()) dlg.selectFile(ToQString(ExtractFileName(FileName)));
     if (IsSaveDialog()) {
@@ -146,8 +169,8 @@ bool TOpenDialog::Execute() {
     } else {
         dlg.setAcceptMode(QFileDialog::AcceptOpen);
         dlg.setFileMode(Options.Contains(ofAllowMultiSelect) ? QFileDialog::ExistingFiles
-                        : Options.Contains(ofFileMustExist) ? QFileDialog::ExistingFile
-                                                            : QFileDialog::AnyFile);
+                        : Options.Contains(ofFileMustExist)  ? QFileDialog::ExistingFile
+                                                             : QFileDialog::AnyFile);
     }
     for (;;) {
         if (dlg.exec() != QDialog::Accepted) return false;

@@ -20,7 +20,6 @@ namespace vcl {
 
 class TCustomForm;
 
-
 // The answer a box gives when it is closed without a choice (Escape): Cancel
 // when it has one, No for Yes/No, else OK.
 int DefaultMessageBoxAnswer(uint32_t Flags);
@@ -28,11 +27,28 @@ int DefaultMessageBoxAnswer(uint32_t Flags);
 std::vector<std::string> MessageBoxButtons(uint32_t Flags);
 
 enum TOpenOption : uint8_t {
-    ofReadOnly, ofOverwritePrompt, ofHideReadOnly, ofNoChangeDir, ofShowHelp, ofNoValidate,
-    ofAllowMultiSelect, ofExtensionDifferent, ofPathMustExist, ofFileMustExist,
-    ofCreatePrompt, ofShareAware, ofNoReadOnlyReturn, ofNoTestFileCreate, ofNoNetworkButton,
-    ofNoLongNames, ofOldStyleDialog, ofNoDereferenceLinks, ofEnableIncludeNotify,
-    ofEnableSizing, ofDontAddToRecent, ofForceShowHidden,
+    ofReadOnly,
+    ofOverwritePrompt,
+    ofHideReadOnly,
+    ofNoChangeDir,
+    ofShowHelp,
+    ofNoValidate,
+    ofAllowMultiSelect,
+    ofExtensionDifferent,
+    ofPathMustExist,
+    ofFileMustExist,
+    ofCreatePrompt,
+    ofShareAware,
+    ofNoReadOnlyReturn,
+    ofNoTestFileCreate,
+    ofNoNetworkButton,
+    ofNoLongNames,
+    ofOldStyleDialog,
+    ofNoDereferenceLinks,
+    ofEnableIncludeNotify,
+    ofEnableSizing,
+    ofDontAddToRecent,
+    ofForceShowHidden,
 };
 using TOpenOptions = TSet<TOpenOption>;
 
@@ -103,13 +119,13 @@ public:
     };
     struct TFileAnswer {
         bool Confirmed = false;
-        std::vector<std::string> Names;  // the first is FileName
+        std::vector<std::string> Names; // the first is FileName
     };
     struct TFileRecord {
         bool Save;
         std::string Title;
         std::string Filter;
-        std::string FileName;  // as handed in
+        std::string FileName; // as handed in
         TOpenOptions Options;
     };
     std::deque<int> BoxAnswers;          // empty: DefaultMessageBoxAnswer
@@ -122,7 +138,7 @@ public:
     std::function<void(TCustomForm&)> OnShowModal;
     std::vector<TBoxRecord> Boxes;
     std::vector<TFileRecord> FileDialogs;
-    std::vector<std::string> ModalForms;  // class names
+    std::vector<std::string> ModalForms; // class names
 
     int MessageBox(std::string_view Text, std::string_view Caption, uint32_t Flags) override;
     bool FileDialog(TOpenDialog& Dialog) override;

@@ -40,7 +40,9 @@ void TTimer::SetOnTimer(TNotifyEvent e) {
     UpdateTimer();
 }
 
-bool TTimer::Running() const { return FImpl->Timer && FImpl->Timer->isActive(); }
+bool TTimer::Running() const {
+    return FImpl->Timer && FImpl->Timer->isActive();
+}
 
 void TTimer::UpdateTimer() {
     if (FImpl->Timer) FImpl->Timer->stop();
@@ -53,7 +55,9 @@ void TTimer::UpdateTimer() {
             TNotifyEvent e = FOnTimer;
             std::shared_ptr<bool> inTick = FImpl->InTick;
             *inTick = true;
-            Application()->Guard(this, [&] { if (e) e(this); });
+            Application()->Guard(this, [&] {
+                if (e) e(this);
+            });
             *inTick = false;
         });
     }

@@ -21,7 +21,9 @@ public:
     // Whether the timer is running now.
     bool Running() const;
     // Test hook: one tick now.
-    void Fire() { if (FOnTimer) FOnTimer(this); }
+    void Fire() {
+        if (FOnTimer) FOnTimer(this);
+    }
 
 private:
     void UpdateTimer();

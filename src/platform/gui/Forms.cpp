@@ -7,11 +7,11 @@
 #include <QApplication>
 #include <QCursor>
 #include <QEventLoop>
-#include <QMenu>
 #include <QGuiApplication>
 #include <QLibraryInfo>
-#include <QTranslator>
+#include <QMenu>
 #include <QScreen>
+#include <QTranslator>
 #ifndef QT_NO_SESSIONMANAGER
 #include <QSessionManager>
 #endif
@@ -50,13 +50,15 @@ TArgs& Args() {
 
 void SetCommandLineArgs(int argc, char** argv) {
     TArgs& a = Args();
-    if (QCoreApplication::instance()) return;  // the toolkit holds the old vector
+    if (QCoreApplication::instance()) return; // the toolkit holds the old vector
     a.Strings.assign(argv, argv + argc);
     if (a.Strings.empty()) a.Strings.push_back("kestrix");
     a.Rebuild();
 }
 
-int ParamCount() { return Args().Argc - 1; }
+int ParamCount() {
+    return Args().Argc - 1;
+}
 
 std::string ParamStr(int i) {
     if (i < 0 || i >= Args().Argc) return {};
@@ -106,7 +108,9 @@ TApplication* Application() {
     return &app;
 }
 
-bool TApplication::Initialized() const { return QCoreApplication::instance() != nullptr; }
+bool TApplication::Initialized() const {
+    return QCoreApplication::instance() != nullptr;
+}
 
 void TApplication::Initialize() {
     if (!QCoreApplication::instance()) {
@@ -115,7 +119,7 @@ void TApplication::Initialize() {
     }
     if (FApp->Connected) return;
     auto* qapp = qobject_cast<QApplication*>(QCoreApplication::instance());
-    if (!qapp) return;  // a bare QCoreApplication: no windows, nothing to hook
+    if (!qapp) return; // a bare QCoreApplication: no windows, nothing to hook
     FApp->Connected = true;
     qapp->setQuitOnLastWindowClosed(false);
     // The user interface is German whatever the locale: the toolkit's own
@@ -144,7 +148,9 @@ void TApplication::Initialize() {
     });
 }
 
-void TApplication::SetTitle(std::string_view t) { FTitle = t; }
+void TApplication::SetTitle(std::string_view t) {
+    FTitle = t;
+}
 
 std::string TApplication::ExeName() const {
     char buf[4096];
@@ -159,7 +165,8 @@ void TApplication::CreateForm(TClass FormClass, TComponent*& Reference) {
     if (!f) {
         Free(o);
         Reference = nullptr;
-        throw EInvalidOperation(Format("Klasse %s ist kein Formular", FormClass ? FormClass->Name : "nil"));
+        throw EInvalidOperation(
+            Format("Klasse %s ist kein Formular", FormClass ? FormClass->Name : "nil"));
     }
     Reference = f;
     f->AfterConstruction();
@@ -249,7 +256,7 @@ void TApplication::UnhookMainWindow(int Id) {
 }
 
 bool TApplication::SendToHooks(TMessage& Message) {
-    auto hooks = FHooks;  // a hook may unhook itself
+    auto hooks = FHooks; // a hook may unhook itself
     for (auto it = hooks.rbegin(); it != hooks.rend(); ++it)
         if (it->second && it->second(Message)) return true;
     return false;
@@ -297,9 +304,12 @@ void TScreen::SetCursor(TCursor c) {
     FCursor = c;
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
     QCursor qc = CursorFor(c);
-    if (old == crDefault) QGuiApplication::setOverrideCursor(qc);
-    else if (c == crDefault) QGuiApplication::restoreOverrideCursor();
-    else QGuiApplication::changeOverrideCursor(qc);
+    if (old == crDefault)
+        QGuiApplication::setOverrideCursor(qc);
+    else if (c == crDefault)
+        QGuiApplication::restoreOverrideCursor();
+    else
+        QGuiApplication::changeOverrideCursor(qc);
 }
 
 TCustomForm* TScreen::ActiveForm() const {
@@ -309,19 +319,25 @@ TCustomForm* TScreen::ActiveForm() const {
 }
 
 int TScreen::Width() const {
-    if (auto* g = qobject_cast<QGuiApplication*>(QCoreApplication::instance()); g && g->primaryScreen())
+    if (auto* g = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+        g && g->primaryScreen())
         return g->primaryScreen()->geometry().width();
     return GetSystemMetrics(SM_CXSCREEN);
 }
 
 int TScreen::Height() const {
-    if (auto* g = qobject_cast<QGuiApplication*>(QCoreApplication::instance()); g && g->primaryScreen())
+    if (auto* g = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+        g && g->primaryScreen())
         return g->primaryScreen()->geometry().height();
     return GetSystemMetrics(SM_CYSCREEN);
 }
 
-THourGlass::THourGlass() : FSaved(Screen()->Cursor()) { Screen()->SetCursor(crHourGlass); }
-THourGlass::~THourGlass() { Screen()->SetCursor(FSaved); }
+THourGlass::THourGlass() : FSaved(Screen()->Cursor()) {
+    Screen()->SetCursor(crHourGlass);
+}
+THourGlass::~THourGlass() {
+    Screen()->SetCursor(FSaved);
+}
 
 // ---- menus
 
@@ -331,20 +347,38 @@ struct TMenuItem::TItemImpl {
 
 VCL_IMPLEMENT_CLASS(TMenuItem, TComponent)
 
-TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner), FItem(std::make_unique<TItemImpl>()) {}
+TMenuItem::TMenuItem(TComponent* AOwner)
+    : TComponent(AOwner), FItem(std::make_unique<TItemImpl>()) {}
 
 TMenuItem::~TMenuItem() {
-    while (!FItems.empty()) Free(FItems.back());  // each removes itself
+    while (!FItems.empty()) Free(FItems.back()); // each removes itself
     if (FParent) FParent->Remove(this);
 }
 
-void TMenuItem::SetCaption(std::string_view c) { FCaption = c; Changed(); }
-void TMenuItem::SetShortCut(TShortCut s) { FShortCut = s; Changed(); }
-void TMenuItem::SetEnabled(bool v) { FEnabled = v; Changed(); }
-void TMenuItem::SetChecked(bool v) { FChecked = v; Changed(); }
-void TMenuItem::SetVisible(bool v) { FVisible = v; Changed(); }
+void TMenuItem::SetCaption(std::string_view c) {
+    FCaption = c;
+    Changed();
+}
+void TMenuItem::SetShortCut(TShortCut s) {
+    FShortCut = s;
+    Changed();
+}
+void TMenuItem::SetEnabled(bool v) {
+    FEnabled = v;
+    Changed();
+}
+void TMenuItem::SetChecked(bool v) {
+    FChecked = v;
+    Changed();
+}
+void TMenuItem::SetVisible(bool v) {
+    FVisible = v;
+    Changed();
+}
 
-void TMenuItem::Add(TMenuItem* item) { Insert(Count(), item); }
+void TMenuItem::Add(TMenuItem* item) {
+    Insert(Count(), item);
+}
 
 void TMenuItem::Insert(int index, TMenuItem* item) {
     if (!item || item->FParent) throw EInvalidOperation("Menüeintrag ist bereits eingefügt");
@@ -388,7 +422,8 @@ void TMenuItem::Changed() {
     while (root->FParent) root = root->FParent;
     // Items without an action of their own (submenus, or not built yet) need
     // the bar rebuilt; an action's properties were updated above.
-    if (auto* mm = dynamic_cast<TMainMenu*>(root->Owner()); mm && mm->Items() == root && !FItem->Action)
+    if (auto* mm = dynamic_cast<TMainMenu*>(root->Owner());
+        mm && mm->Items() == root && !FItem->Action)
         mm->Rebuild();
 }
 
@@ -427,7 +462,8 @@ void AddItems(QMenu* menu, TMenuItem* parent) {
         a->setChecked(it->Checked());
         a->setVisible(it->Visible());
         it->ItemImpl()->Action = a;
-        QObject::connect(a, &QAction::triggered, a, [it] { Application()->Guard(it, [it] { it->Click(); }); });
+        QObject::connect(a, &QAction::triggered, a,
+                         [it] { Application()->Guard(it, [it] { it->Click(); }); });
     }
 }
 } // namespace
@@ -523,9 +559,15 @@ void TCustomForm::SetWindowState(TWindowState s) {
     if (!HandleAllocated() || !IsTopLevel() || !Visible()) return;
     QWidget* w = WinImpl()->Outer;
     switch (s) {
-    case wsNormal: w->showNormal(); break;
-    case wsMinimized: w->showMinimized(); break;
-    case wsMaximized: w->showMaximized(); break;
+    case wsNormal:
+        w->showNormal();
+        break;
+    case wsMinimized:
+        w->showMinimized();
+        break;
+    case wsMaximized:
+        w->showMaximized();
+        break;
     }
 }
 
@@ -593,9 +635,15 @@ void TCustomForm::SetVisible(bool v) {
         HandleNeeded();
         QWidget* w = WinImpl()->Outer;
         switch (FWindowState) {
-        case wsNormal: w->show(); break;
-        case wsMinimized: w->showMinimized(); break;
-        case wsMaximized: w->showMaximized(); break;
+        case wsNormal:
+            w->show();
+            break;
+        case wsMinimized:
+            w->showMinimized();
+            break;
+        case wsMaximized:
+            w->showMaximized();
+            break;
         }
     } else if (HandleAllocated()) {
         WinImpl()->Outer->hide();
@@ -621,7 +669,8 @@ void TCustomForm::BringToFront() {
 }
 
 int TCustomForm::ShowModal() {
-    if (Visible() || FModal) throw EInvalidOperation("Ein sichtbares Fenster kann nicht modal gemacht werden");
+    if (Visible() || FModal)
+        throw EInvalidOperation("Ein sichtbares Fenster kann nicht modal gemacht werden");
     FModalResult = mrNone;
     FModal = true;
     struct TEnd {
@@ -645,7 +694,8 @@ int TCustomForm::ShowModal() {
 
 void TCustomForm::SetModalResult(int r) {
     FModalResult = r;
-    if (FModal && r != mrNone && HandleAllocated() && WinImpl()->ModalLoop) WinImpl()->ModalLoop->quit();
+    if (FModal && r != mrNone && HandleAllocated() && WinImpl()->ModalLoop)
+        WinImpl()->ModalLoop->quit();
 }
 
 bool TCustomForm::CloseQuery() {
@@ -672,10 +722,17 @@ void TCustomForm::Close() {
         return;
     }
     switch (action) {
-    case caHide: Hide(); break;
-    case caMinimize: SetWindowState(wsMinimized); break;
-    case caFree: Release(); break;
-    case caNone: break;
+    case caHide:
+        Hide();
+        break;
+    case caMinimize:
+        SetWindowState(wsMinimized);
+        break;
+    case caFree:
+        Release();
+        break;
+    case caNone:
+        break;
     }
 }
 
@@ -701,21 +758,28 @@ void TCustomForm::Deactivate() {
     if (OnDeactivate) OnDeactivate(this);
 }
 
-void TCustomForm::SetActiveControl(TWinControl* c) { FActiveControl = c; }
+void TCustomForm::SetActiveControl(TWinControl* c) {
+    FActiveControl = c;
+}
 
 void TCustomForm::SetText(std::string_view s) {
     TWinControl::SetText(s);
-    if (FMDIParentClient) FMDIParentClient->TitleChanged();
-    else if (HandleAllocated() && IsTopLevel()) WinImpl()->Outer->setWindowTitle(ToQString(WindowTitle()));
+    if (FMDIParentClient)
+        FMDIParentClient->TitleChanged();
+    else if (HandleAllocated() && IsTopLevel())
+        WinImpl()->Outer->setWindowTitle(ToQString(WindowTitle()));
 }
 
 std::string TCustomForm::WindowTitle() const {
-    if (FFormStyle == fsMDIForm && FClient && FClient->ActiveChild() && !FClient->ActiveChild()->Caption().empty())
+    if (FFormStyle == fsMDIForm && FClient && FClient->ActiveChild() &&
+        !FClient->ActiveChild()->Caption().empty())
         return Caption() + " - [" + FClient->ActiveChild()->Caption() + "]";
     return Caption();
 }
 
-int TCustomForm::MDIChildCount() const { return FClient ? FClient->ChildCount() : 0; }
+int TCustomForm::MDIChildCount() const {
+    return FClient ? FClient->ChildCount() : 0;
+}
 
 TCustomForm* TCustomForm::MDIChildren(int i) const {
     if (!FClient || i < 0 || i >= FClient->ChildCount()) return nullptr;
@@ -729,8 +793,11 @@ TCustomForm* TCustomForm::ActiveMDIChild() const {
 
 void TCustomForm::WndProc(TMessage& m) {
     switch (m.Msg) {
-    case WM_CLOSE: Close(); break;
-    default: TWinControl::WndProc(m);
+    case WM_CLOSE:
+        Close();
+        break;
+    default:
+        TWinControl::WndProc(m);
     }
 }
 
@@ -746,7 +813,8 @@ TMDIClient::TMDIClient(TCustomForm* AForm) : TWinControl(AForm), FForm(AForm) {
 }
 
 bool TMDIClient::MdiKey(uint16_t Key, TShiftState Shift) {
-    if (!Shift.Contains(ssCtrl) || Shift.Contains(ssAlt) || !FForm || !FForm->Active()) return false;
+    if (!Shift.Contains(ssCtrl) || Shift.Contains(ssAlt) || !FForm || !FForm->Active())
+        return false;
     // Through Perform, so a WindowProc chained in front (the tab container) decides.
     auto* active = reinterpret_cast<TCustomForm*>(Perform(WM_MDIGETACTIVE));
     if (!active) return false;
@@ -778,16 +846,26 @@ void TMDIClient::WndProc(TMessage& m) {
         DoCreate(reinterpret_cast<TCustomForm*>(m.LParam));
         m.Result = m.LParam;
         break;
-    case WM_MDIDESTROY: DoDestroy(reinterpret_cast<TCustomForm*>(m.WParam)); break;
-    case WM_MDIACTIVATE: DoActivate(reinterpret_cast<TCustomForm*>(m.WParam)); break;
-    case WM_MDINEXT: DoNext(reinterpret_cast<TCustomForm*>(m.WParam), m.LParam != 0); break;
-    case WM_MDIGETACTIVE: m.Result = reinterpret_cast<intptr_t>(FActive); break;
+    case WM_MDIDESTROY:
+        DoDestroy(reinterpret_cast<TCustomForm*>(m.WParam));
+        break;
+    case WM_MDIACTIVATE:
+        DoActivate(reinterpret_cast<TCustomForm*>(m.WParam));
+        break;
+    case WM_MDINEXT:
+        DoNext(reinterpret_cast<TCustomForm*>(m.WParam), m.LParam != 0);
+        break;
+    case WM_MDIGETACTIVE:
+        m.Result = reinterpret_cast<intptr_t>(FActive);
+        break;
     case WM_MDITILE:
     case WM_MDICASCADE:
     case WM_MDIICONARRANGE:
     case WM_MDIRESTORE:
-    case WM_MDIMAXIMIZE: break;  // children always fill the client here
-    default: TWinControl::WndProc(m);
+    case WM_MDIMAXIMIZE:
+        break; // children always fill the client here
+    default:
+        TWinControl::WndProc(m);
     }
 }
 

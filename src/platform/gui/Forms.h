@@ -24,15 +24,36 @@ class TMainMenu;
 
 // Modal results.
 enum : int {
-    mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6,
-    mrNo = 7, mrAll = 8,
+    mrNone = 0,
+    mrOk = 1,
+    mrCancel = 2,
+    mrAbort = 3,
+    mrRetry = 4,
+    mrIgnore = 5,
+    mrYes = 6,
+    mrNo = 7,
+    mrAll = 8,
 };
 
 enum TFormStyle : uint8_t { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
 enum TWindowState : uint8_t { wsNormal, wsMinimized, wsMaximized };
 enum TCloseAction : uint8_t { caNone, caHide, caFree, caMinimize };
-enum TFormBorderStyle : uint8_t { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
-enum TPosition : uint8_t { poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, poMainFormCenter };
+enum TFormBorderStyle : uint8_t {
+    bsNone,
+    bsSingle,
+    bsSizeable,
+    bsDialog,
+    bsToolWindow,
+    bsSizeToolWin
+};
+enum TPosition : uint8_t {
+    poDesigned,
+    poDefault,
+    poDefaultPosOnly,
+    poDefaultSizeOnly,
+    poScreenCenter,
+    poMainFormCenter
+};
 
 using TCloseEvent = std::function<void(TObject* Sender, TCloseAction& Action)>;
 using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
@@ -46,7 +67,7 @@ using TKeyHook = std::function<bool(uint16_t Key, TShiftState Shift)>;
 // Program arguments as the application was started with them.
 void SetCommandLineArgs(int argc, char** argv);
 int ParamCount();
-std::string ParamStr(int i);  // 0 = the program; "" beyond the last
+std::string ParamStr(int i); // 0 = the program; "" beyond the last
 
 // Whether a window system is reachable (a display, or QT_QPA_PLATFORM set).
 bool DisplayAvailable();
@@ -71,8 +92,7 @@ public:
     TCustomForm* MainForm() const { return FMainForm; }
     void SetMainForm(TCustomForm* f) { FMainForm = f; }
     // Creates a form owned by the application; the first becomes the main form.
-    template <typename T>
-    void CreateForm(T*& Reference) {
+    template <typename T> void CreateForm(T*& Reference) {
         Reference = new T(this);
         Reference->AfterConstruction();
         FormCreated(Reference);
@@ -338,7 +358,9 @@ public:
 
 protected:
     bool IsTopLevel() const override { return FFormStyle != fsMDIChild; }
-    virtual void DoClose(TCloseAction& Action) { if (OnClose) OnClose(this, Action); }
+    virtual void DoClose(TCloseAction& Action) {
+        if (OnClose) OnClose(this, Action);
+    }
     void CreateWnd() override;
 
 private:
@@ -356,7 +378,7 @@ private:
     TWinControl* FActiveControl = nullptr;
     TMainMenu* FMenu = nullptr;
     TMDIClient* FClient = nullptr;
-    TMDIClient* FMDIParentClient = nullptr;  // an MDI child's client, once registered
+    TMDIClient* FMDIParentClient = nullptr; // an MDI child's client, once registered
 };
 
 class TForm : public TCustomForm {
@@ -394,8 +416,8 @@ private:
     void TitleChanged();
     bool MdiKey(uint16_t Key, TShiftState Shift);
     TCustomForm* FForm;
-    std::vector<TCustomForm*> FChildren;  // creation order
-    std::vector<TCustomForm*> FZOrder;    // front first
+    std::vector<TCustomForm*> FChildren; // creation order
+    std::vector<TCustomForm*> FZOrder;   // front first
     TCustomForm* FActive = nullptr;
 };
 

@@ -16,14 +16,14 @@ struct TKeyNameEntry {
 
 // Names of the keys that are not letters, digits or function keys.
 constexpr TKeyNameEntry KeyNames[] = {
-    {VK_BACK, "BkSp"},  {VK_TAB, "Tab"},          {VK_ESCAPE, "Esc"},     {VK_RETURN, "Enter"},
-    {VK_SPACE, "Space"}, {VK_PRIOR, "PgUp"},      {VK_NEXT, "PgDn"},      {VK_END, "End"},
-    {VK_HOME, "Home"},  {VK_LEFT, "Left"},        {VK_UP, "Up"},          {VK_RIGHT, "Right"},
-    {VK_DOWN, "Down"},  {VK_INSERT, "Ins"},       {VK_DELETE, "Del"},     {VK_PAUSE, "Pause"},
+    {VK_BACK, "BkSp"},      {VK_TAB, "Tab"},      {VK_ESCAPE, "Esc"},     {VK_RETURN, "Enter"},
+    {VK_SPACE, "Space"},    {VK_PRIOR, "PgUp"},   {VK_NEXT, "PgDn"},      {VK_END, "End"},
+    {VK_HOME, "Home"},      {VK_LEFT, "Left"},    {VK_UP, "Up"},          {VK_RIGHT, "Right"},
+    {VK_DOWN, "Down"},      {VK_INSERT, "Ins"},   {VK_DELETE, "Del"},     {VK_PAUSE, "Pause"},
     {VK_MULTIPLY, "Num *"}, {VK_ADD, "Num +"},    {VK_SUBTRACT, "Num -"}, {VK_DECIMAL, "Num ,"},
-    {VK_DIVIDE, "Num /"}, {VK_OEM_1, ";"},        {VK_OEM_PLUS, "="},     {VK_OEM_COMMA, ","},
-    {VK_OEM_MINUS, "-"}, {VK_OEM_PERIOD, "."},    {VK_OEM_2, "/"},        {VK_OEM_3, "`"},
-    {VK_OEM_4, "["},    {VK_OEM_5, "\\"},         {VK_OEM_6, "]"},        {VK_OEM_7, "'"},
+    {VK_DIVIDE, "Num /"},   {VK_OEM_1, ";"},      {VK_OEM_PLUS, "="},     {VK_OEM_COMMA, ","},
+    {VK_OEM_MINUS, "-"},    {VK_OEM_PERIOD, "."}, {VK_OEM_2, "/"},        {VK_OEM_3, "`"},
+    {VK_OEM_4, "["},        {VK_OEM_5, "\\"},     {VK_OEM_6, "]"},        {VK_OEM_7, "'"},
     {VK_OEM_102, "<"},
 };
 

@@ -78,9 +78,21 @@ enum : uint32_t {
 // Scroll codes (the low word of WM_HSCROLL/WM_VSCROLL's WParam; the position
 // follows in the bits above).
 enum : int {
-    SB_LINEUP = 0, SB_LINELEFT = 0, SB_LINEDOWN = 1, SB_LINERIGHT = 1, SB_PAGEUP = 2,
-    SB_PAGELEFT = 2, SB_PAGEDOWN = 3, SB_PAGERIGHT = 3, SB_THUMBPOSITION = 4,
-    SB_THUMBTRACK = 5, SB_TOP = 6, SB_LEFT = 6, SB_BOTTOM = 7, SB_RIGHT = 7, SB_ENDSCROLL = 8,
+    SB_LINEUP = 0,
+    SB_LINELEFT = 0,
+    SB_LINEDOWN = 1,
+    SB_LINERIGHT = 1,
+    SB_PAGEUP = 2,
+    SB_PAGELEFT = 2,
+    SB_PAGEDOWN = 3,
+    SB_PAGERIGHT = 3,
+    SB_THUMBPOSITION = 4,
+    SB_THUMBTRACK = 5,
+    SB_TOP = 6,
+    SB_LEFT = 6,
+    SB_BOTTOM = 7,
+    SB_RIGHT = 7,
+    SB_ENDSCROLL = 8,
 };
 // Which bar.
 enum : int { SB_HORZ = 0, SB_VERT = 1, SB_CTL = 2, SB_BOTH = 3 };
@@ -88,12 +100,19 @@ enum : int { SB_HORZ = 0, SB_VERT = 1, SB_CTL = 2, SB_BOTH = 3 };
 constexpr intptr_t MakeScrollWParam(int code, int pos) {
     return intptr_t(uint16_t(code)) | (intptr_t(pos) << 16);
 }
-constexpr int ScrollCode(intptr_t wparam) { return int(wparam & 0xFFFF); }
-constexpr int ScrollPos(intptr_t wparam) { return int(wparam >> 16); }
+constexpr int ScrollCode(intptr_t wparam) {
+    return int(wparam & 0xFFFF);
+}
+constexpr int ScrollPos(intptr_t wparam) {
+    return int(wparam >> 16);
+}
 
 // Dialog codes answered by WantKeys() (WM_GETDLGCODE).
 enum : uint32_t {
-    DLGC_WANTARROWS = 0x1, DLGC_WANTTAB = 0x2, DLGC_WANTALLKEYS = 0x4, DLGC_WANTCHARS = 0x80,
+    DLGC_WANTARROWS = 0x1,
+    DLGC_WANTTAB = 0x2,
+    DLGC_WANTALLKEYS = 0x4,
+    DLGC_WANTCHARS = 0x80,
 };
 
 } // namespace vcl

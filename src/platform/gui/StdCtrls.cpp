@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QSignalBlocker>
-
 #include <algorithm>
 
 namespace vcl {
@@ -17,32 +16,36 @@ namespace {
 
 // Puts a toolkit widget into the control's (just made) window, filling the
 // client, and returns it.
-template <typename W>
-W* HostNative(TWinControl* c, W* w, bool takesFocus) {
+template <typename W> W* HostNative(TWinControl* c, W* w, bool takesFocus) {
     auto* impl = c->WinImpl();
     impl->Native = w;
-    if (takesFocus) impl->Client->setFocusProxy(w);
-    else w->setFocusPolicy(Qt::NoFocus);
+    if (takesFocus)
+        impl->Client->setFocusProxy(w);
+    else
+        w->setFocusPolicy(Qt::NoFocus);
     w->show();
     impl->Outer->Relayout();
     return w;
 }
 
-template <typename W>
-W* NativeOf(const TWinControl* c) {
+template <typename W> W* NativeOf(const TWinControl* c) {
     return c->HandleAllocated() ? qobject_cast<W*>(c->WinImpl()->Native.data()) : nullptr;
 }
 
 // Whether the control behind a widget is still there to hear from it (the
 // window outlives the control by one turn of the event loop).
-bool Alive(const QPointer<TOuterWidget>& outer) { return outer && outer->Control; }
+bool Alive(const QPointer<TOuterWidget>& outer) {
+    return outer && outer->Control;
+}
 
 // "&Datei" shown without a partner to focus: the marker goes, "&&" is one "&".
 QString WithoutAccel(std::string_view s) {
     std::string out;
     for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '&' && i + 1 < s.size()) ++i;
-        else if (s[i] == '&') continue;
+        if (s[i] == '&' && i + 1 < s.size())
+            ++i;
+        else if (s[i] == '&')
+            continue;
         out += s[i];
     }
     return ToQString(out);
@@ -54,7 +57,9 @@ QString WithoutAccel(std::string_view s) {
 
 VCL_IMPLEMENT_CLASS(TLabel, TWinControl)
 
-TLabel::TLabel(TComponent* AOwner) : TWinControl(AOwner) { SetBounds(0, 0, 65, 17); }
+TLabel::TLabel(TComponent* AOwner) : TWinControl(AOwner) {
+    SetBounds(0, 0, 65, 17);
+}
 
 void TLabel::SetFocusControl(TWinControl* c) {
     if (c == FFocusControl) return;
@@ -142,8 +147,10 @@ void TButton::CreateWnd() {
             if (!Alive(outer)) return;
             // Enter on another button presses that one.
             auto* focused = qobject_cast<QPushButton*>(b->window()->focusWidget());
-            if (isDefault && focused && focused != b) focused->click();
-            else if (b->isVisible() && b->isEnabled()) b->click();
+            if (isDefault && focused && focused != b)
+                focused->click();
+            else if (b->isVisible() && b->isEnabled())
+                b->click();
         });
     };
     if (FDefault) {
@@ -157,7 +164,7 @@ void TButton::CreateWnd() {
 void TButton::UpdateWidget() {
     auto* b = NativeOf<QPushButton>(this);
     if (!b) return;
-    b->setText(ToQString(Caption()));  // "&" marks the Alt letter
+    b->setText(ToQString(Caption())); // "&" marks the Alt letter
     b->setDefault(FDefault);
 }
 
@@ -166,7 +173,8 @@ void TButton::UpdateWidget() {
 VCL_IMPLEMENT_CLASS(TListBoxStrings, TStrings)
 
 void TListBoxStrings::CheckIndex(int i) const {
-    if (i < 0 || i >= Count()) throw EListError(Format("Listenindex überschreitet das Maximum (%d)", i));
+    if (i < 0 || i >= Count())
+        throw EListError(Format("Listenindex überschreitet das Maximum (%d)", i));
 }
 
 std::string TListBoxStrings::Get(int i) const {
@@ -191,7 +199,8 @@ void TListBoxStrings::PutObject(int i, TObject* o) {
 }
 
 void TListBoxStrings::Insert(int i, std::string_view s) {
-    if (i < 0 || i > Count()) throw EListError(Format("Listenindex überschreitet das Maximum (%d)", i));
+    if (i < 0 || i > Count())
+        throw EListError(Format("Listenindex überschreitet das Maximum (%d)", i));
     FItems.insert(FItems.begin() + i, TItem{std::string(s)});
     if (FListBox) {
         if (FListBox->FItemIndex >= i) ++FListBox->FItemIndex;
@@ -204,8 +213,10 @@ void TListBoxStrings::Delete(int i) {
     FItems.erase(FItems.begin() + i);
     if (FListBox) {
         int& index = FListBox->FItemIndex;
-        if (index == i) index = -1;
-        else if (index > i) --index;
+        if (index == i)
+            index = -1;
+        else if (index > i)
+            --index;
         FListBox->ItemsChanged();
     }
 }
@@ -251,8 +262,10 @@ bool TListBox::Selected(int i) const {
 void TListBox::SetSelected(int i, bool v) {
     FItems.CheckIndex(i);
     if (!FMultiSelect) {
-        if (v) SetItemIndex(i);
-        else if (i == FItemIndex) SetItemIndex(-1);
+        if (v)
+            SetItemIndex(i);
+        else if (i == FItemIndex)
+            SetItemIndex(-1);
         return;
     }
     if (FItems.FItems[size_t(i)].Selected == v) return;
@@ -262,7 +275,8 @@ void TListBox::SetSelected(int i, bool v) {
 
 int TListBox::SelCount() const {
     if (!FMultiSelect) return FItemIndex >= 0 ? 1 : 0;
-    return int(std::count_if(FItems.FItems.begin(), FItems.FItems.end(), [](auto& it) { return it.Selected; }));
+    return int(std::count_if(FItems.FItems.begin(), FItems.FItems.end(),
+                             [](auto& it) { return it.Selected; }));
 }
 
 void TListBox::SelectAll() {
@@ -298,7 +312,9 @@ void TListBox::WidgetChanged(const std::vector<bool>& Selection, int Current) {
     if (OnSelectionChange) OnSelectionChange(this);
 }
 
-void TListBox::ItemsChanged() { UpdateWidget(); }
+void TListBox::ItemsChanged() {
+    UpdateWidget();
+}
 
 void TListBox::SelectionChanged() {
     UpdateWidgetSelection();

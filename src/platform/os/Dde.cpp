@@ -4,12 +4,6 @@
 #include "platform/core/Debug.h"
 #include "platform/core/Files.h"
 
-#include <QCoreApplication>
-#include <QLocalServer>
-#include <QLocalSocket>
-#include <QPointer>
-#include <QTimer>
-
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -18,6 +12,11 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QPointer>
+#include <QTimer>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -44,7 +43,8 @@ std::string DdeSocketPath(std::string_view App, std::string_view Topic, std::str
 bool PeerIsSameUser(int fd) {
     ucred cred{};
     socklen_t len = sizeof cred;
-    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred) return false;
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred)
+        return false;
     return cred.uid == getuid();
 }
 
@@ -56,14 +56,14 @@ struct TConnection {
     QPointer<QLocalSocket> Socket;
     QByteArray Buffer;
     bool Initiated = false;
-    long Pending = -1;  // bytes of an EXECUTE still to come
+    long Pending = -1; // bytes of an EXECUTE still to come
 };
 
 } // namespace
 
 struct TDdeServer::TImpl {
-    int ListenFd = -1;       // bound and listening; handed to the Qt server when adopted
-    ino_t Inode = 0;         // of the socket file we made, so Stop removes only ours
+    int ListenFd = -1; // bound and listening; handed to the Qt server when adopted
+    ino_t Inode = 0;   // of the socket file we made, so Stop removes only ours
     std::unique_ptr<QLocalServer> Server;
     std::map<QLocalSocket*, TConnection> Connections;
     // Takes over the listening socket on the event loop.
@@ -95,8 +95,9 @@ void DdeAdoptPendingServers(TDdeServer* only);
 
 namespace {
 void AdoptOnStartUp() {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { DdeAdoptPendingServers(nullptr); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] { DdeAdoptPendingServers(nullptr); },
+        Qt::QueuedConnection);
 }
 } // namespace
 
@@ -116,9 +117,13 @@ void DdeAdoptPendingServers(TDdeServer* only) {
 TDdeServer::TDdeServer(std::string App, std::string Topic)
     : FApp(std::move(App)), FTopic(std::move(Topic)), FImpl(std::make_unique<TImpl>()) {}
 
-TDdeServer::~TDdeServer() { Stop(); }
+TDdeServer::~TDdeServer() {
+    Stop();
+}
 
-bool TDdeServer::Active() const { return FImpl->ListenFd >= 0 || (FImpl->Server && FImpl->Server->isListening()); }
+bool TDdeServer::Active() const {
+    return FImpl->ListenFd >= 0 || (FImpl->Server && FImpl->Server->isListening());
+}
 
 void TDdeServer::Stop() {
     auto& p = PendingServers();
@@ -133,7 +138,8 @@ void TDdeServer::Stop() {
     if (FImpl->ListenFd >= 0) ::close(FImpl->ListenFd);
     FImpl->ListenFd = -1;
     struct stat st;
-    if (FImpl->Inode && lstat(FPath.c_str(), &st) == 0 && st.st_ino == FImpl->Inode) ::unlink(FPath.c_str());
+    if (FImpl->Inode && lstat(FPath.c_str(), &st) == 0 && st.st_ino == FImpl->Inode)
+        ::unlink(FPath.c_str());
     FImpl->Inode = 0;
 }
 
@@ -167,7 +173,8 @@ bool TDdeServer::Start() {
     }
     fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        chmod(FPath.c_str(), 0600) != 0 || ::listen(fd, 16) != 0 || lstat(FPath.c_str(), &st) != 0) {
+        chmod(FPath.c_str(), 0600) != 0 || ::listen(fd, 16) != 0 ||
+        lstat(FPath.c_str(), &st) != 0) {
         FError = Format("DDE-Server kann nicht auf %s warten: %s", FPath, SysErrorMessage(errno));
         if (fd >= 0) ::close(fd);
         return false;
@@ -193,7 +200,7 @@ void TDdeServer::TImpl::Adopt(TDdeServer* owner) {
         Server.reset();
         return;
     }
-    ListenFd = -1;  // the Qt server owns it now
+    ListenFd = -1; // the Qt server owns it now
     QLocalServer* server = Server.get();
     QObject::connect(server, &QLocalServer::newConnection, server, [this, server, owner] {
         while (QLocalSocket* s = server->nextPendingConnection()) {
@@ -203,7 +210,7 @@ void TDdeServer::TImpl::Adopt(TDdeServer* owner) {
                 continue;
             }
             if (Connections.size() >= DdeMaxConnections) {
-                Refuse(s);  // a flood of idle connections must not use up the descriptors
+                Refuse(s); // a flood of idle connections must not use up the descriptors
                 continue;
             }
             Connections[s].Socket = s;
@@ -230,11 +237,14 @@ void TDdeServer::TImpl::Adopt(TDdeServer* owner) {
                         // the command may show dialogs.
                         QTimer::singleShot(0, Server.get(), [owner, cmd] {
                             if (owner->EnabledCheck && !owner->EnabledCheck()) {
-                                OutputDebugString(Format("Warning: DDE command \"%s\" ignored because window is disabled.", cmd));
+                                OutputDebugString(Format("Warning: DDE command \"%s\" ignored "
+                                                         "because window is disabled.",
+                                                         cmd));
                                 return;
                             }
                             if (owner->OnExecute && !owner->OnExecute(cmd))
-                                OutputDebugString(Format("Error: failed To Execute DDE command \"%s\".", cmd));
+                                OutputDebugString(
+                                    Format("Error: failed To Execute DDE command \"%s\".", cmd));
                         });
                         continue;
                     }
@@ -253,7 +263,8 @@ void TDdeServer::TImpl::Adopt(TDdeServer* owner) {
                         i = j + 1;
                     }
                     if (!c.Initiated) {
-                        if (w.size() == 3 && w[0] == "INITIATE" && SameText(w[1], owner->App()) && SameText(w[2], owner->Topic())) {
+                        if (w.size() == 3 && w[0] == "INITIATE" && SameText(w[1], owner->App()) &&
+                            SameText(w[2], owner->Topic())) {
                             c.Initiated = true;
                             Send(s, "ACK\n");
                             continue;
@@ -264,7 +275,8 @@ void TDdeServer::TImpl::Adopt(TDdeServer* owner) {
                     }
                     int64_t n = -1;
                     if (w.size() == 2 && w[0] == "EXECUTE" && TryStrToInt(w[1], n) && n >= 0 &&
-                        size_t(n) <= DdeMaxMessage && w[1][0] != '$' && w[1][0] != '-' && w[1][0] != '+') {
+                        size_t(n) <= DdeMaxMessage && w[1][0] != '$' && w[1][0] != '-' &&
+                        w[1][0] != '+') {
                         c.Pending = long(n);
                         continue;
                     }
@@ -301,7 +313,9 @@ bool ReadLine(int fd, std::string& line, int timeoutMs) {
     line.clear();
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
+        int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(
+                           deadline - std::chrono::steady_clock::now())
+                           .count());
         if (left <= 0) return false;
         pollfd p{fd, POLLIN, 0};
         int r = ::poll(&p, 1, left);
@@ -343,7 +357,8 @@ TDdeResult DdeClientExecute(std::string_view App, std::string_view Topic, std::s
         return fail(ddeFailed, SysErrorMessage(e));
     }
     // The folder is private, but the other end must still prove it is ours.
-    if (!PeerIsSameUser(fd)) return fail(ddeRefused, "Der DDE-Server läuft unter einem anderen Benutzer");
+    if (!PeerIsSameUser(fd))
+        return fail(ddeRefused, "Der DDE-Server läuft unter einem anderen Benutzer");
     std::string line;
     if (!WriteAll(fd, Format("INITIATE %s %s\n", App, Topic)) || !ReadLine(fd, line, TimeoutMs))
         return fail(ddeFailed, "Keine Antwort auf INITIATE");
@@ -361,17 +376,20 @@ bool BuildDdeCommands(const std::vector<std::string>& Args, const std::string& C
                       std::vector<std::string>& Commands, std::string& Error) {
     Commands.clear();
     if (Args.size() < 2) {
-        Error = "Aufruf: kestrix -dde-send open|print DATEI ... | printto DATEI DRUCKER TREIBER ANSCHLUSS";
+        Error = "Aufruf: kestrix -dde-send open|print DATEI ... | printto DATEI DRUCKER TREIBER "
+                "ANSCHLUSS";
         return false;
     }
     const std::string& verb = Args[0];
     auto absolute = [&](const std::string& f) {
-        return ExpandFileName(!f.empty() && f[0] == '/' ? f : IncludeTrailingPathDelimiter(Cwd) + f);
+        return ExpandFileName(!f.empty() && f[0] == '/' ? f
+                                                        : IncludeTrailingPathDelimiter(Cwd) + f);
     };
     auto checked = [&](const std::string& text, const char* what) {
         if (text.find('"') != std::string::npos) {
             Error = Format("%s \"%s\" enthält ein Anführungszeichen und kann nicht an die laufende "
-                           "Instanz übergeben werden.", what, text);
+                           "Instanz übergeben werden.",
+                           what, text);
             return false;
         }
         return true;
@@ -393,15 +411,17 @@ bool BuildDdeCommands(const std::vector<std::string>& Args, const std::string& C
         if (!checked(a[0], "Der Dateiname") || !checked(a[1], "Der Druckername") ||
             !checked(a[2], "Der Treibername") || !checked(a[3], "Der Anschluss"))
             return false;
-        Commands.push_back(Format("[printto(\"%s\",\"%s\",\"%s\",\"%s\")]", a[0], a[1], a[2], a[3]));
+        Commands.push_back(
+            Format("[printto(\"%s\",\"%s\",\"%s\",\"%s\")]", a[0], a[1], a[2], a[3]));
     } else {
         Error = Format("Unbekanntes Verb \"%s\" (erwartet: open, print, printto)", verb);
         return false;
     }
     for (const auto& c : Commands)
         if (c.size() > DdeMaxCommand) {
-            Error = Format("Der Befehl %s ist länger als %d Zeichen und würde abgeschnitten ankommen.", c,
-                           int(DdeMaxCommand));
+            Error =
+                Format("Der Befehl %s ist länger als %d Zeichen und würde abgeschnitten ankommen.",
+                       c, int(DdeMaxCommand));
             Commands.clear();
             return false;
         }
@@ -465,7 +485,8 @@ int HandleDdeSendFlag(int argc, char** argv) {
             }
         }
         if (r != ddeOk) {
-            std::fprintf(stderr, "kestrix: %s konnte nicht übergeben werden: %s\n", cmd.c_str(), err.c_str());
+            std::fprintf(stderr, "kestrix: %s konnte nicht übergeben werden: %s\n", cmd.c_str(),
+                         err.c_str());
             return 1;
         }
     }

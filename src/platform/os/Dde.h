@@ -27,10 +27,10 @@
 
 namespace vcl {
 
-constexpr size_t DdeMaxCommand = 520;   // what the receiver takes of an execute string
-constexpr size_t DdeMaxMessage = 4096;  // longest execute string the channel carries
+constexpr size_t DdeMaxCommand = 520;  // what the receiver takes of an execute string
+constexpr size_t DdeMaxMessage = 4096; // longest execute string the channel carries
 constexpr size_t DdeMaxLine = 512;
-constexpr size_t DdeMaxConnections = 16;  // open at once; more are closed at once
+constexpr size_t DdeMaxConnections = 16; // open at once; more are closed at once
 
 // The socket for an application and topic; "" with Error when the private
 // runtime folder is not safe to use.

@@ -1,7 +1,7 @@
 #include "OsPaths.h"
 
-#include "platform/core/SysUtils.h"
 #include "platform/core/Files.h"
+#include "platform/core/SysUtils.h"
 
 #include <pwd.h>
 #include <sys/stat.h>

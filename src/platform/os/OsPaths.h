@@ -8,8 +8,8 @@
 namespace vcl {
 
 std::string HomeDir();
-std::string XdgConfigHome();  // $XDG_CONFIG_HOME, else ~/.config
-std::string XdgDataHome();    // $XDG_DATA_HOME, else ~/.local/share
+std::string XdgConfigHome(); // $XDG_CONFIG_HOME, else ~/.config
+std::string XdgDataHome();   // $XDG_DATA_HOME, else ~/.local/share
 // Creates Dir and its missing parents owner-only (0700); 0 or errno.
 int MakeOwnerDirs(std::string_view Dir);
 // The private folder for the instance channel: "$XDG_RUNTIME_DIR/kestrix",

@@ -27,12 +27,12 @@ enum : uint32_t { REG_NONE = 0, REG_SZ = 1, REG_EXPAND_SZ = 2, REG_BINARY = 3, R
 struct TValue {
     std::string Name;
     uint32_t Kind = REG_SZ;
-    std::vector<uint8_t> Data;  // strings without their terminating 0
+    std::vector<uint8_t> Data; // strings without their terminating 0
 };
 
 struct TKey {
     std::string Name;
-    std::map<std::string, std::unique_ptr<TKey>> Subs;  // by lower-case name
+    std::map<std::string, std::unique_ptr<TKey>> Subs; // by lower-case name
     std::vector<TValue> Values;
 
     TValue* FindValue(std::string_view n) {
@@ -56,7 +56,7 @@ struct THive {
     std::string File;
     TKey Root;
     bool Dirty = false;
-    bool Frozen = false;  // a damaged file could not be set aside: never overwrite it
+    bool Frozen = false; // a damaged file could not be set aside: never overwrite it
 };
 
 std::map<HKEY, std::unique_ptr<THive>>& Hives() {
@@ -78,7 +78,9 @@ void Report(const std::string& text) {
     std::fprintf(stderr, "%s\n", text.c_str());
 }
 
-const char* RootName(HKEY r) { return r == HKEY_CLASSES_ROOT ? "HKEY_CLASSES_ROOT" : "HKEY_CURRENT_USER"; }
+const char* RootName(HKEY r) {
+    return r == HKEY_CLASSES_ROOT ? "HKEY_CLASSES_ROOT" : "HKEY_CURRENT_USER";
+}
 
 std::vector<std::string> SplitPath(std::string_view p) {
     std::vector<std::string> parts;
@@ -122,7 +124,7 @@ bool ParseHexBytes(std::string_view s, std::vector<uint8_t>& out) {
         if (i == t.size()) return true;
         if (t[i] != ',') return false;
         ++i;
-        if (i == t.size()) return true;  // a trailing comma is tolerated
+        if (i == t.size()) return true; // a trailing comma is tolerated
     }
 }
 
@@ -159,7 +161,7 @@ void Parse(const std::string& text, HKEY root, TKey& hiveRoot) {
     }
     size_t n = 0;
     while (n < lines.size() && Trim(lines[n]).empty()) ++n;
-    if (n == lines.size()) return;  // an empty file is an empty store
+    if (n == lines.size()) return; // an empty file is an empty store
     std::string head = Trim(lines[n]);
     if (head != "REGEDIT4" && head != "Windows Registry Editor Version 5.00")
         throw TParseError{int(n + 1), "Kopfzeile fehlt"};
@@ -169,7 +171,8 @@ void Parse(const std::string& text, HKEY root, TKey& hiveRoot) {
         int lineNo = int(i + 1);
         std::string line = lines[i];
         // Hex data continues on the next line after a trailing backslash.
-        while (!line.empty() && line.back() == '\\' && line.find("=hex") != std::string::npos && i + 1 < lines.size()) {
+        while (!line.empty() && line.back() == '\\' && line.find("=hex") != std::string::npos &&
+               i + 1 < lines.size()) {
             line.pop_back();
             line += Trim(lines[++i]);
         }
@@ -183,14 +186,16 @@ void Parse(const std::string& text, HKEY root, TKey& hiveRoot) {
             if (remove) path.erase(0, 1);
             std::vector<std::string> parts = SplitPath(path);
             if (!parts.empty() && StartsText("HKEY_", parts[0])) {
-                if (!SameText(parts[0], rootPrefix)) throw TParseError{lineNo, "fremder Stammschlüssel " + parts[0]};
+                if (!SameText(parts[0], rootPrefix))
+                    throw TParseError{lineNo, "fremder Stammschlüssel " + parts[0]};
                 parts.erase(parts.begin());
             }
             TKey* k = &hiveRoot;
             bool created = false;
             if (remove) {
                 TKey* parent = k;
-                for (size_t p = 0; p + 1 < parts.size() && parent; ++p) parent = parent->Sub(parts[p], false, created);
+                for (size_t p = 0; p + 1 < parts.size() && parent; ++p)
+                    parent = parent->Sub(parts[p], false, created);
                 if (parent && !parts.empty()) parent->Subs.erase(LowerCase(parts.back()));
                 key = nullptr;
                 continue;
@@ -212,20 +217,23 @@ void Parse(const std::string& text, HKEY root, TKey& hiveRoot) {
         TValue v;
         v.Name = name;
         if (data == "-") {
-            key->Values.erase(std::remove_if(key->Values.begin(), key->Values.end(),
-                                             [&](const TValue& x) { return SameText(x.Name, name); }),
-                              key->Values.end());
+            key->Values.erase(
+                std::remove_if(key->Values.begin(), key->Values.end(),
+                               [&](const TValue& x) { return SameText(x.Name, name); }),
+                key->Values.end());
             continue;
         }
         if (!data.empty() && data[0] == '"') {
             size_t q = 0;
             std::string s;
-            if (!ParseQuoted(data, q, s) || q != data.size()) throw TParseError{lineNo, "ungültige Zeichenkette"};
+            if (!ParseQuoted(data, q, s) || q != data.size())
+                throw TParseError{lineNo, "ungültige Zeichenkette"};
             v.Kind = REG_SZ;
             v.Data.assign(s.begin(), s.end());
         } else if (StartsText("dword:", data)) {
             std::string h = data.substr(6);
-            if (h.size() != 8 || !std::all_of(h.begin(), h.end(), [](char c) { return HexDigit(c) >= 0; }))
+            if (h.size() != 8 ||
+                !std::all_of(h.begin(), h.end(), [](char c) { return HexDigit(c) >= 0; }))
                 throw TParseError{lineNo, "ungültiger dword-Wert"};
             uint32_t x = uint32_t(std::stoul(h, nullptr, 16));
             v.Kind = REG_DWORD;
@@ -244,15 +252,20 @@ void Parse(const std::string& text, HKEY root, TKey& hiveRoot) {
                     throw TParseError{lineNo, "ungültige Wertart"};
                 v.Kind = uint32_t(k);
             }
-            if (!ParseHexBytes(data.substr(colon + 1), v.Data)) throw TParseError{lineNo, "ungültige hex-Daten"};
-            if ((v.Kind == REG_SZ || v.Kind == REG_EXPAND_SZ) && !v.Data.empty() && v.Data.back() == 0)
+            if (!ParseHexBytes(data.substr(colon + 1), v.Data))
+                throw TParseError{lineNo, "ungültige hex-Daten"};
+            if ((v.Kind == REG_SZ || v.Kind == REG_EXPAND_SZ) && !v.Data.empty() &&
+                v.Data.back() == 0)
                 v.Data.pop_back();
-            if (v.Kind == REG_DWORD && v.Data.size() != 4) throw TParseError{lineNo, "dword mit falscher Länge"};
+            if (v.Kind == REG_DWORD && v.Data.size() != 4)
+                throw TParseError{lineNo, "dword mit falscher Länge"};
         } else {
             throw TParseError{lineNo, "unbekannte Wertangabe"};
         }
-        if (TValue* old = key->FindValue(name)) *old = std::move(v);
-        else key->Values.push_back(std::move(v));
+        if (TValue* old = key->FindValue(name))
+            *old = std::move(v);
+        else
+            key->Values.push_back(std::move(v));
     }
 }
 
@@ -290,11 +303,13 @@ void WriteKey(std::string& out, const TKey& k, const std::string& path) {
     for (const TValue& v : k.Values) {
         std::string line = v.Name.empty() ? "@=" : Quote(v.Name) + "=";
         std::string text(v.Data.begin(), v.Data.end());
-        bool plain = v.Kind == REG_SZ && text.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
+        bool plain =
+            v.Kind == REG_SZ && text.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
         if (plain) {
             line += Quote(text);
         } else if (v.Kind == REG_DWORD && v.Data.size() == 4) {
-            uint32_t x = uint32_t(v.Data[0]) | uint32_t(v.Data[1]) << 8 | uint32_t(v.Data[2]) << 16 | uint32_t(v.Data[3]) << 24;
+            uint32_t x = uint32_t(v.Data[0]) | uint32_t(v.Data[1]) << 8 |
+                         uint32_t(v.Data[2]) << 16 | uint32_t(v.Data[3]) << 24;
             char buf[16];
             std::snprintf(buf, sizeof buf, "dword:%08x", x);
             line += buf;
@@ -364,10 +379,11 @@ THive& Hive(HKEY root) {
     std::string text;
     int fd = ::open(h.File.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return h;  // no file yet: an empty store
+        if (errno == ENOENT || errno == ENOTDIR) return h; // no file yet: an empty store
         // There is a store we cannot read: never write over it.
         h.Frozen = true;
-        Report(Format("Die Einstellungsdatei %s kann nicht gelesen werden (%s); Änderungen werden nicht gespeichert.",
+        Report(Format("Die Einstellungsdatei %s kann nicht gelesen werden (%s); Änderungen werden "
+                      "nicht gespeichert.",
                       h.File, SysErrorMessage(errno)));
         return h;
     }
@@ -379,7 +395,8 @@ THive& Hive(HKEY root) {
             int e = errno;
             ::close(fd);
             h.Frozen = true;
-            Report(Format("Die Einstellungsdatei %s kann nicht gelesen werden (%s); Änderungen werden nicht gespeichert.",
+            Report(Format("Die Einstellungsdatei %s kann nicht gelesen werden (%s); Änderungen "
+                          "werden nicht gespeichert.",
                           h.File, SysErrorMessage(e)));
             return h;
         }
@@ -398,9 +415,10 @@ THive& Hive(HKEY root) {
             if (lstat(aside.c_str(), &st) != 0) break;
         }
         if (std::rename(h.File.c_str(), aside.c_str()) == 0) {
-            Report(Format("Die Einstellungsdatei %s ist beschädigt (Zeile %d: %s). Sie wurde als %s "
-                          "beiseitegelegt; es wird mit leeren Einstellungen begonnen.",
-                          h.File, e.Line, e.Reason, aside));
+            Report(
+                Format("Die Einstellungsdatei %s ist beschädigt (Zeile %d: %s). Sie wurde als %s "
+                       "beiseitegelegt; es wird mit leeren Einstellungen begonnen.",
+                       h.File, e.Line, e.Reason, aside));
         } else {
             int err = errno;
             h.Frozen = true;
@@ -412,7 +430,8 @@ THive& Hive(HKEY root) {
     return h;
 }
 
-TKey* FindKey(HKEY root, const std::vector<std::string>& parts, bool create, bool* created = nullptr) {
+TKey* FindKey(HKEY root, const std::vector<std::string>& parts, bool create,
+              bool* created = nullptr) {
     TKey* k = &Hive(root).Root;
     bool c = false;
     for (const auto& p : parts) {
@@ -437,22 +456,28 @@ void SetRegistryProblemHandler(std::function<void(const std::string&)> handler) 
     ProblemHandler() = std::move(handler);
 }
 
-void ResetRegistryCache() { Hives().clear(); }
+void ResetRegistryCache() {
+    Hives().clear();
+}
 
 int FlushRegistry(HKEY Root) {
     THive& h = Hive(Root);
     return h.Dirty ? SaveHive(Root, h) : 0;
 }
 
-std::string RegistryExportText(HKEY Root) { return ExportText(Root, Hive(Root).Root); }
+std::string RegistryExportText(HKEY Root) {
+    return ExportText(Root, Hive(Root).Root);
+}
 
 int RegSetValue(HKEY Root, std::string_view Key, std::string_view Value) {
     TKey* k = FindKey(Root, SplitPath(Key), true);
     TValue v;
     v.Kind = REG_SZ;
     v.Data.assign(Value.begin(), Value.end());
-    if (TValue* old = k->FindValue("")) *old = std::move(v);
-    else k->Values.push_back(std::move(v));
+    if (TValue* old = k->FindValue(""))
+        *old = std::move(v);
+    else
+        k->Values.push_back(std::move(v));
     THive& h = Hive(Root);
     h.Dirty = true;
     return SaveHive(Root, h);
@@ -462,7 +487,9 @@ int RegSetValue(HKEY Root, std::string_view Key, std::string_view Value) {
 
 TRegistry::TRegistry(HKEY Root) : FRoot(Root) {}
 
-TRegistry::~TRegistry() { CloseKey(); }
+TRegistry::~TRegistry() {
+    CloseKey();
+}
 
 void TRegistry::SetRootKey(HKEY r) {
     CloseKey();
@@ -510,7 +537,8 @@ bool TRegistry::CreateKey(std::string_view Key) {
 
 bool TRegistry::DeleteKey(std::string_view Key) {
     bool abs = false;
-    std::vector<std::string> parts = SplitPath(JoinPath(FOpen ? FCurrentPath : std::string(), Key, abs));
+    std::vector<std::string> parts =
+        SplitPath(JoinPath(FOpen ? FCurrentPath : std::string(), Key, abs));
     if (parts.empty()) return false;
     std::string last = parts.back();
     parts.pop_back();
@@ -522,7 +550,8 @@ bool TRegistry::DeleteKey(std::string_view Key) {
 
 bool TRegistry::KeyExists(std::string_view Key) const {
     bool abs = false;
-    return FindKey(FRoot, SplitPath(JoinPath(FOpen ? FCurrentPath : std::string(), Key, abs)), false) != nullptr;
+    return FindKey(FRoot, SplitPath(JoinPath(FOpen ? FCurrentPath : std::string(), Key, abs)),
+                   false) != nullptr;
 }
 
 void TRegistry::CloseKey() {
@@ -576,11 +605,16 @@ TRegDataType TRegistry::GetDataType(std::string_view Name) const {
     TValue* v = k ? k->FindValue(Name) : nullptr;
     if (!v) return rdUnknown;
     switch (v->Kind) {
-    case REG_SZ: return rdString;
-    case REG_EXPAND_SZ: return rdExpandString;
-    case REG_DWORD: return rdInteger;
-    case REG_BINARY: return rdBinary;
-    default: return rdUnknown;
+    case REG_SZ:
+        return rdString;
+    case REG_EXPAND_SZ:
+        return rdExpandString;
+    case REG_DWORD:
+        return rdInteger;
+    case REG_BINARY:
+        return rdBinary;
+    default:
+        return rdUnknown;
     }
 }
 
@@ -595,7 +629,8 @@ int TRegistry::GetDataSize(std::string_view Name) const {
 bool TRegistry::DeleteValue(std::string_view Name) {
     RequireOpen();
     TKey* k = CurrentKey(FRoot, FOpen, FCurrentPath);
-    auto it = std::find_if(k->Values.begin(), k->Values.end(), [&](const TValue& v) { return SameText(v.Name, Name); });
+    auto it = std::find_if(k->Values.begin(), k->Values.end(),
+                           [&](const TValue& v) { return SameText(v.Name, Name); });
     if (it == k->Values.end()) return false;
     k->Values.erase(it);
     Changed();
@@ -612,13 +647,16 @@ std::string TRegistry::ReadString(std::string_view Name) const {
 }
 
 int32_t TRegistry::ReadInteger(std::string_view Name) const {
-    if (GetDataType(Name) != rdInteger) throw ERegistryException(Format("Ungültiger Datentyp für '%s'", Name));
+    if (GetDataType(Name) != rdInteger)
+        throw ERegistryException(Format("Ungültiger Datentyp für '%s'", Name));
     const auto& d = CurrentKey(FRoot, FOpen, FCurrentPath)->FindValue(Name)->Data;
-    return int32_t(uint32_t(d[0]) | uint32_t(d[1]) << 8 | uint32_t(d[2]) << 16 | uint32_t(d[3]) << 24);
+    return int32_t(uint32_t(d[0]) | uint32_t(d[1]) << 8 | uint32_t(d[2]) << 16 |
+                   uint32_t(d[3]) << 24);
 }
 
 std::vector<uint8_t> TRegistry::ReadBinaryData(std::string_view Name) const {
-    if (GetDataType(Name) != rdBinary) throw ERegistryException(Format("Ungültiger Datentyp für '%s'", Name));
+    if (GetDataType(Name) != rdBinary)
+        throw ERegistryException(Format("Ungültiger Datentyp für '%s'", Name));
     return CurrentKey(FRoot, FOpen, FCurrentPath)->FindValue(Name)->Data;
 }
 
@@ -636,14 +674,16 @@ void Put(TKey* k, std::string_view name, uint32_t kind, std::vector<uint8_t> dat
 void TRegistry::WriteString(std::string_view Name, std::string_view Value) {
     RequireOpen();
     if (FReadOnly) throw ERegistryException(Format("Fehler beim Setzen der Daten für '%s'", Name));
-    Put(CurrentKey(FRoot, FOpen, FCurrentPath), Name, REG_SZ, std::vector<uint8_t>(Value.begin(), Value.end()));
+    Put(CurrentKey(FRoot, FOpen, FCurrentPath), Name, REG_SZ,
+        std::vector<uint8_t>(Value.begin(), Value.end()));
     Changed();
 }
 
 void TRegistry::WriteExpandString(std::string_view Name, std::string_view Value) {
     RequireOpen();
     if (FReadOnly) throw ERegistryException(Format("Fehler beim Setzen der Daten für '%s'", Name));
-    Put(CurrentKey(FRoot, FOpen, FCurrentPath), Name, REG_EXPAND_SZ, std::vector<uint8_t>(Value.begin(), Value.end()));
+    Put(CurrentKey(FRoot, FOpen, FCurrentPath), Name, REG_EXPAND_SZ,
+        std::vector<uint8_t>(Value.begin(), Value.end()));
     Changed();
 }
 
@@ -660,7 +700,8 @@ void TRegistry::WriteBinaryData(std::string_view Name, const void* Data, size_t 
     RequireOpen();
     if (FReadOnly) throw ERegistryException(Format("Fehler beim Setzen der Daten für '%s'", Name));
     auto* p = static_cast<const uint8_t*>(Data);
-    Put(CurrentKey(FRoot, FOpen, FCurrentPath), Name, REG_BINARY, std::vector<uint8_t>(p, p + Size));
+    Put(CurrentKey(FRoot, FOpen, FCurrentPath), Name, REG_BINARY,
+        std::vector<uint8_t>(p, p + Size));
     Changed();
 }
 

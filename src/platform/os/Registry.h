@@ -51,7 +51,7 @@ int FlushRegistry(HKEY Root);
 class TRegistry : public TObject {
 public:
     explicit TRegistry(HKEY Root = HKEY_CURRENT_USER);
-    ~TRegistry() override;  // closes the key (writing the store if it changed)
+    ~TRegistry() override; // closes the key (writing the store if it changed)
 
     HKEY RootKey() const { return FRoot; }
     void SetRootKey(HKEY r);

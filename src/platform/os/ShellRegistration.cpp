@@ -5,15 +5,14 @@
 #include "platform/core/Files.h"
 #include "platform/core/SysUtils.h"
 
-#include <QMimeDatabase>
-#include <QMimeType>
-
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QMimeDatabase>
+#include <QMimeType>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -63,11 +62,20 @@ std::string DesktopExecArg(std::string_view a) {
     std::string out;
     for (char c : q) {
         switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
-        case '\r': out += "\\r"; break;
-        default: out += c;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -85,11 +93,20 @@ std::string XmlEscape(std::string_view s) {
     std::string r;
     for (char c : s) {
         switch (c) {
-        case '&': r += "&amp;"; break;
-        case '<': r += "&lt;"; break;
-        case '>': r += "&gt;"; break;
-        case '"': r += "&quot;"; break;
-        default: r += c;
+        case '&':
+            r += "&amp;";
+            break;
+        case '<':
+            r += "&lt;";
+            break;
+        case '>':
+            r += "&gt;";
+            break;
+        case '"':
+            r += "&quot;";
+            break;
+        default:
+            r += c;
         }
     }
     return r;
@@ -116,11 +133,16 @@ std::vector<std::string> ClaimedTypes(const std::string& ext) {
 std::string EntryString(std::string_view s) {
     std::string r;
     for (char c : s) {
-        if (c == '\\') r += "\\\\";
-        else if (c == '\n') r += "\\n";
-        else if (c == '\t') r += "\\t";
-        else if (c == '\r') r += "\\r";
-        else r += c;
+        if (c == '\\')
+            r += "\\\\";
+        else if (c == '\n')
+            r += "\\n";
+        else if (c == '\t')
+            r += "\\t";
+        else if (c == '\r')
+            r += "\\r";
+        else
+            r += c;
     }
     return r;
 }
@@ -159,27 +181,37 @@ TDesktopFiles BuildDesktopFiles(const std::vector<TShellFileType>& Types, std::s
         xml += "  </mime-type>\n";
     }
     if (!xml.empty())
-        f.MimePackage = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                        "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n" +
-                        xml + "</mime-info>\n";
+        f.MimePackage =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n" +
+            xml + "</mime-info>\n";
     std::string exe = DesktopExecArg(ExePath);
     std::string mimeList;
     for (const auto& m : f.MimeTypes) mimeList += m + ";";
     f.DesktopEntry = "[Desktop Entry]\n"
                      "Type=Application\n"
-                     "Name=" + EntryValue(Title) + "\n"
+                     "Name=" +
+                     EntryValue(Title) +
+                     "\n"
                      "GenericName=Texteditor\n"
                      "Comment=Texteditor für Programmierer\n"
-                     "Exec=" + exe + " -dde-send open %f\n"
-                     "TryExec=" + EntryString(ExePath) + "\n"
+                     "Exec=" +
+                     exe +
+                     " -dde-send open %f\n"
+                     "TryExec=" +
+                     EntryString(ExePath) +
+                     "\n"
                      "Terminal=false\n"
                      "Categories=Development;TextEditor;\n"
-                     "MimeType=" + mimeList + "\n"
+                     "MimeType=" +
+                     mimeList +
+                     "\n"
                      "Actions=print;\n"
                      "\n"
                      "[Desktop Action print]\n"
                      "Name=Drucken\n"
-                     "Exec=" + exe + " -dde-send print %f\n";
+                     "Exec=" +
+                     exe + " -dde-send print %f\n";
     return f;
 }
 
@@ -242,7 +274,8 @@ void RunTool(const char* tool, const std::string& arg) {
 
 } // namespace
 
-int ExportShellRegistration(std::string_view ExePath, std::string_view Title, std::vector<std::string>* Written) {
+int ExportShellRegistration(std::string_view ExePath, std::string_view Title,
+                            std::vector<std::string>* Written) {
     TDesktopFiles f = BuildDesktopFiles(ReadShellFileTypes(), ExePath, Title);
     std::string data = IncludeTrailingPathDelimiter(XdgDataHome());
     std::string desktop = data + "applications/kestrix.desktop";

@@ -16,9 +16,9 @@
 namespace vcl {
 
 struct TShellFileType {
-    std::string Id;    // the type key (FileTypeId)
-    std::string Name;  // its default value (FileTypeName)
-    std::vector<std::string> Extensions;  // without the dot, in store order
+    std::string Id;                      // the type key (FileTypeId)
+    std::string Name;                    // its default value (FileTypeName)
+    std::vector<std::string> Extensions; // without the dot, in store order
 };
 
 // The file types in the classes-root store: every key with a
@@ -34,9 +34,9 @@ std::string DesktopExecArg(std::string_view Arg);
 std::string QuotedCommand(std::string_view ExePath, std::string_view Args);
 
 struct TDesktopFiles {
-    std::string DesktopEntry;  // file contents
-    std::string MimePackage;   // "" when no extension needs a type of our own
-    std::vector<std::string> MimeTypes;  // the .desktop entry's MimeType list
+    std::string DesktopEntry;           // file contents
+    std::string MimePackage;            // "" when no extension needs a type of our own
+    std::vector<std::string> MimeTypes; // the .desktop entry's MimeType list
 };
 
 // What ExportShellRegistration writes for these types; an extension is

@@ -4,10 +4,10 @@
 
 #include "platform/gui/Forms.h"
 
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-
-#include <gtest/gtest.h>
 
 class GuiFixture : public ::testing::Test {
 protected:
@@ -19,10 +19,10 @@ protected:
         vcl::Application()->ProcessMessages();
     }
     // Pumps events until cond holds or two seconds pass.
-    template <typename F>
-    bool WaitFor(F cond) {
+    template <typename F> bool WaitFor(F cond) {
         QDeadlineTimer t(2000);
-        while (!cond() && !t.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        while (!cond() && !t.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         return cond();
     }
 };

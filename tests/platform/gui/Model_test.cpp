@@ -14,7 +14,7 @@ namespace {
 
 class GuiModel : public ::testing::Test {
 protected:
-    TComponent Root;  // owns the controls of one test
+    TComponent Root; // owns the controls of one test
     void TearDown() override {
         Root.DestroyComponents();
         Application()->SetMainForm(nullptr);
@@ -30,7 +30,9 @@ public:
     void KeyDown(uint16_t& Key, TShiftState Shift) override {
         Log.push_back("down " + ShortCutToText(ShortCut(Key, Shift)));
     }
-    void KeyPress(char& Key) override { Log.push_back("press " + std::to_string(int(uint8_t(Key)))); }
+    void KeyPress(char& Key) override {
+        Log.push_back("press " + std::to_string(int(uint8_t(Key))));
+    }
     void TimerEvent(unsigned Id) override { Log.push_back("timer " + std::to_string(Id)); }
 };
 
@@ -202,7 +204,8 @@ TEST_F(GuiModel, KeyPipelineOffersShortcutsFirst) {
 
     // Application key hooks come before the form.
     int hooked = 0;
-    Application()->AddKeyHook(this, [&](uint16_t k, TShiftState) { return k == VK_F6 && ++hooked; });
+    Application()->AddKeyHook(this,
+                              [&](uint16_t k, TShiftState) { return k == VK_F6 && ++hooked; });
     EXPECT_TRUE(view->DispatchKey(VK_F6, {}, 0));
     Application()->RemoveKeyHook(this);
     EXPECT_FALSE(view->DispatchKey(VK_F6, {}, 0));
@@ -264,7 +267,10 @@ TEST_F(GuiModel, CloseQueryAndCloseActions) {
     auto* dlg = new TForm(&Root);
     bool allow = false;
     std::vector<std::string> log;
-    dlg->OnCloseQuery = [&](TObject*, bool& can) { can = allow; log.push_back("query"); };
+    dlg->OnCloseQuery = [&](TObject*, bool& can) {
+        can = allow;
+        log.push_back("query");
+    };
     dlg->OnClose = [&](TObject*, TCloseAction& a) { log.push_back("close " + std::to_string(a)); };
     dlg->Close();
     allow = true;
@@ -283,7 +289,10 @@ TEST_F(GuiModel, CloseQueryAndCloseActions) {
     EXPECT_FALSE(asked);
     TCloseAction childAction = caNone;
     child->OnCloseQuery = nullptr;
-    child->OnClose = [&](TObject*, TCloseAction& a) { childAction = a; a = caNone; };
+    child->OnClose = [&](TObject*, TCloseAction& a) {
+        childAction = a;
+        a = caNone;
+    };
     child->Close();
     EXPECT_EQ(childAction, caMinimize) << "an MDI child minimises by default";
     EXPECT_FALSE(Application()->Terminated());
@@ -301,12 +310,14 @@ TEST_F(GuiModel, ModalFormsAndBoxesGoThroughTheResponder) {
     EXPECT_FALSE(dlg->Modal());
     EXPECT_EQ(dlg->ShowModal(), mrCancel) << "an empty queue cancels";
     Application()->SetTitle("kestrix");
-    EXPECT_EQ(Application()->MessageBox("Datei überschreiben?", "", MB_YESNO | MB_ICONWARNING), IDNO);
+    EXPECT_EQ(Application()->MessageBox("Datei überschreiben?", "", MB_YESNO | MB_ICONWARNING),
+              IDNO);
     EXPECT_EQ(Application()->MessageBox("Fertig", "", MB_OKCANCEL), IDCANCEL) << "Escape's answer";
     ASSERT_EQ(r.Boxes.size(), 2u);
     EXPECT_EQ(r.Boxes[0].Caption, "kestrix");
     EXPECT_EQ(r.Boxes[0].Flags, MB_YESNO | MB_ICONWARNING);
-    EXPECT_EQ(MessageBoxButtons(MB_YESNOCANCEL), (std::vector<std::string>{"&Ja", "&Nein", "Abbrechen"}));
+    EXPECT_EQ(MessageBoxButtons(MB_YESNOCANCEL),
+              (std::vector<std::string>{"&Ja", "&Nein", "Abbrechen"}));
 }
 
 TEST_F(GuiModel, SaveDialogAsksAgainWhileCanCloseRefuses) {
@@ -341,9 +352,7 @@ TEST_F(GuiModel, HourGlassNestsAndRestores) {
     {
         THourGlass outer;
         EXPECT_EQ(Screen()->Cursor(), crHourGlass);
-        {
-            THourGlass inner;
-        }
+        { THourGlass inner; }
         EXPECT_EQ(Screen()->Cursor(), crHourGlass) << "the inner one restores what it found";
     }
     EXPECT_EQ(Screen()->Cursor(), crDefault);
@@ -362,7 +371,7 @@ TEST_F(GuiModel, WindowHooksAndIdleRunInOrder) {
     TMessage q{WM_QUERYENDSESSION, 0, 0, 0};
     EXPECT_TRUE(Application()->SendToHooks(q));
     Application()->DoActivate(true);
-    Application()->DoActivate(true);  // no change, no message
+    Application()->DoActivate(true); // no change, no message
     Application()->DoActivate(false);
     EXPECT_EQ(log, (std::vector<std::string>{"b 17", "b 28", "a 28", "b 28", "a 28"}))
         << "the last hook first; one that handles the message stops it";
@@ -375,7 +384,7 @@ TEST_F(GuiModel, WindowHooksAndIdleRunInOrder) {
     int idles = 0;
     Application()->OnIdle = [&](TObject*, bool&) {
         ++idles;
-        Application()->DoIdle();  // a handler that pumps must not re-enter
+        Application()->DoIdle(); // a handler that pumps must not re-enter
     };
     Application()->DoIdle();
     Application()->OnIdle = nullptr;
@@ -406,7 +415,10 @@ TEST_F(GuiModel, MdiKeysCycleAndCloseChildren) {
     EXPECT_TRUE(view->DispatchKey(VK_F6, {ssCtrl, ssShift}, 0));
     EXPECT_EQ(main->ActiveMDIChild(), b);
     bool closed = false;
-    b->OnClose = [&](TObject*, TCloseAction& act) { closed = true; act = caNone; };
+    b->OnClose = [&](TObject*, TCloseAction& act) {
+        closed = true;
+        act = caNone;
+    };
     EXPECT_TRUE(view->DispatchKey(VK_F4, {ssCtrl}, 0));
     EXPECT_TRUE(closed);
     b->SetCaption("b.c*");

@@ -4,10 +4,10 @@
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 
-#include <QDeadlineTimer>
-#include <QCoreApplication>
-
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 
 using namespace vcl;
 
@@ -71,10 +71,11 @@ TEST_F(Services, ClipboardCarriesTextAndRegisteredFormatsTogether) {
     EXPECT_GE(col, 0xC000u);
     EXPECT_NE(col, msdev);
     EXPECT_EQ(RegisterClipboardFormat("textviewcolumnselect"), col);
-    EXPECT_EQ(ClipboardFormatMime(col), "application/x-qt-windows-mime;value=\"TextViewColumnSelect\"");
+    EXPECT_EQ(ClipboardFormatMime(col),
+              "application/x-qt-windows-mime;value=\"TextViewColumnSelect\"");
     {
         TClipboardScope open;
-        Clipboard()->SetAsText("ab\r\ncd \xE4\x80");  // ä and the euro sign in cp1252
+        Clipboard()->SetAsText("ab\r\ncd \xE4\x80"); // ä and the euro sign in cp1252
         Clipboard()->SetAsHandle(col, {});
         EXPECT_EQ(Clipboard()->OpenCount(), 1);
     }
@@ -107,7 +108,10 @@ TEST_F(Services, TimerRunsOnlyWhenEnabledAssignedAndTimed) {
     auto* once = new TTimer(&Root);
     once->SetInterval(1);
     bool fired = false;
-    once->SetOnTimer([&](TObject*) { fired = true; Free(once); });
+    once->SetOnTimer([&](TObject*) {
+        fired = true;
+        Free(once);
+    });
     QDeadlineTimer d2(2000);
     while (!fired && !d2.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     EXPECT_TRUE(fired);

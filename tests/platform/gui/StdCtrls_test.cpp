@@ -88,8 +88,7 @@ TEST(ListBoxModel, SingleSelectionIsTheFocusedItem) {
 
 class GuiStdCtrls : public GuiFixture {
 protected:
-    template <typename W>
-    static W* Native(TWinControl* c) {
+    template <typename W> static W* Native(TWinControl* c) {
         return qobject_cast<W*>(c->WinImpl()->Native.data());
     }
 };
@@ -202,7 +201,8 @@ TEST_F(GuiStdCtrls, ButtonsEndAModalFormWithTheirResult) {
         QTest::keyClick(window->focusWidget() ? window->focusWidget() : window, Qt::Key(k));
     };
     EXPECT_EQ(runModal([&] { key(Qt::Key_Return); }), mrYes) << "Enter presses the default button";
-    EXPECT_EQ(runModal([&] { key(Qt::Key_Escape); }), mrCancel) << "Escape presses the cancel button";
+    EXPECT_EQ(runModal([&] { key(Qt::Key_Escape); }), mrCancel)
+        << "Escape presses the cancel button";
     // Enter on another button that has the focus presses that one.
     EXPECT_EQ(runModal([&] {
                   no->SetFocus();

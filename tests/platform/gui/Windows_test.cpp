@@ -4,22 +4,21 @@
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Forms.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDeadlineTimer>
-#include <QKeyEvent>
-#include <QFileInfo>
-#include <QLibraryInfo>
 #include <QContextMenuEvent>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLibraryInfo>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QUrl>
 #include <QPushButton>
 #include <QTimer>
-
-#include <gtest/gtest.h>
-
+#include <QUrl>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,12 +37,15 @@ public:
     void KeyDown(uint16_t& Key, TShiftState Shift) override {
         Log.push_back("down " + ShortCutToText(ShortCut(Key, Shift)));
     }
-    void KeyPress(char& Key) override { Log.push_back("press " + std::to_string(int(uint8_t(Key)))); }
+    void KeyPress(char& Key) override {
+        Log.push_back("press " + std::to_string(int(uint8_t(Key))));
+    }
     uint32_t WantKeys() const override { return Want; }
     void TimerEvent(unsigned Id) override { Log.push_back("timer " + std::to_string(Id)); }
     void WndProc(TMessage& m) override {
         if (m.Msg == WM_VSCROLL)
-            Log.push_back("vscroll " + std::to_string(ScrollCode(m.WParam)) + " " + std::to_string(ScrollPos(m.WParam)));
+            Log.push_back("vscroll " + std::to_string(ScrollCode(m.WParam)) + " " +
+                          std::to_string(ScrollPos(m.WParam)));
         else if (m.Msg == WM_USER)
             Log.push_back("user " + std::to_string(m.WParam));
         TCustomControl::WndProc(m);
@@ -156,7 +158,8 @@ TEST_F(GuiWindows, KeysFromQtGoThroughThePipeline) {
     ASSERT_TRUE(bar);
     ASSERT_EQ(bar->actions().size(), 1);
     EXPECT_EQ(bar->actions()[0]->text(), QString::fromUtf8("&Datei"));
-    EXPECT_EQ(bar->actions()[0]->menu()->actions()[0]->text(), QString::fromUtf8("Ö&ffnen...\tCtrl+O"));
+    EXPECT_EQ(bar->actions()[0]->menu()->actions()[0]->text(),
+              QString::fromUtf8("Ö&ffnen...\tCtrl+O"));
 
     // Tab reaches a control that wants it instead of moving the focus.
     view->Log.clear();
@@ -247,7 +250,8 @@ TEST_F(GuiWindows, MdiChildWindowsLiveInTheClient) {
     b->SetCaption("b.c");
     EXPECT_EQ(main->WinImpl()->Outer->windowTitle(), QString("kestrix - [b.c]"));
     a->BringToFront();
-    EXPECT_EQ(main->WinImpl()->Outer->windowTitle(), QString("kestrix")) << "a child without a caption adds nothing";
+    EXPECT_EQ(main->WinImpl()->Outer->windowTitle(), QString("kestrix"))
+        << "a child without a caption adds nothing";
 }
 
 TEST_F(GuiWindows, PaintRunsWithABoundCanvas) {
@@ -290,20 +294,34 @@ TEST(KeyMapping, QtKeysBecomeDesktopVirtualKeys) {
         uint16_t VK;
     };
     const Row rows[] = {
-        {Qt::Key_A, false, 'A'},          {Qt::Key_Z, false, 'Z'},
-        {Qt::Key_0, false, '0'},          {Qt::Key_7, true, VK_NUMPAD0 + 7},
-        {Qt::Key_F1, false, 112},         {Qt::Key_F12, false, VK_F12},
-        {Qt::Key_Left, false, 37},        {Qt::Key_Up, false, 38},
-        {Qt::Key_Right, false, 39},       {Qt::Key_Down, false, 40},
-        {Qt::Key_Home, false, 36},        {Qt::Key_End, false, 35},
-        {Qt::Key_PageUp, false, 33},      {Qt::Key_PageDown, false, 34},
-        {Qt::Key_Insert, false, 45},      {Qt::Key_Delete, false, 46},
-        {Qt::Key_Backspace, false, 8},    {Qt::Key_Tab, false, 9},
-        {Qt::Key_Backtab, false, 9},      {Qt::Key_Return, false, 13},
-        {Qt::Key_Enter, true, 13},        {Qt::Key_Escape, false, 27},
-        {Qt::Key_BracketRight, false, 221}, {Qt::Key_LaunchMail, false, 180},
-        {Qt::Key_ParenRight, false, '0'}, {Qt::Key_Exclam, false, '1'},
-        {Qt::Key_Plus, true, VK_ADD},     {Qt::Key_Shift, false, VK_SHIFT},
+        {Qt::Key_A, false, 'A'},
+        {Qt::Key_Z, false, 'Z'},
+        {Qt::Key_0, false, '0'},
+        {Qt::Key_7, true, VK_NUMPAD0 + 7},
+        {Qt::Key_F1, false, 112},
+        {Qt::Key_F12, false, VK_F12},
+        {Qt::Key_Left, false, 37},
+        {Qt::Key_Up, false, 38},
+        {Qt::Key_Right, false, 39},
+        {Qt::Key_Down, false, 40},
+        {Qt::Key_Home, false, 36},
+        {Qt::Key_End, false, 35},
+        {Qt::Key_PageUp, false, 33},
+        {Qt::Key_PageDown, false, 34},
+        {Qt::Key_Insert, false, 45},
+        {Qt::Key_Delete, false, 46},
+        {Qt::Key_Backspace, false, 8},
+        {Qt::Key_Tab, false, 9},
+        {Qt::Key_Backtab, false, 9},
+        {Qt::Key_Return, false, 13},
+        {Qt::Key_Enter, true, 13},
+        {Qt::Key_Escape, false, 27},
+        {Qt::Key_BracketRight, false, 221},
+        {Qt::Key_LaunchMail, false, 180},
+        {Qt::Key_ParenRight, false, '0'},
+        {Qt::Key_Exclam, false, '1'},
+        {Qt::Key_Plus, true, VK_ADD},
+        {Qt::Key_Shift, false, VK_SHIFT},
         {Qt::Key_unknown, false, 0},
     };
     for (const Row& r : rows) {
@@ -394,7 +412,8 @@ TEST_F(GuiWindows, RegisteredCursorsShowTheirImage) {
     QCursor c = view->WinImpl()->Client->cursor();
     EXPECT_EQ(c.shape(), Qt::BitmapCursor);
     EXPECT_EQ(c.hotSpot(), QPoint(12, 2));
-    EXPECT_EQ(c.pixmap().toImage().pixelColor(3, 3).alpha(), 0) << "the transparent colour is left out";
+    EXPECT_EQ(c.pixmap().toImage().pixelColor(3, 3).alpha(), 0)
+        << "the transparent colour is left out";
     view->SetCursor(crIBeam);
     EXPECT_EQ(view->WinImpl()->Client->cursor().shape(), Qt::IBeamCursor);
 }
@@ -421,7 +440,8 @@ TEST_F(GuiWindows, DroppedLocalFilesArriveInDropOrder) {
     view->SetAcceptDrops(true);
     form->Show();
     QMimeData data;
-    data.setUrls({QUrl::fromLocalFile("/tmp/b file.c"), QUrl("https://example.org/x"), QUrl::fromLocalFile("/tmp/a.c")});
+    data.setUrls({QUrl::fromLocalFile("/tmp/b file.c"), QUrl("https://example.org/x"),
+                  QUrl::fromLocalFile("/tmp/a.c")});
     QWidget* w = view->WinImpl()->Client;
     EXPECT_TRUE(w->acceptDrops());
     QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -429,7 +449,8 @@ TEST_F(GuiWindows, DroppedLocalFilesArriveInDropOrder) {
     EXPECT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(w, &drop);
-    EXPECT_EQ(view->Dropped, (std::vector<std::string>{"/tmp/b file.c", "/tmp/a.c"})) << "local files only";
+    EXPECT_EQ(view->Dropped, (std::vector<std::string>{"/tmp/b file.c", "/tmp/a.c"}))
+        << "local files only";
 
     view->Font()->SetName("Courier New");
     EXPECT_EQ(view->FontChanges, 1);
@@ -494,7 +515,9 @@ TEST_F(GuiWindows, FirstClickOnAnUnfocusedControlAsksMouseActivate) {
             Log.push_back("activate " + std::to_string(X));
             return Answer;
         }
-        void MouseDown(TMouseButton, TShiftState, int X, int) override { Log.push_back("down " + std::to_string(X)); }
+        void MouseDown(TMouseButton, TShiftState, int X, int) override {
+            Log.push_back("down " + std::to_string(X));
+        }
     };
     auto* form = new TForm(&Root);
     auto* view = new TClick(&Root);
@@ -504,7 +527,8 @@ TEST_F(GuiWindows, FirstClickOnAnUnfocusedControlAsksMouseActivate) {
     form->Show();
     QWidget* w = view->WinImpl()->Client;
     auto click = [&](int x) {
-        QMouseEvent press(QEvent::MouseButtonPress, QPointF(x, 3), QPointF(x, 3), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(x, 3), QPointF(x, 3), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(w, &press);
     };
     view->Answer = maNoActivateAndEat;

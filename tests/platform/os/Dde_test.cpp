@@ -1,15 +1,10 @@
+#include "TempDir.h"
+#include "platform/core/Debug.h"
 #include "platform/os/Dde.h"
 #include "platform/os/OsPaths.h"
 
-#include "TempDir.h"
-#include "platform/core/Debug.h"
-
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -18,6 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -54,10 +51,10 @@ protected:
         QDeadlineTimer t(ms);
         while (!t.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
-    template <typename F>
-    bool PumpUntil(F cond, int ms = 5000) {
+    template <typename F> bool PumpUntil(F cond, int ms = 5000) {
         QDeadlineTimer t(ms);
-        while (!cond() && !t.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        while (!cond() && !t.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         return cond();
     }
     void Serve(TDdeServer& s) {
@@ -108,7 +105,8 @@ public:
 // loop, so the blocking client cannot be used here).
 std::string Converse(Dde& t, const std::string& path, const std::string& cmd) {
     TRawClient c(path);
-    c.Send("INITIATE kestrix system\nEXECUTE " + std::to_string(cmd.size()) + "\n" + cmd + "TERMINATE\n");
+    c.Send("INITIATE kestrix system\nEXECUTE " + std::to_string(cmd.size()) + "\n" + cmd +
+           "TERMINATE\n");
     bool closed = false;
     return c.Receive(t, closed);
 }
@@ -119,7 +117,8 @@ std::string Probe() {
 }
 
 // Runs the probe with args in dir; returns its exit code, pumping our events meanwhile.
-int RunProbe(Dde* t, const std::vector<std::string>& args, const std::string& dir, std::string* errText = nullptr) {
+int RunProbe(Dde* t, const std::vector<std::string>& args, const std::string& dir,
+             std::string* errText = nullptr) {
     std::string exe = Probe();
     std::vector<std::string> a{exe};
     a.insert(a.end(), args.begin(), args.end());
@@ -167,7 +166,8 @@ TEST_F(Dde, ConversationRunsTheCommandAfterTheAck) {
     TRawClient c(s.SocketPath());
     ASSERT_TRUE(c.Connected);
     const std::string cmd = "[open(\"/tmp/a b.c\")]";
-    c.Send("INITIATE KESTRIX System\nEXECUTE " + std::to_string(cmd.size()) + "\n" + cmd + "TERMINATE\n");
+    c.Send("INITIATE KESTRIX System\nEXECUTE " + std::to_string(cmd.size()) + "\n" + cmd +
+           "TERMINATE\n");
     bool closed = false;
     EXPECT_EQ(c.Receive(*this, closed), "ACK\nACK\nTERMINATE\n") << "names compare ignoring case";
     EXPECT_TRUE(closed);
@@ -207,7 +207,8 @@ TEST_F(Dde, IdleConnectionsAreCapped) {
     TDdeServer s("kestrix", "system");
     Serve(s);
     std::vector<std::unique_ptr<TRawClient>> idle;
-    for (size_t i = 0; i < DdeMaxConnections; ++i) idle.push_back(std::make_unique<TRawClient>(s.SocketPath()));
+    for (size_t i = 0; i < DdeMaxConnections; ++i)
+        idle.push_back(std::make_unique<TRawClient>(s.SocketPath()));
     Pump(100);
     TRawClient extra(s.SocketPath());
     extra.Send("INITIATE kestrix system\n");
@@ -216,7 +217,8 @@ TEST_F(Dde, IdleConnectionsAreCapped) {
     EXPECT_TRUE(closed);
     idle.clear();
     Pump(100);
-    EXPECT_EQ(Converse(*this, s.SocketPath(), "x"), "ACK\nACK\nTERMINATE\n") << "room again once they are gone";
+    EXPECT_EQ(Converse(*this, s.SocketPath(), "x"), "ACK\nACK\nTERMINATE\n")
+        << "room again once they are gone";
 }
 
 TEST_F(Dde, LongCommandsAreCutAtTheReceiverLimit) {
@@ -236,7 +238,9 @@ TEST_F(Dde, DisabledWindowAcknowledgesButDoesNotRun) {
     EXPECT_EQ(Converse(*this, s.SocketPath(), "[open(\"x\")]"), "ACK\nACK\nTERMINATE\n");
     Pump();
     EXPECT_TRUE(Executed.empty());
-    EXPECT_EQ(Debug, (std::vector<std::string>{"Warning: DDE command \"[open(\"x\")]\" ignored because window is disabled."}));
+    EXPECT_EQ(Debug,
+              (std::vector<std::string>{
+                  "Warning: DDE command \"[open(\"x\")]\" ignored because window is disabled."}));
     enabled = true;
     s.OnExecute = [](const std::string&) { return false; };
     Debug.clear();
@@ -292,15 +296,17 @@ TEST_F(Dde, AnotherUsersConnectionIsRefused) {
         pollfd p{c.Fd, POLLIN, 0};
         int got = 0;
         if (::poll(&p, 1, 3000) > 0) got = int(::recv(c.Fd, buf, sizeof buf, 0));
-        _exit(got > 0 ? 14 : 0);  // 0: closed without an answer
+        _exit(got > 0 ? 14 : 0); // 0: closed without an answer
     }
     close(pipefd[0]);
     close(pipefd[1]);
     QDeadlineTimer t(5000);
-    while (waitpid(pid, &status, WNOHANG) == 0 && !t.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (waitpid(pid, &status, WNOHANG) == 0 && !t.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the server answered another user";
     EXPECT_TRUE(Executed.empty());
-    EXPECT_EQ(Debug, (std::vector<std::string>{"Warnung: DDE-Verbindung eines anderen Benutzers abgelehnt"}));
+    EXPECT_EQ(Debug, (std::vector<std::string>{
+                         "Warnung: DDE-Verbindung eines anderen Benutzers abgelehnt"}));
 }
 
 TEST_F(Dde, SendFlagHandsFilesToTheRunningInstance) {
@@ -309,7 +315,9 @@ TEST_F(Dde, SendFlagHandsFilesToTheRunningInstance) {
     TDdeServer s("kx_dde_send_probe", "system");
     Serve(s);
     EXPECT_EQ(RunProbe(this, {"-dde-send", "open", "rel.c", "/abs/x.h"}, work.Path), 0);
-    EXPECT_EQ(RunProbe(this, {"-dde-send", "printto", "sub/../p.c", "Laser", "drv", "LPT1:"}, work.Path), 0);
+    EXPECT_EQ(
+        RunProbe(this, {"-dde-send", "printto", "sub/../p.c", "Laser", "drv", "LPT1:"}, work.Path),
+        0);
     ASSERT_TRUE(PumpUntil([&] { return Executed.size() == 3; }));
     EXPECT_EQ(Executed, (std::vector<std::string>{
                             "[open(\"" + work.Path + "/rel.c\")]",
@@ -328,7 +336,8 @@ TEST_F(Dde, SendFlagHandsFilesToTheRunningInstance) {
 TEST_F(Dde, SendFlagStartsAnInstanceWhenNoneAnswers) {
     if (Probe().empty()) GTEST_SKIP() << "KX_DDE_PROBE not set";
     for (bool early : {false, true}) {
-        SCOPED_TRACE(early ? "server started before the application object" : "server started on the event loop");
+        SCOPED_TRACE(early ? "server started before the application object"
+                           : "server started on the event loop");
         TTempDir work;
         TEnvVar out("KX_PROBE_OUT", work / "received");
         std::optional<TEnvVar> e;
@@ -345,7 +354,9 @@ TEST_F(Dde, SendFlagStartsAnInstanceWhenNoneAnswers) {
         EXPECT_EQ(got, "[print(\"" + work.Path + "/f.c\")]");
         // Let the instance go before the next round starts another.
         QDeadlineTimer gone(5000);
-        while (DdeClientExecute("kx_dde_send_probe", "system", "", 0) != ddeNoServer && !gone.hasExpired()) usleep(20000);
+        while (DdeClientExecute("kx_dde_send_probe", "system", "", 0) != ddeNoServer &&
+               !gone.hasExpired())
+            usleep(20000);
     }
 }
 

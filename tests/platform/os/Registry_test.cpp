@@ -1,9 +1,7 @@
+#include "TempDir.h"
 #include "platform/os/Registry.h"
 
-#include "TempDir.h"
-
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -46,7 +44,7 @@ const char* PrefKey = "\\Software\\brennow\\kestrix\\0.23\\preferences\\MainForm
 
 TEST_F(Registry, ValuesSurviveTheFileWithTheirExactKinds) {
     std::vector<uint8_t> blob;
-    for (int i = 0; i < 70; ++i) blob.push_back(uint8_t(i * 37));  // long enough to wrap lines
+    for (int i = 0; i < 70; ++i) blob.push_back(uint8_t(i * 37)); // long enough to wrap lines
     blob.push_back(0);
     {
         TRegistry r;
@@ -62,7 +60,7 @@ TEST_F(Registry, ValuesSurviveTheFileWithTheirExactKinds) {
         ASSERT_TRUE(r.OpenKey("Toolbars\\Standard", true)) << "relative to the open key";
         r.WriteBool("Visible", true);
     }
-    ResetRegistryCache();  // read everything back from the file
+    ResetRegistryCache(); // read everything back from the file
     TRegistry r;
     ASSERT_TRUE(r.OpenKeyReadOnly(PrefKey));
     EXPECT_EQ(r.GetDataType("Left"), rdInteger);
@@ -82,9 +80,11 @@ TEST_F(Registry, ValuesSurviveTheFileWithTheirExactKinds) {
     TStringList names;
     r.GetValueNames(names);
     EXPECT_EQ(names.CommaText(), "Left,Neg,Font,Tricky,Empty,Path,Blob,\"\"");
-    ASSERT_TRUE(r.OpenKeyReadOnly("\\SOFTWARE\\Brennow\\kestrix\\0.23\\preferences\\mainform\\toolbars\\standard"));
+    ASSERT_TRUE(r.OpenKeyReadOnly(
+        "\\SOFTWARE\\Brennow\\kestrix\\0.23\\preferences\\mainform\\toolbars\\standard"));
     EXPECT_TRUE(r.ReadBool("Visible"));
-    EXPECT_EQ(r.CurrentPath(), "SOFTWARE\\Brennow\\kestrix\\0.23\\preferences\\mainform\\toolbars\\standard");
+    EXPECT_EQ(r.CurrentPath(),
+              "SOFTWARE\\Brennow\\kestrix\\0.23\\preferences\\mainform\\toolbars\\standard");
     ASSERT_TRUE(r.OpenKeyReadOnly(PrefKey));
     TStringList keys;
     r.GetKeyNames(keys);
@@ -92,7 +92,8 @@ TEST_F(Registry, ValuesSurviveTheFileWithTheirExactKinds) {
     struct stat st;
     ASSERT_EQ(stat(RegistryFileName(HKEY_CURRENT_USER).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir.Path), {}), 1) << "no temporary left behind";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Dir.Path), {}), 1)
+        << "no temporary left behind";
 }
 
 TEST_F(Registry, FileIsTheRegistryExportFormat) {
@@ -105,26 +106,24 @@ TEST_F(Registry, FileIsTheRegistryExportFormat) {
         r.OpenKey("\\Software\\A\\b", true);
         r.WriteExpandString("E", "%P%");
     }
-    EXPECT_EQ(Slurp(RegistryFileName(HKEY_CURRENT_USER)),
-              "REGEDIT4\n\n"
-              "[HKEY_CURRENT_USER]\n\n"
-              "[HKEY_CURRENT_USER\\Software]\n\n"
-              "[HKEY_CURRENT_USER\\Software\\A]\n"
-              "\"Left\"=dword:0000000a\n"
-              "\"Name\"=\"x\\\\y\"\n"
-              "\"B\"=hex:01,ff\n\n"
-              "[HKEY_CURRENT_USER\\Software\\A\\b]\n"
-              "\"E\"=hex(2):25,50,25,00\n\n");
+    EXPECT_EQ(Slurp(RegistryFileName(HKEY_CURRENT_USER)), "REGEDIT4\n\n"
+                                                          "[HKEY_CURRENT_USER]\n\n"
+                                                          "[HKEY_CURRENT_USER\\Software]\n\n"
+                                                          "[HKEY_CURRENT_USER\\Software\\A]\n"
+                                                          "\"Left\"=dword:0000000a\n"
+                                                          "\"Name\"=\"x\\\\y\"\n"
+                                                          "\"B\"=hex:01,ff\n\n"
+                                                          "[HKEY_CURRENT_USER\\Software\\A\\b]\n"
+                                                          "\"E\"=hex(2):25,50,25,00\n\n");
 }
 
 TEST_F(Registry, ReadsHandWrittenExportsWithContinuationsAndDeletions) {
-    Spit(RegistryFileName(HKEY_CURRENT_USER),
-         "REGEDIT4\r\n\r\n; a comment\r\n"
-         "[Software\\K]\r\n"
-         "\"Bin\"=hex:01,02,\\\r\n  03,04\r\n"
-         "\"Gone\"=\"x\"\r\n"
-         "\"Gone\"=-\r\n"
-         "[-Software\\Old]\r\n");
+    Spit(RegistryFileName(HKEY_CURRENT_USER), "REGEDIT4\r\n\r\n; a comment\r\n"
+                                              "[Software\\K]\r\n"
+                                              "\"Bin\"=hex:01,02,\\\r\n  03,04\r\n"
+                                              "\"Gone\"=\"x\"\r\n"
+                                              "\"Gone\"=-\r\n"
+                                              "[-Software\\Old]\r\n");
     TRegistry r;
     ASSERT_TRUE(r.OpenKeyReadOnly("\\Software\\K"));
     EXPECT_EQ(r.ReadBinaryData("Bin"), (std::vector<uint8_t>{1, 2, 3, 4}));
@@ -222,9 +221,11 @@ TEST_F(Registry, FailedWriteIsReportedNotHidden) {
 }
 
 TEST_F(Registry, SetValueWritesAtOnceAndRootsStayApart) {
-    ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, "kestrix.cpp\\shell\\open\\ddeexec", "[open(\"%1\")]"), 0);
-    EXPECT_NE(Slurp(RegistryFileName(HKEY_CLASSES_ROOT)).find(
-                  "[HKEY_CLASSES_ROOT\\kestrix.cpp\\shell\\open\\ddeexec]\n@=\"[open(\\\"%1\\\")]\"\n"),
+    ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, "kestrix.cpp\\shell\\open\\ddeexec", "[open(\"%1\")]"),
+              0);
+    EXPECT_NE(Slurp(RegistryFileName(HKEY_CLASSES_ROOT))
+                  .find("[HKEY_CLASSES_ROOT\\kestrix.cpp\\shell\\open\\ddeexec]\n@=\"[open(\\\"%"
+                        "1\\\")]\"\n"),
               std::string::npos);
     TRegistry cu(HKEY_CURRENT_USER);
     EXPECT_FALSE(cu.KeyExists("\\kestrix.cpp"));

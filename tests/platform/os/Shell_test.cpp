@@ -1,12 +1,10 @@
+#include "TempDir.h"
 #include "platform/os/Registry.h"
 #include "platform/os/ShellRegistration.h"
 
-#include "TempDir.h"
-
-#include <QMimeDatabase>
-
 #include <gtest/gtest.h>
 
+#include <QMimeDatabase>
 #include <fstream>
 #include <sstream>
 
@@ -42,22 +40,21 @@ TEST(ShellRegistration, ExecArgumentsAreQuotedForTheDesktopEntry) {
 TEST(ShellRegistration, DesktopEntrySendsToTheRunningInstance) {
     std::vector<TShellFileType> types{{"kestrix.TestFile", "Testdatei", {"kxtesta", "kxtestb"}}};
     TDesktopFiles f = BuildDesktopFiles(types, "/opt/my apps/kestrix", "kestrix");
-    EXPECT_EQ(f.DesktopEntry,
-              "[Desktop Entry]\n"
-              "Type=Application\n"
-              "Name=kestrix\n"
-              "GenericName=Texteditor\n"
-              "Comment=Texteditor für Programmierer\n"
-              "Exec=\"/opt/my apps/kestrix\" -dde-send open %f\n"
-              "TryExec=/opt/my apps/kestrix\n"
-              "Terminal=false\n"
-              "Categories=Development;TextEditor;\n"
-              "MimeType=application/x-kestrix-kestrix.TestFile;\n"
-              "Actions=print;\n"
-              "\n"
-              "[Desktop Action print]\n"
-              "Name=Drucken\n"
-              "Exec=\"/opt/my apps/kestrix\" -dde-send print %f\n");
+    EXPECT_EQ(f.DesktopEntry, "[Desktop Entry]\n"
+                              "Type=Application\n"
+                              "Name=kestrix\n"
+                              "GenericName=Texteditor\n"
+                              "Comment=Texteditor für Programmierer\n"
+                              "Exec=\"/opt/my apps/kestrix\" -dde-send open %f\n"
+                              "TryExec=/opt/my apps/kestrix\n"
+                              "Terminal=false\n"
+                              "Categories=Development;TextEditor;\n"
+                              "MimeType=application/x-kestrix-kestrix.TestFile;\n"
+                              "Actions=print;\n"
+                              "\n"
+                              "[Desktop Action print]\n"
+                              "Name=Drucken\n"
+                              "Exec=\"/opt/my apps/kestrix\" -dde-send print %f\n");
     EXPECT_EQ(f.MimePackage,
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
               "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
@@ -86,7 +83,8 @@ TEST(ShellRegistration, ExportReadsTheClassesRootStore) {
     ResetRegistryCache();
     ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, "kestrix.TestFile", "Testdatei"), 0);
     ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, "kestrix.TestFile\\shell\\open\\command",
-                          QuotedCommand("/k", "/dde")), 0);
+                          QuotedCommand("/k", "/dde")),
+              0);
     ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, ".kxtesta", "kestrix.TestFile"), 0);
     ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, ".kxtestz", "other.Type"), 0);
     ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, "NoShell", "x"), 0);

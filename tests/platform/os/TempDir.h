@@ -2,12 +2,12 @@
 // scoped environment variable.
 #pragma once
 
+#include <stdlib.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
-
-#include <stdlib.h>
 
 class TTempDir {
 public:
@@ -32,8 +32,10 @@ public:
         setenv(name, value.c_str(), 1);
     }
     ~TEnvVar() {
-        if (FOld) setenv(FName, FOld->c_str(), 1);
-        else unsetenv(FName);
+        if (FOld)
+            setenv(FName, FOld->c_str(), 1);
+        else
+            unsetenv(FName);
     }
     TEnvVar(const TEnvVar&) = delete;
     TEnvVar& operator=(const TEnvVar&) = delete;
