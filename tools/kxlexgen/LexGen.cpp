@@ -1036,7 +1036,7 @@ void TGenerator::EmitDirect(std::ostringstream& o) const {
         if (const int c = count(e)) o << " mc = " << c << "; lastPos = pos; last = " << e << ";";
         o << " goto yyt" << e << ";\n";
     }
-    o << "        default: st = entry; return true;\n        }\n";
+    o << "        default: return false;  // not an entry state: the tables scan it\n        }\n";
     const int nl = S.CharClass[10], nul = S.CharClass[0];
     for (int st = 0; st < S.States; ++st) {
         if (!target[size_t(st)] && st >= entries) continue;
