@@ -931,6 +931,10 @@ std::string TGenerator::Emit(const std::string& outputName, bool Index) const {
         }
         o << "\n};\n";
     }
+    // The line scan runs the automaton as code (see EmitDirect) and the
+    // tables only for what the code hands back: rejects, cut tokens.
+    const bool direct = delta && (!FRules.LineScan.empty() || FDirectLex);
+    if (direct) EmitDirect(o);
     o << "constexpr kx::TKXScanTables yytables = {" << S.States << ", " << S.StartStates
       << ", yymarks, yymatches, yytransitions,\n    yymarkslo, yymarkshi, yymatcheslo, "
          "yymatcheshi, yytranslo, yytranshi, "
@@ -943,6 +947,7 @@ std::string TGenerator::Emit(const std::string& outputName, bool Index) const {
     const size_t actionsAt = size_t(o.tellp());
     o << "int " << FRules.ClassName << "::yylex() {\n"
       << "    return yyexecute(yytables, [this](int yyrule) {\n        switch (yyrule) {\n";
+    const std::string lexTail = direct && FDirectLex ? "    }, [](int) { return false; }, yydirect{});\n}\n" : "    });\n}\n";
     // Rules with the same action text share one case: fewer distinct jump
     // targets keep the dispatch predictable.
     std::vector<int> owner(FRules.Rules.size());  // rule index -> index of the rule whose action runs
@@ -966,13 +971,13 @@ std::string TGenerator::Emit(const std::string& outputName, bool Index) const {
         }
         o << "            break;\n";
     }
-    o << "        default: break;\n        }\n    });\n}\n";
+    o << "        default: break;\n        }\n" << lexTail;
     if (!FRules.LineScan.empty()) {
         std::string body = o.str().substr(actionsAt);
         const std::string head = "int " + FRules.ClassName + "::yylex() {\n";
-        const std::string tail = "    });\n}\n";
         body = "void " + FRules.ClassName + "::" + FRules.LineScan + "() {\n" + body.substr(head.size());
-        body = body.substr(0, body.size() - tail.size()) + "    }, [this](int yyvalue) { return yyput(yyvalue); });\n}\n";
+        body = body.substr(0, body.size() - lexTail.size()) + "    }, [this](int yyvalue) { return yyput(yyvalue); }" +
+               (direct ? ", yydirect{}" : "") + ");\n}\n";
         body.replace(body.find("    return yyexecute("), 11, "    ");
         o << "\n" << body;
         // The #line directives that point back into this file count its lines anew.
@@ -991,6 +996,89 @@ std::string TGenerator::Emit(const std::string& outputName, bool Index) const {
         o << "#line " << FRules.EpilogueLine << " " << Quote(FRules.FileName) << "\n" << FRules.Epilogue;
     }
     return o.str();
+}
+
+// The automaton as code: a function object the runtime's counting path
+// calls in place of its table loop (TKXLexer::yyexecute). One block per state:
+// the count of the rules it matches (only in states that match any), a tight
+// loop over the characters it loops on, then a switch from the next
+// character's class to the target's block. It returns false when the count
+// would pass the match stack; the runtime then scans the token again by the
+// tables, which cut it exactly.
+void TGenerator::EmitDirect(std::ostringstream& o) const {
+    const TScanner& S = FScanner;
+    const int C = S.Classes;
+    auto count = [&](int st) { return std::max(S.MatchesHi[size_t(st)] - S.MatchesLo[size_t(st)] + 1, 0); };
+    auto moves = [&](int st) { return S.TransLo[size_t(st)] <= S.TransHi[size_t(st)]; };
+    const int entries = 2 * S.StartStates;
+    std::vector<bool> target(size_t(S.States), false), loops(size_t(S.States), false);
+    for (int st = 0; st < S.States; ++st)
+        for (int k = 0; k < C; ++k)
+            if (const int t = S.Next[size_t(st * C + k)]) {
+                if (t - 1 == st) loops[size_t(st)] = true;
+                else target[size_t(t - 1)] = true;
+            }
+    // Per looping state: which classes keep it where it is.
+    for (int st = 0; st < S.States; ++st) {
+        if (!loops[size_t(st)]) continue;
+        o << "constexpr bool yyloop" << st << "[" << C << "] = {";
+        for (int k = 0; k < C; ++k) o << (S.Next[size_t(st * C + k)] == st + 1 ? "1," : "0,");
+        o << "};\n";
+        target[size_t(st)] = true;
+    }
+    o << "struct yydirect {\n"
+      << "    [[gnu::always_inline]] bool operator()(const char* in, int n, const uint8_t* cmap, int entry, int& pos, int& st, int& mc,\n"
+      << "                    int& lastPos, int& last) const {\n"
+      << "        constexpr int yymax = kx::TKXLexer::yymaxmatch;\n"
+      << "        int k;\n        switch (entry) {\n";
+    for (int e = 0; e < entries && e < S.States; ++e) {
+        o << "        case " << e << ":";
+        if (const int c = count(e)) o << " mc = " << c << "; lastPos = pos; last = " << e << ";";
+        o << " goto yyt" << e << ";\n";
+    }
+    o << "        default: return false;  // not an entry state: the tables scan it\n        }\n";
+    const int nl = S.CharClass[10], nul = S.CharClass[0];
+    for (int st = 0; st < S.States; ++st) {
+        if (!target[size_t(st)] && st >= entries) continue;
+        const int c = count(st);
+        if (target[size_t(st)]) {
+            o << "    yys" << st << ":\n";
+            if (c) o << "        if ((mc += " << c << ") > yymax) return false;\n"
+                     << "        lastPos = pos;\n        last = " << st << ";\n";
+        }
+        if (st < entries) o << "    yyt" << st << ":\n";
+        if (!moves(st)) {
+            o << "        st = " << st << ";\n        return true;\n";
+            continue;
+        }
+        if (loops[size_t(st)]) {
+            o << "        {\n" << (c ? "            const int p0 = pos;\n" : "")
+              << "            while (pos < n && yyloop" << st << "[cmap[uint8_t(in[pos])]]) ++pos;\n";
+            if (c)
+                o << "            if (pos != p0) {\n"
+                  << "                if (int64_t(mc) + int64_t(pos - p0) * " << c << " > yymax) return false;\n"
+                  << "                mc += (pos - p0) * " << c << ";\n                lastPos = pos;\n            }\n";
+            o << "        }\n";
+        }
+        o << "        k = pos < n ? cmap[uint8_t(in[pos])] : pos == n ? " << nl << " : " << nul << ";\n"
+          << "        ++pos;\n        switch (k) {\n";
+        // The classes grouped by target, in class order of each group's first.
+        std::vector<int> order;
+        std::map<int, std::vector<int>> byTarget;
+        for (int k = 0; k < C; ++k)
+            if (const int t = S.Next[size_t(st * C + k)]) {
+                auto [it, fresh] = byTarget.try_emplace(t - 1);
+                if (fresh) order.push_back(t - 1);
+                it->second.push_back(k);
+            }
+        for (int t : order) {
+            o << "       ";
+            for (int k : byTarget[t]) o << " case " << k << ":";
+            o << " goto yys" << t << ";\n";
+        }
+        o << "        default: st = " << st << "; return true;\n        }\n";
+    }
+    o << "    }\n};\n";
 }
 
 } // namespace kxlexgen

@@ -34,9 +34,13 @@
 // CLASS::yylex, which runs the runtime's driver with a switch over the rule
 // actions; rules with the same action text share one case. The class
 // declares int yylex() override (and the %linescan function, if any).
+// With %linescan (and the summaries) the line scan also gets the automaton
+// as code, yydirect: one block per state, which the runtime's counting path
+// runs instead of its table loop; yylex keeps the tables.
 #pragma once
 
 #include <bitset>
+#include <sstream>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -109,6 +113,9 @@ public:
     std::string Emit(const std::string& outputName, bool Index = true) const;
     // Generates yylex for another class than the rule file names.
     void SetClassName(std::string Name) { FRules.ClassName = std::move(Name); }
+    // yylex, too, runs the automaton as code (the line scan always does);
+    // for tests of that path on scanners without %linescan.
+    void SetDirectLex(bool Value) { FDirectLex = Value; }
 
 private:
     struct TNfaNode {
@@ -127,6 +134,7 @@ private:
     TFrag BuildNfa(const TNode& n);
     int SetIndex(const TCharSet& s);
     void Closure(std::vector<int>& set) const;
+    void EmitDirect(std::ostringstream& o) const;
 
     TRuleFile FRules;
     TScanner FScanner;
@@ -135,6 +143,7 @@ private:
     std::vector<int> FRuleAccept;  // per rule number: its accepting node
     mutable std::vector<unsigned> FSeen;
     mutable unsigned FStamp = 0;
+    bool FDirectLex = false;
 };
 
 } // namespace kxlexgen

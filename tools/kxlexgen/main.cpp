@@ -1,6 +1,7 @@
-// kxlexgen RULES -o OUTPUT [-v] [--no-index] [--class NAME]: writes the
+// kxlexgen RULES -o OUTPUT [-v] [--no-index] [--direct] [--class NAME]: writes the
 // scanner of a rule file as C++ (--no-index: without the class index of the
-// transitions; --class: for another class than the rule file names).
+// transitions; --direct: yylex runs the automaton as code, as the line
+// scan does; --class: for another class than the rule file names).
 // Errors go to stderr as "file:line:col: error: what" and exit with 1; the
 // output is written through a temporary file, so a failed run leaves none.
 #include "LexGen.h"
@@ -14,11 +15,13 @@ int main(int argc, char** argv) {
     std::string rules, output;
     bool verbose = false, index = true;
     std::string className;
+    bool direct = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "-o" && i + 1 < argc) output = argv[++i];
         else if (a == "-v") verbose = true;
         else if (a == "--no-index") index = false;
+        else if (a == "--direct") direct = true;
         else if (a == "--class" && i + 1 < argc) className = argv[++i];
         else if (!a.empty() && a[0] != '-' && rules.empty()) rules = a;
         else {
@@ -28,7 +31,7 @@ int main(int argc, char** argv) {
         }
     }
     if (rules.empty() || output.empty()) {
-        std::cerr << "usage: kxlexgen RULES -o OUTPUT [-v] [--no-index] [--class NAME]\n";
+        std::cerr << "usage: kxlexgen RULES -o OUTPUT [-v] [--no-index] [--direct] [--class NAME]\n";
         return 2;
     }
     std::ifstream in(rules, std::ios::binary);
@@ -41,6 +44,7 @@ int main(int argc, char** argv) {
     try {
         kxlexgen::TGenerator gen(text.str(), rules);
         if (!className.empty()) gen.SetClassName(className);
+        gen.SetDirectLex(direct);
         const std::string code = gen.Emit(output, index);
         const std::string tmp = output + ".tmp";
         {

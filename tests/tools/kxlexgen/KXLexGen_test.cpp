@@ -14,17 +14,19 @@ namespace {
 using TToken = TTinyLexer::TToken;
 using Tokens = std::vector<TToken>;
 
-// Every discipline test runs on the three input paths of the driver: the
-// virtual line input with the class index, the same read in place, and the
-// transition search without the index.
-enum TMode { mdIndex, mdInPlace, mdSearch };
+// Every discipline test runs on the four input paths of the driver: the
+// virtual line input with the class index, the same read in place, the
+// automaton as generated code (in place), and the transition search without
+// the index.
+enum TMode { mdIndex, mdInPlace, mdDirect, mdSearch };
 
 class KXLexerDiscipline : public testing::TestWithParam<TMode> {
 protected:
     void SetUp() override {
         if (GetParam() == mdSearch) FLexer = std::make_unique<TTinyLexerSearch>();
+        else if (GetParam() == mdDirect) FLexer = std::make_unique<TTinyLexerDirect>();
         else FLexer = std::make_unique<TTinyLexer>();
-        FLexer->InPlace = GetParam() == mdInPlace;
+        FLexer->InPlace = GetParam() == mdInPlace || GetParam() == mdDirect;
     }
     std::unique_ptr<TTinyLexer> FLexer;
 };
@@ -138,10 +140,11 @@ TEST_P(KXLexerDiscipline, TokenLongerThanTheMatchStackIsCutNotLost) {
     EXPECT_EQ(lx.GetyyStateRange(), uint64_t(4 | 1) << 32);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, KXLexerDiscipline, testing::Values(mdIndex, mdInPlace, mdSearch),
+INSTANTIATE_TEST_SUITE_P(Modes, KXLexerDiscipline, testing::Values(mdIndex, mdInPlace, mdDirect, mdSearch),
                          [](const auto& info) {
                              return std::string(info.param == mdIndex     ? "Index"
                                                 : info.param == mdInPlace ? "InPlace"
+                                                : info.param == mdDirect  ? "Direct"
                                                                           : "Search");
                          });
 

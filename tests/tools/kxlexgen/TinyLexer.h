@@ -69,3 +69,10 @@ class TTinyLexerSearch : public TTinyLexer {
 public:
     int yylex() override;
 };
+
+// The same rules with the automaton as code (the path of a line scan); it
+// runs on in-place input only, the other inputs take the tables.
+class TTinyLexerDirect : public TTinyLexer {
+public:
+    int yylex() override;
+};
