@@ -17,10 +17,10 @@ namespace {
 // Seeded C++ source: includes, macros continued over lines, classes and
 // templates, strings with escapes, numbers, line and (optionally) block comments.
 std::string MakeCppText(size_t bytes, uint64_t seed = 7, bool blockComments = true) {
-    static const char* const kIds[] = {"value", "count", "buffer", "index", "node", "result",
-                                       "length", "offset", "state", "item", "first", "last"};
-    static const char* const kTypes[] = {"int", "unsigned long", "const char*", "bool",
-                                         "std::size_t", "double", "auto", "Node*"};
+    static const char* const kIds[] = {"value",  "count",  "buffer", "index", "node",  "result",
+                                       "length", "offset", "state",  "item",  "first", "last"};
+    static const char* const kTypes[] = {"int",         "unsigned long", "const char*", "bool",
+                                         "std::size_t", "double",        "auto",        "Node*"};
     std::mt19937_64 rng(seed);
     auto id = [&] { return std::string(kIds[rng() % 12]); };
     std::string out;
@@ -29,11 +29,17 @@ std::string MakeCppText(size_t bytes, uint64_t seed = 7, bool blockComments = tr
     while (out.size() < bytes) {
         const std::string ind(size_t(depth) * 4, ' ');
         switch (rng() % 20) {
-        case 0: out += "#include <" + id() + "/" + id() + ".h>\n"; break;
-        case 1: out += "#define " + id() + "_" + id() + "(a, b) \\\n    ((a) + (b) * 0x" + std::to_string(rng() % 4096) + "u)\n"; break;
+        case 0:
+            out += "#include <" + id() + "/" + id() + ".h>\n";
+            break;
+        case 1:
+            out += "#define " + id() + "_" + id() + "(a, b) \\\n    ((a) + (b) * 0x" +
+                   std::to_string(rng() % 4096) + "u)\n";
+            break;
         case 2:
             if (depth < 5) {
-                out += ind + (rng() % 2 ? "class " : "template <typename T> struct ") + id() + " : public " + id() + " {\n";
+                out += ind + (rng() % 2 ? "class " : "template <typename T> struct ") + id() +
+                       " : public " + id() + " {\n";
                 ++depth;
             }
             break;
@@ -45,18 +51,30 @@ std::string MakeCppText(size_t bytes, uint64_t seed = 7, bool blockComments = tr
             break;
         case 4:
             if (!blockComments) break;
-            out += ind + "/* " + id() + " " + id() + " and\n" + ind + "   " + id() + " " + id() + " */\n"; break;
-        case 5: out += ind + "printf(\"%s: %d\\n\", \"" + id() + "\", " + id() + ");\n"; break;
+            out += ind + "/* " + id() + " " + id() + " and\n" + ind + "   " + id() + " " + id() +
+                   " */\n";
+            break;
+        case 5:
+            out += ind + "printf(\"%s: %d\\n\", \"" + id() + "\", " + id() + ");\n";
+            break;
         case 6:
             if (depth < 5) {
-                out += ind + "if (" + id() + " != nullptr && " + id() + " <= " + std::to_string(rng() % 1000) + ") {\n";
+                out += ind + "if (" + id() + " != nullptr && " + id() +
+                       " <= " + std::to_string(rng() % 1000) + ") {\n";
                 ++depth;
             }
             break;
-        case 7: out += ind + "double " + id() + " = " + std::to_string(rng() % 100) + ".5e3 * 1.25f; // " + id() + "\n"; break;
-        case 8: out += ind + "char c = '\\n'; " + id() + " += " + id() + "->" + id() + "[" + std::to_string(rng() % 64) + "];\n"; break;
+        case 7:
+            out += ind + "double " + id() + " = " + std::to_string(rng() % 100) +
+                   ".5e3 * 1.25f; // " + id() + "\n";
+            break;
+        case 8:
+            out += ind + "char c = '\\n'; " + id() + " += " + id() + "->" + id() + "[" +
+                   std::to_string(rng() % 64) + "];\n";
+            break;
         default:
-            out += ind + kTypes[rng() % 8] + " " + id() + " = " + id() + "(" + id() + ", " + std::to_string(rng() % 100000) + ");  // " + id() + " " + id() + "\n";
+            out += ind + kTypes[rng() % 8] + " " + id() + " = " + id() + "(" + id() + ", " +
+                   std::to_string(rng() % 100000) + ");  // " + id() + " " + id() + "\n";
             break;
         }
     }
@@ -175,7 +193,10 @@ void BM_CppReparseAfterOpeningComment(benchmark::State& state) {
     state.counters["lines_parsed"] = double(lines);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Text10().size()));
 }
-BENCHMARK(BM_CppReparseAfterOpeningComment)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_CppReparseAfterOpeningComment)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
 
 // One character typed into an identifier in the middle of a parsed file:
 // the line's end state, level and flags stay, so only that line is parsed.

@@ -19,13 +19,15 @@ void TKXCppParser::Init() {
     FBlankCount = -1;
     // The scanner reads the line in place; NUL bytes arrive as 0x01, as the
     // parser's get_char hands them on.
-    if (const TKXLineRec* l = Line()) SetInput(l->Text, l->Length, '\x01');
-    else ClearInput();
+    if (const TKXLineRec* l = Line())
+        SetInput(l->Text, l->Length, '\x01');
+    else
+        ClearInput();
 }
 
 void TKXCppParser::ParseLine(TKXLineRec* Prev, TKXLineRec* Line) {
     ParseLineWith(Prev, Line, [this] { yylexline(); });
-    ClearInput();  // the line's text is only valid during the call
+    ClearInput(); // the line's text is only valid during the call
 }
 
 void TKXCppParser::InitFormats() {
@@ -52,8 +54,10 @@ void TKXCppParser::OpenBrace() {
 void TKXCppParser::CloseBrace() {
     if (FRange & rbDirective) return;
     TKXLineRec* l = Line();
-    if (l->Flags & lfFoldStart) l->Flags &= uint16_t(~lfFoldStart);
-    else l->Flags |= lfFoldEnd;
+    if (l->Flags & lfFoldStart)
+        l->Flags &= uint16_t(~lfFoldStart);
+    else
+        l->Flags |= lfFoldEnd;
     if (l->Level > 0) --l->Level;
 }
 
@@ -67,8 +71,8 @@ namespace {
 bool Registered() {
     TKXParserList* list = ParserList();
     for (int i = 0; i < list->Count(); ++i)
-        if (TParserListEntry* e = list->Entries(i); e && e->ParserClass &&
-            e->ParserClass->InheritsFrom(TKXCppParser::StaticClass()))
+        if (TParserListEntry* e = list->Entries(i);
+            e && e->ParserClass && e->ParserClass->InheritsFrom(TKXCppParser::StaticClass()))
             return true;
     return false;
 }

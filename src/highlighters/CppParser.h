@@ -16,14 +16,14 @@ class TKXCppParser : public TKXParser {
 public:
     // Range bits: travel with the start state from line to line.
     enum : uint32_t {
-        rbDirective = 0x01,      // inside a preprocessor directive
-        rbDirectiveName = 0x02,  // the directive name is still expected
-        rbIncludeName = 0x04,    // include: a file name is expected
-        rbMacroBody = 0x08,      // define: the body is highlighted as code
-        rbDefined = 0x10,        // if, elif: the word defined is accepted once
-        rbIdentifiers = 0x20,    // identifiers are shown as identifiers
-        rbStrings = 0x40,        // line, error: string literals are accepted
-        rbPragma = 0x80,         // pragma: identifiers and literals accepted
+        rbDirective = 0x01,     // inside a preprocessor directive
+        rbDirectiveName = 0x02, // the directive name is still expected
+        rbIncludeName = 0x04,   // include: a file name is expected
+        rbMacroBody = 0x08,     // define: the body is highlighted as code
+        rbDefined = 0x10,       // if, elif: the word defined is accepted once
+        rbIdentifiers = 0x20,   // identifiers are shown as identifiers
+        rbStrings = 0x40,       // line, error: string literals are accepted
+        rbPragma = 0x80,        // pragma: identifiers and literals accepted
         rbAll = 0x1FF,
     };
 
@@ -31,7 +31,7 @@ public:
     void Init() override;
     void InitFormats() override;
     void ParseLine(TKXLineRec* Prev, TKXLineRec* Line) override;
-    int yylex() override;  // generated from CppParser.kxl
+    int yylex() override; // generated from CppParser.kxl
     // The same scanner over the whole line, each token handed to yyput
     // (generated from CppParser.kxl; ParseLine runs it).
     void yylexline();
@@ -40,8 +40,8 @@ public:
     int BlankCount() const { return FBlankCount; }
 
     // Indices of the formats this language appends.
-    uint8_t C_ESCAPE = 0;   // "C/C++ Escape-Sequenz"
-    uint8_t C_PREPROC = 0;  // "C/C++ Präprozessor Anweisung"
+    uint8_t C_ESCAPE = 0;  // "C/C++ Escape-Sequenz"
+    uint8_t C_PREPROC = 0; // "C/C++ Präprozessor Anweisung"
 
 protected:
     // Rule actions shared by many rules.
@@ -49,8 +49,10 @@ protected:
     // Outside directives, or in a macro body.
     bool DirectiveFree() const { return DirectiveBits() == 0 || (FRange & rbMacroBody); }
     void Keyword() {
-        if (DirectiveFree()) Return(KEYWORD_FORMAT);
-        else reject();
+        if (DirectiveFree())
+            Return(KEYWORD_FORMAT);
+        else
+            reject();
     }
     void DirectiveName(uint32_t Bits) {
         if (HasRange(rbDirective | rbDirectiveName)) {
@@ -73,8 +75,7 @@ protected:
     }
     // Reads on up to (not including) the line end or the first character
     // for which Stop is true. Reads the line in place.
-    template <typename StopFn>
-    void SwallowUntil(StopFn Stop) {
+    template <typename StopFn> void SwallowUntil(StopFn Stop) {
         const TKXLineRec* l = Line();
         const char* text = l->Text;
         int p = FPos;

@@ -42,9 +42,13 @@ void TKXLexer::reject() {
     if (FMatchCount > 0) --FMatchCount;
 }
 
-void TKXLexer::TooManyRules() { throw EKXLexerError("too many rules"); }
+void TKXLexer::TooManyRules() {
+    throw EKXLexerError("too many rules");
+}
 
-void TKXLexer::MatchStackOverflow() { throw EKXLexerError("match stack overflow"); }
+void TKXLexer::MatchStackOverflow() {
+    throw EKXLexerError("match stack overflow");
+}
 
 bool TKXLexer::yydefault() {
     FRejected = false;

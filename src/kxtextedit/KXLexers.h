@@ -76,7 +76,7 @@ struct TKXTransition {
 // one pass.
 struct TKXScanTables {
     int32_t States;
-    int32_t StartStates;  // k+1: entry states are 0 .. 2*StartStates-1
+    int32_t StartStates; // k+1: entry states are 0 .. 2*StartStates-1
     const int32_t* Marks;
     const int32_t* Matches;
     const TKXTransition* Transitions;
@@ -111,8 +111,8 @@ struct TKXScanTables {
 class TKXLexer : public vcl::TComponent {
     VCL_DECLARE_CLASS(TKXLexer, vcl::TComponent)
 public:
-    static constexpr int yymaxmatch = 2048;  // match-stack entries within one token
-    static constexpr int yymaxrules = 512;   // rule numbers 1..512
+    static constexpr int yymaxmatch = 2048; // match-stack entries within one token
+    static constexpr int yymaxrules = 512;  // rule numbers 1..512
 
     explicit TKXLexer(vcl::TComponent* AOwner = nullptr);
 
@@ -188,8 +188,7 @@ protected:
     // the stack is full: the match found so far is taken and the rest of the
     // run is scanned as the next token, so every character of a line still
     // gets its format and the end state-range stays usable.
-    template <typename ActionFn>
-    int yyexecute(const TKXScanTables& Tables, ActionFn&& Action) {
+    template <typename ActionFn> int yyexecute(const TKXScanTables& Tables, ActionFn&& Action) {
         return yyexecute(Tables, Action, [](int) { return false; });
     }
     // The same driver for a whole line: after each action that called Return,
@@ -206,7 +205,8 @@ protected:
     // scan the token again and cut it).
     struct TKXNoDirectScan {};
     template <typename ActionFn, typename TokenFn, typename DirectFn>
-    int yyexecute(const TKXScanTables& Tables, ActionFn&& Action, TokenFn&& Token, DirectFn&& Direct);
+    int yyexecute(const TKXScanTables& Tables, ActionFn&& Action, TokenFn&& Token,
+                  DirectFn&& Direct);
 
     // In-place input. A line input that holds its line in memory publishes it
     // here; the runtime then reads the characters itself instead of calling
@@ -229,8 +229,10 @@ protected:
         return p == FInputLength ? '\n' : 0;
     }
     void yyunget() {
-        if (!FInput) unget_char(FCurChar);
-        else if (FPos > 0) --FPos;
+        if (!FInput)
+            unget_char(FCurChar);
+        else if (FPos > 0)
+            --FPos;
     }
     char yycharat(int p) {
         if (!FInput) return charatpos(p);
@@ -259,8 +261,8 @@ protected:
     uint16_t FStartState = 0;
     uint16_t FAtLineStart = 1;
     int32_t FMatchCount = 0;
-    int32_t FMatchStack[yymaxmatch + 1];  // 1-based, as the tables
-    int32_t FRulePos[yymaxrules + 1];     // 1-based: token length at the rule's last mark
+    int32_t FMatchStack[yymaxmatch + 1]; // 1-based, as the tables
+    int32_t FRulePos[yymaxrules + 1];    // 1-based: token length at the rule's last mark
     int32_t FScannedLen = 0;
     int32_t FPos = 0;
     int32_t FTokenStart = 0;
@@ -318,7 +320,7 @@ inline void TKXLexer::yyscantoken(const TKXScanTables& T) {
     for (;;) {
         const int s = FState;
         const int mlo = T.MatchesLo[s], mhi = T.MatchesHi[s];
-        if (mhi >= mlo && FMatchCount + (mhi - mlo + 1) > yymaxmatch) break;  // cut the token
+        if (mhi >= mlo && FMatchCount + (mhi - mlo + 1) > yymaxmatch) break; // cut the token
         for (int i = T.MarksLo[s], e = T.MarksHi[s]; i <= e; ++i) yymark(T.Marks[i]);
         for (int i = mhi; i >= mlo; --i) yymatch(T.Matches[i]);
         int t = T.TransitionsLo[s];
@@ -339,7 +341,8 @@ inline void TKXLexer::yyscantoken(const TKXScanTables& T) {
 }
 
 template <typename ActionFn, typename TokenFn, typename DirectFn>
-int TKXLexer::yyexecute(const TKXScanTables& T, ActionFn&& Action, TokenFn&& Token, DirectFn&& Direct) {
+int TKXLexer::yyexecute(const TKXScanTables& T, ActionFn&& Action, TokenFn&& Token,
+                        DirectFn&& Direct) {
     constexpr bool direct = !std::is_same_v<std::decay_t<DirectFn>, TKXNoDirectScan>;
     const bool lazy = FInput && T.Next && T.Accept && T.Marks == T.Matches &&
                       T.MarksLo == T.MatchesLo && T.MarksHi == T.MatchesHi;
@@ -489,11 +492,13 @@ int TKXLexer::yyexecute(const TKXScanTables& T, ActionFn&& Action, TokenFn&& Tok
             int pos = FPos;
             int s = FState;
             char c = FCurChar;
-            int top = 0;  // the rule on top of the match stack
+            int top = 0; // the rule on top of the match stack
             // What get_char would deliver at pos.
             auto read = [&]() -> uint8_t {
-                if (pos < n) c = in[pos] ? in[pos] : nulAs;
-                else c = pos == n ? '\n' : 0;
+                if (pos < n)
+                    c = in[pos] ? in[pos] : nulAs;
+                else
+                    c = pos == n ? '\n' : 0;
                 ++pos;
                 return uint8_t(c);
             };

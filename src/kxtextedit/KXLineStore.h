@@ -107,7 +107,7 @@ private:
     // Recently interned results by hash, so that most lines skip the map.
     struct TCachedResult {
         TKXParseResult Result;
-        uint32_t Index = 0;  // 0: empty (result 0 is found by FLastResult or the map)
+        uint32_t Index = 0; // 0: empty (result 0 is found by FLastResult or the map)
     };
     static constexpr size_t kResultCacheSize = 64;
     TCachedResult FResultCache[kResultCacheSize];

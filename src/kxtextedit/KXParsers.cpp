@@ -594,8 +594,8 @@ void TKXParser::BeginParseLine(TKXLineRec* Prev, TKXLineRec* Line) {
 // of the line paints as text and the state stays as it was, so painting and
 // the following lines go on.
 void TKXParser::ScanFault(const char* Message) {
-    OutputDebugString(Format("FEHLER: %s (%s), Zeile ab Spalte %d als Text", Message, ClassName(),
-                             FTokenStart));
+    OutputDebugString(
+        Format("FEHLER: %s (%s), Zeile ab Spalte %d als Text", Message, ClassName(), FTokenStart));
     const int len = FLine->Length;
     const int s = std::clamp(FTokenStart, 0, len);
     if (s < len) std::memset(FLine->Formats + s, NORMALTEXT_FORMAT, size_t(len - s));

@@ -348,8 +348,8 @@ private:
     void ScanFault(const char* Message);
     void EndParseLine();
 
-    int FBefore = 0;   // scan position after the previous token
-    int FStalled = 0;  // tokens in a row that did not move it
+    int FBefore = 0;  // scan position after the previous token
+    int FStalled = 0; // tokens in a row that did not move it
     std::unique_ptr<TKXFormatCollection> FFormatCollection;
     std::string FLanguageName;
     TKXLineRec* FLine = nullptr;

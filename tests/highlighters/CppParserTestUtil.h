@@ -17,7 +17,8 @@ struct TParsedLine {
 
 // Parses Lines in order, each from its predecessor's end state-range.
 // Format bytes start as 0xFF, so an unformatted character shows up.
-inline std::vector<TParsedLine> ParseLines(kx::TKXParser& P, const std::vector<std::string>& Lines) {
+inline std::vector<TParsedLine> ParseLines(kx::TKXParser& P,
+                                           const std::vector<std::string>& Lines) {
     std::vector<TParsedLine> out(Lines.size());
     for (size_t i = 0; i < Lines.size(); ++i) {
         TParsedLine& l = out[i];

@@ -32,7 +32,8 @@ TEST(CppParserRealFiles, EveryIncludeFileGetsAFormatOnEveryCharacter) {
     kx::TKXLineRec prev, cur;
     int files = 0;
     size_t bytes = 0;
-    for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ec);
+    for (auto it = fs::recursive_directory_iterator(
+             root, fs::directory_options::skip_permission_denied, ec);
          it != fs::recursive_directory_iterator(); it.increment(ec)) {
         if (ec) break;
         if (!it->is_regular_file(ec)) continue;
@@ -53,10 +54,12 @@ TEST(CppParserRealFiles, EveryIncludeFileGetsAFormatOnEveryCharacter) {
             cur.Length = int32_t(len);
             cur.Formats = len ? formats.data() : nullptr;
             // The line is NUL-terminated for the parser only as far as its Length says.
-            ASSERT_NO_THROW(p.ParseLine(first ? nullptr : &prev, &cur)) << it->path() << ":" << line + 1;
+            ASSERT_NO_THROW(p.ParseLine(first ? nullptr : &prev, &cur))
+                << it->path() << ":" << line + 1;
             for (size_t i = 0; i < len; ++i)
                 if (formats[i] == 0xFF) {
-                    ADD_FAILURE() << it->path() << ":" << line + 1 << ":" << i + 1 << " has no format";
+                    ADD_FAILURE() << it->path() << ":" << line + 1 << ":" << i + 1
+                                  << " has no format";
                     return;
                 }
             const int st = cur.EndState.State;
@@ -108,8 +111,8 @@ TEST_P(CppIncremental, IncrementalParseEqualsFreshParse) {
     d->SetParser(&parser);
     for (int i = 0; i < d->Count(); ++i) d->GetpFormat(i);
 
-    static const char* const kPieces[] = {"/*", "*/", "\"", "'", "{", "}", "\\", "\n", "#", "//",
-                                          "x", " ", "#define A ", "\"s\"", "\t"};
+    static const char* const kPieces[] = {"/*", "*/", "\"", "'", "{",          "}",     "\\", "\n",
+                                          "#",  "//", "x",  " ", "#define A ", "\"s\"", "\t"};
     std::mt19937 rng(GetParam().Seed);
     auto pick = [&](int n) { return int(rng() % uint32_t(n)); };
     for (int step = 0; step < 600; ++step) {
@@ -119,11 +122,14 @@ TEST_P(CppIncremental, IncrementalParseEqualsFreshParse) {
             // Delete up to 8 characters, sometimes across the line end.
             vcl::TPoint end{x + 1 + pick(8), y};
             if (end.X > d->GetLength(y)) {
-                if (y + 1 < d->Count() && pick(2)) end = {pick(d->GetLength(y + 1) + 1), y + 1};
-                else end.X = d->GetLength(y);
+                if (y + 1 < d->Count() && pick(2))
+                    end = {pick(d->GetLength(y + 1) + 1), y + 1};
+                else
+                    end.X = d->GetLength(y);
             }
             kx::TKXTextRange r{{x, y}, end};
-            if (r.End.Y != r.Start.Y || r.End.X > r.Start.X) d->DeleteText(nullptr, {}, false, 0, r);
+            if (r.End.Y != r.Start.Y || r.End.X > r.Start.X)
+                d->DeleteText(nullptr, {}, false, 0, r);
         } else {
             vcl::TPoint p{x, y};
             d->InsertText(nullptr, {}, false, 0, kPieces[pick(int(std::size(kPieces)))], p);
@@ -137,7 +143,7 @@ TEST_P(CppIncremental, IncrementalParseEqualsFreshParse) {
     kxtest::DocPtr fresh = kxtest::DocFrom(kxtest::TextOf(*d));
     fresh->SetParser(&freshParser);
     ASSERT_EQ(fresh->Count(), d->Count());
-    int carried = 0;  // lines ending inside a comment, literal or directive
+    int carried = 0; // lines ending inside a comment, literal or directive
     for (int i = 0; i < d->Count(); ++i) {
         ASSERT_EQ(fresh->GetLine(i), d->GetLine(i)) << "line " << i;
         const TLineView a = ViewLine(*d, i), b = ViewLine(*fresh, i);
@@ -152,9 +158,9 @@ TEST_P(CppIncremental, IncrementalParseEqualsFreshParse) {
 }
 
 const TEditRun kEditRuns[] = {{"/usr/include/stdio.h", 20261221},
-                               {"/usr/include/stdio.h", 7},
-                               {"/usr/include/stdlib.h", 99},
-                               {"/usr/include/string.h", 12345}};
+                              {"/usr/include/stdio.h", 7},
+                              {"/usr/include/stdlib.h", 99},
+                              {"/usr/include/string.h", 12345}};
 
 INSTANTIATE_TEST_SUITE_P(Seeds, CppIncremental, testing::ValuesIn(kEditRuns));
 

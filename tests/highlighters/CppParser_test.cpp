@@ -18,11 +18,11 @@ struct TCase {
     const char* Name;
     std::vector<std::string> Lines;
     std::vector<std::string> Expected;
-    int EndState = 2;  // of the last line
+    int EndState = 2; // of the last line
     uint32_t EndRange = 0;
     int Level = 0;
     uint16_t Flags = 0;
-    bool C = false;  // TKXCParser instead of TKXCppParser
+    bool C = false; // TKXCParser instead of TKXCppParser
 };
 
 class CppCases : public testing::TestWithParam<TCase> {};
@@ -85,14 +85,25 @@ const TCase kCases[] = {
     {"Braces", {"{", "  {", "  }", "}"}, {"y", "wwy", "wwy", "y"}, 2, 0, 0, kx::lfFoldEnd},
     {"BraceLevel", {"{", "  {"}, {"y", "wwy"}, 2, 0, 2, kx::lfFoldStart},
     {"BracePairOnOneLine", {"{ }"}, {"ywy"}},
-    {"CloseThenOpen", {"{", "} else {"}, {"y", "ywkkkkwy"}, 2, 0, 1, kx::lfFoldStart | kx::lfFoldEnd},
+    {"CloseThenOpen",
+     {"{", "} else {"},
+     {"y", "ywkkkkwy"},
+     2,
+     0,
+     1,
+     kx::lfFoldStart | kx::lfFoldEnd},
     {"LevelNotBelowZero", {"}"}, {"y"}, 2, 0, 0, kx::lfFoldEnd},
     {"BracesInStringAndComment", {"\"{\" /* { */ // {"}, {"ssswccwcwccwccwc"}},
     {"BracesInDirective", {"#define B {"}, {"PPPPPPPwiwy"}},
     {"EmptyLine", {""}, {""}},
     // Longer than the match stack holds: cut into pieces, every one formatted.
-    {"IdentifierBeyondTheMatchStack", {std::string(5000, 'a') + " {"}, {std::string(5000, 'i') + "wy"},
-     2, 0, 1, kx::lfFoldStart},
+    {"IdentifierBeyondTheMatchStack",
+     {std::string(5000, 'a') + " {"},
+     {std::string(5000, 'i') + "wy"},
+     2,
+     0,
+     1,
+     kx::lfFoldStart},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, CppCases, testing::ValuesIn(kCases),
@@ -128,7 +139,7 @@ TEST(CppParser, FormatsAndNames) {
 TEST(CppParser, BlankCountTracksLeadingBlanks) {
     TKXCppParser p;
     ParseLines(p, {"   #"});
-    EXPECT_EQ(p.BlankCount(), 2);  // -1, plus one per blank
+    EXPECT_EQ(p.BlankCount(), 2); // -1, plus one per blank
 }
 
 // The same parser reading through the virtual line input instead of in place.
@@ -149,7 +160,8 @@ TEST(CppParser, InPlaceInputEqualsVirtualInput) {
     for (int i = 0; i < 3000; ++i) {
         std::string l;
         const int n = int(rng() % 40);
-        for (int k = 0; k < n; ++k) l.push_back(rng() % 50 == 0 ? '\0' : kAlphabet[rng() % (sizeof kAlphabet - 1)]);
+        for (int k = 0; k < n; ++k)
+            l.push_back(rng() % 50 == 0 ? '\0' : kAlphabet[rng() % (sizeof kAlphabet - 1)]);
         if (rng() % 8 == 0) l = "#" + std::string(rng() % 2 ? "define" : "include") + " " + l;
         lines.push_back(l);
     }
@@ -167,7 +179,7 @@ TEST(CppParser, InPlaceInputEqualsVirtualInput) {
 
 TEST(CppParser, Registration) {
     kx::RegisterCppParsers();
-    kx::RegisterCppParsers();  // the second call adds nothing
+    kx::RegisterCppParsers(); // the second call adds nothing
     kx::TKXParser* cpp = kx::FindParser("a.CPP");
     kx::TKXParser* cxx = kx::FindParser("dir.x/b.cxx");
     kx::TKXParser* hpp = kx::FindParser("b.hpp");
@@ -175,13 +187,14 @@ TEST(CppParser, Registration) {
     kx::TKXParser* c = kx::FindParser("b.c");
     ASSERT_NE(cpp, nullptr);
     EXPECT_EQ(cpp->ClassType(), TKXCppParser::StaticClass());
-    EXPECT_EQ(cpp, cxx);  // one entry, one shared instance
-    EXPECT_NE(cpp, hpp);  // two entries of the same class
+    EXPECT_EQ(cpp, cxx); // one entry, one shared instance
+    EXPECT_NE(cpp, hpp); // two entries of the same class
     EXPECT_EQ(hpp->ClassType(), TKXCppParser::StaticClass());
     EXPECT_EQ(h->ClassType(), TKXCppParser::StaticClass());
     EXPECT_EQ(c->ClassType(), kx::TKXCParser::StaticClass());
     for (const char* ext : {"cc", "c++", "inl", "hh", "h++", "hxx"})
-        EXPECT_EQ(kx::FindParser(std::string("x.") + ext)->ClassType(), TKXCppParser::StaticClass()) << ext;
+        EXPECT_EQ(kx::FindParser(std::string("x.") + ext)->ClassType(), TKXCppParser::StaticClass())
+            << ext;
     EXPECT_EQ(kx::FindParser("x.txt")->ClassType(), kx::TKXParser::StaticClass());
 
     kx::UnregisterCppParsers();

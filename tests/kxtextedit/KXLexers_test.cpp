@@ -26,21 +26,24 @@ constexpr std::array<uint8_t, 256> MakeClasses() {
 }
 constexpr std::array<uint8_t, 256> kClasses = MakeClasses();
 constexpr uint16_t kNext[] = {0, 3, 0, /**/ 0, 3, 0, /**/ 0, 0, 4, /**/ 0, 0, 0};
-constexpr kx::TKXScanTables kTables = {4, 1, kMarks, kMatches, kTrans, kListLo, kListHi,
-                                       kListLo, kListHi, kTransLo, kTransHi, 3, kClasses.data(), kNext};
+constexpr kx::TKXScanTables kTables = {4,        1,       kMarks,          kMatches, kTrans,
+                                       kListLo,  kListHi, kListLo,         kListHi,  kTransLo,
+                                       kTransHi, 3,       kClasses.data(), kNext};
 
 class THandLexer : public kx::TKXLexer {
 public:
     bool InPlace = false, RejectAB = false, RejectA = false;
-    std::vector<std::pair<int, int>> Tokens;  // (length, value)
+    std::vector<std::pair<int, int>> Tokens; // (length, value)
 
     void Scan(const std::string& line) {
         FLine = line;
         Tokens.clear();
         Init();
         yyclear();
-        if (InPlace) SetInput(FLine.data(), int(FLine.size()), '\x01');
-        else ClearInput();
+        if (InPlace)
+            SetInput(FLine.data(), int(FLine.size()), '\x01');
+        else
+            ClearInput();
         while (FPos <= int(FLine.size())) {
             const int v = yylex();
             Tokens.emplace_back(std::max(0, std::min(FPos, int(FLine.size())) - FTokenStart), v);
@@ -61,9 +64,12 @@ public:
     }
     int yylex() override {
         return yyexecute(kTables, [this](int rule) {
-            if (rule == 1 && RejectAB) reject();
-            else if (rule == 2 && RejectA) reject();
-            else Return(rule);
+            if (rule == 1 && RejectAB)
+                reject();
+            else if (rule == 2 && RejectA)
+                reject();
+            else
+                Return(rule);
         });
     }
 
@@ -88,7 +94,7 @@ TEST_P(KXLexerHandTables, SeparateMarkAndMatchLists) {
     lx.RejectAB = false;
     lx.RejectA = true;
     lx.Scan("a");
-    EXPECT_EQ(lx.Tokens, (Tokens{{1, 3}, {0, 0}}));  // the next rule at the same length
+    EXPECT_EQ(lx.Tokens, (Tokens{{1, 3}, {0, 0}})); // the next rule at the same length
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, KXLexerHandTables, testing::Bool(),

@@ -53,7 +53,8 @@ TEST(KXLineStore, ParseLinesAcrossBlocksStoresEachLinesResult) {
             auto& seen = static_cast<TCtx*>(c)->Seen;
             const std::string text(Line->Text, size_t(Line->Length));
             const std::string prev = Prev ? std::string(Prev->Text, size_t(Prev->Length)) : "-";
-            if (prev != "l" + std::to_string(std::stoi(text.substr(1)) - 1)) seen += text + " after " + prev + ";";
+            if (prev != "l" + std::to_string(std::stoi(text.substr(1)) - 1))
+                seen += text + " after " + prev + ";";
             const int n = std::stoi(text.substr(1));
             Line->Flags = uint16_t(n % 7 == 0 ? kx::lfFoldStart : 0);
             Line->EndState = {n % 3 * 2, n % 5};
@@ -66,7 +67,8 @@ TEST(KXLineStore, ParseLinesAcrossBlocksStoresEachLinesResult) {
         SCOPED_TRACE(i);
         const bool parsed = i >= 3 && i <= 110;
         const kx::TKXParseResult r = s.Parse(i);
-        EXPECT_EQ(s.Flags(i), parsed ? uint16_t(i % 7 == 0 ? kx::lfFoldStart : 0) : uint16_t(kx::lfDirty));
+        EXPECT_EQ(s.Flags(i),
+                  parsed ? uint16_t(i % 7 == 0 ? kx::lfFoldStart : 0) : uint16_t(kx::lfDirty));
         EXPECT_EQ(r.EndState, parsed ? (kx::TKXStateRange{i % 3 * 2, i % 5}) : kx::TKXStateRange{});
         EXPECT_EQ(r.Level, parsed ? i % 11 : 0);
         if (parsed) EXPECT_EQ(s.Formats(i)[0], uint8_t(i));

@@ -11,12 +11,12 @@ namespace kxlexgen {
 
 TLexGenError::TLexGenError(std::string file, int line, int col, std::string message)
     : std::runtime_error(file + ":" + std::to_string(line) + ":" +
-                         (col > 0 ? std::to_string(col) + ":" : std::string()) + " error: " +
-                         message),
+                         (col > 0 ? std::to_string(col) + ":" : std::string()) +
+                         " error: " + message),
       File(std::move(file)), Line(line), Col(col), Message(std::move(message)) {}
 
-constexpr int kMaxRules = 512;       // the runtime's FRulePos holds rules 1..512
-constexpr int kMaxRepeat = 255;      // {n,m} copies the sub-pattern; keep the NFA sane
+constexpr int kMaxRules = 512;  // the runtime's FRulePos holds rules 1..512
+constexpr int kMaxRepeat = 255; // {n,m} copies the sub-pattern; keep the NFA sane
 constexpr int kMaxStartStates = 1000;
 
 // ---------------------------------------------------------------------------
@@ -26,15 +26,21 @@ struct TGenerator::TNode {
     enum TKind { Set, Cat, Alt, Star, Plus, Opt, Rep, Empty } Kind = Empty;
     TCharSet Chars;
     std::vector<std::shared_ptr<const TNode>> Kids;
-    int Min = 0, Max = 0;  // Rep; Max -1: unbounded
+    int Min = 0, Max = 0; // Rep; Max -1: unbounded
 };
 using TNodeP = std::shared_ptr<const TGenerator::TNode>;
 
 namespace {
 
-bool IsIdentStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-bool IsIdentChar(char c) { return IsIdentStart(c) || (c >= '0' && c <= '9'); }
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool IsIdentStart(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+bool IsIdentChar(char c) {
+    return IsIdentStart(c) || (c >= '0' && c <= '9');
+}
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
 
 TCharSet Single(unsigned char c) {
     TCharSet s;
@@ -79,7 +85,7 @@ private:
         return n;
     }
     TNodeP MakeSet(TCharSet s, size_t at) {
-        s.reset(0);  // NUL is the end of input: never matched
+        s.reset(0); // NUL is the end of input: never matched
         if (s.none()) FailAt(at, "character class matches nothing (NUL is the end of input)");
         auto n = std::make_shared<TNode>();
         n->Kind = TNode::Set;
@@ -112,7 +118,8 @@ private:
             if (c == '*' || c == '+' || c == '?') {
                 ++FPos;
                 n = Make(c == '*' ? TNode::Star : c == '+' ? TNode::Plus : TNode::Opt, {n});
-            } else if (c == '{' && FPos + 1 < FEnd && FText[FPos + 1] >= '0' && FText[FPos + 1] <= '9') {
+            } else if (c == '{' && FPos + 1 < FEnd && FText[FPos + 1] >= '0' &&
+                       FText[FPos + 1] <= '9') {
                 const size_t at = FPos;
                 ++FPos;
                 int lo = ReadNumber(at), hi = lo;
@@ -120,7 +127,8 @@ private:
                     ++FPos;
                     hi = InText() && Peek() >= '0' && Peek() <= '9' ? ReadNumber(at) : -1;
                 }
-                if (!InText() || Peek() != '}') FailAt(at, "bad repetition: expected {n}, {n,} or {n,m}");
+                if (!InText() || Peek() != '}')
+                    FailAt(at, "bad repetition: expected {n}, {n,} or {n,m}");
                 ++FPos;
                 if (hi != -1 && hi < lo) FailAt(at, "bad repetition: maximum below minimum");
                 if (lo > kMaxRepeat || hi > kMaxRepeat)
@@ -156,13 +164,20 @@ private:
         if (!InText()) FailAt(at, "pattern ends in a backslash");
         const char c = FText[FPos++];
         switch (c) {
-        case 'n': return '\n';
-        case 't': return '\t';
-        case 'r': return '\r';
-        case 'f': return '\f';
-        case 'v': return '\v';
-        case 'a': return '\a';
-        case 'b': return '\b';
+        case 'n':
+            return '\n';
+        case 't':
+            return '\t';
+        case 'r':
+            return '\r';
+        case 'f':
+            return '\f';
+        case 'v':
+            return '\v';
+        case 'a':
+            return '\a';
+        case 'b':
+            return '\b';
         case 'x': {
             int v = 0, digits = 0;
             while (digits < 2 && InText() && std::isxdigit(uint8_t(Peek()))) {
@@ -198,20 +213,26 @@ private:
             ++FPos;
             return n;
         }
-        case '[': return ParseClass(at);
-        case '"': return ParseString(at);
+        case '[':
+            return ParseClass(at);
+        case '"':
+            return ParseString(at);
         case '.': {
             TCharSet s;
             s.set();
             s.reset('\n');
             return MakeSet(s, at);
         }
-        case '\\': return MakeSet(Single(ReadEscape()), at);
-        case '^': FailAt(at, "'^' is only allowed at the beginning of a pattern");
-        case '$': FailAt(at, "'$' is not supported; write \\n for the line end");
+        case '\\':
+            return MakeSet(Single(ReadEscape()), at);
+        case '^':
+            FailAt(at, "'^' is only allowed at the beginning of a pattern");
+        case '$':
+            FailAt(at, "'$' is not supported; write \\n for the line end");
         case '*':
         case '+':
-        case '?': FailAt(at, std::string("nothing to repeat before '") + c + "'");
+        case '?':
+            FailAt(at, std::string("nothing to repeat before '") + c + "'");
         case '{': {
             size_t e = FPos;
             while (e < FEnd && IsIdentChar(FText[e])) ++e;
@@ -223,7 +244,8 @@ private:
             FPos = e + 1;
             return it->second;
         }
-        default: return MakeSet(Single(uint8_t(c)), at);
+        default:
+            return MakeSet(Single(uint8_t(c)), at);
         }
     }
 
@@ -411,7 +433,8 @@ void TGenerator::Parse(std::string_view text) {
             nextLine();
             FRules.PrologueLine = line;
             for (;;) {
-                if (pos >= text.size()) throw TLexGenError(file, startLine, 1, "unterminated %{ block");
+                if (pos >= text.size())
+                    throw TLexGenError(file, startLine, 1, "unterminated %{ block");
                 const size_t le = lineEnd(pos);
                 if (trimmed(pos, le) == "%}") break;
                 FRules.Prologue.append(text.substr(pos, le - pos)).push_back('\n');
@@ -429,7 +452,8 @@ void TGenerator::Parse(std::string_view text) {
             if (word == "%class") {
                 if (rest.empty()) fail(0, "missing class name after %class");
                 for (char c : rest)
-                    if (!IsIdentChar(c) && c != ':') fail(0, "bad class name '" + std::string(rest) + "'");
+                    if (!IsIdentChar(c) && c != ':')
+                        fail(0, "bad class name '" + std::string(rest) + "'");
                 if (!FRules.ClassName.empty()) fail(0, "second %class directive");
                 FRules.ClassName = rest;
             } else if (word == "%linescan") {
@@ -448,7 +472,8 @@ void TGenerator::Parse(std::string_view text) {
                     if (std::find(FRules.StartNames.begin(), FRules.StartNames.end(), n) !=
                         FRules.StartNames.end())
                         fail(0, "start state '" + n + "' declared twice");
-                    if (FRules.StartNames.size() >= kMaxStartStates) fail(0, "too many start states");
+                    if (FRules.StartNames.size() >= kMaxStartStates)
+                        fail(0, "too many start states");
                     FRules.StartNames.push_back(n);
                 }
             } else {
@@ -465,7 +490,8 @@ void TGenerator::Parse(std::string_view text) {
         const std::string name(text.substr(pos, n - pos));
         size_t p = n;
         while (p < e && IsBlank(text[p])) ++p;
-        if (p == n || p == e) fail(int(n - pos) + 1, "missing pattern after the name '" + name + "'");
+        if (p == n || p == e)
+            fail(int(n - pos) + 1, "missing pattern after the name '" + name + "'");
         if (macros.count(name)) fail(1, "name '" + name + "' defined twice");
         TPatternParser pp(file, text, p, e, line, pos, macros);
         TNodeP node = pp.ParsePattern();
@@ -494,8 +520,7 @@ void TGenerator::Parse(std::string_view text) {
         TRule r;
         r.Number = int(FRules.Rules.size()) + 1;
         r.Line = line;
-        if (r.Number > kMaxRules)
-            fail(1, "too many rules: at most " + std::to_string(kMaxRules));
+        if (r.Number > kMaxRules) fail(1, "too many rules: at most " + std::to_string(kMaxRules));
         size_t p = pos;
         while (p < e && IsBlank(text[p])) ++p;
         if (text[p] == '<') {
@@ -503,9 +528,11 @@ void TGenerator::Parse(std::string_view text) {
             if (close == std::string_view::npos || close > e)
                 fail(int(p - lineStart) + 1, "missing '>' after the start states");
             std::string_view list = text.substr(p + 1, close - p - 1);
-            if (trimmed(p + 1, close).empty()) fail(int(p - lineStart) + 1, "empty start state list");
+            if (trimmed(p + 1, close).empty())
+                fail(int(p - lineStart) + 1, "empty start state list");
             if (list == "*") {
-                for (size_t i = 0; i < FRules.StartNames.size(); ++i) r.StartStates.push_back(int(i));
+                for (size_t i = 0; i < FRules.StartNames.size(); ++i)
+                    r.StartStates.push_back(int(i));
             } else {
                 size_t b = 0;
                 while (b <= list.size()) {
@@ -547,10 +574,14 @@ void TGenerator::Parse(std::string_view text) {
             int depth = 0;
             size_t q = p;
             for (;; ++q) {
-                if (q >= text.size()) throw TLexGenError(file, startLine, int(b - lineStart) + 1, "unterminated action");
+                if (q >= text.size())
+                    throw TLexGenError(file, startLine, int(b - lineStart) + 1,
+                                       "unterminated action");
                 const char c = text[q];
-                if (c == '\n') ++line;
-                else if (c == '{') ++depth;
+                if (c == '\n')
+                    ++line;
+                else if (c == '{')
+                    ++depth;
                 else if (c == '}') {
                     if (--depth == 0) break;
                 } else if (c == '"' || c == '\'') {
@@ -600,7 +631,8 @@ void TGenerator::Parse(std::string_view text) {
     }
     if (FRules.Rules.empty()) throw TLexGenError(file, line, 0, "no rules");
     if (FRules.Rules.back().SameAsNext)
-        throw TLexGenError(file, FRules.Rules.back().Line, 0, "'|' on the last rule: no next action");
+        throw TLexGenError(file, FRules.Rules.back().Line, 0,
+                           "'|' on the last rule: no next action");
     if (epilogue) {
         FRules.EpilogueLine = line;
         FRules.Epilogue = std::string(text.substr(pos));
@@ -658,8 +690,8 @@ void TGenerator::Build() {
 
     std::map<std::vector<int>, int> index;
     std::vector<std::vector<int>> subsets;
-    std::vector<std::vector<int>> trans;    // [dfa][class] -> dfa or -1
-    std::vector<std::vector<int>> accepts;  // rule numbers, ascending
+    std::vector<std::vector<int>> trans;   // [dfa][class] -> dfa or -1
+    std::vector<std::vector<int>> accepts; // rule numbers, ascending
     auto intern = [&](std::vector<int> set) {
         Closure(set);
         auto [it, fresh] = index.try_emplace(set, int(subsets.size()));
@@ -705,7 +737,8 @@ void TGenerator::Build() {
     std::vector<int> block(nd);
     {
         std::map<std::vector<int>, int> ids;
-        for (size_t d = 0; d < nd; ++d) block[d] = ids.try_emplace(accepts[d], int(ids.size())).first->second;
+        for (size_t d = 0; d < nd; ++d)
+            block[d] = ids.try_emplace(accepts[d], int(ids.size())).first->second;
         size_t count = ids.size();
         for (;;) {
             std::map<std::vector<int>, int> sig;
@@ -726,7 +759,7 @@ void TGenerator::Build() {
 
     // Numbering: entry rows 0..2k-1 first (an entry whose block already has a
     // row gets a duplicate row), then the other blocks in breadth-first order.
-    std::map<int, int> number;  // block -> row
+    std::map<int, int> number; // block -> row
     std::vector<int> rowBlock;
     for (int e = 0; e < 2 * k; ++e) {
         const int b = block[size_t(entry[size_t(e)])];
@@ -745,7 +778,8 @@ void TGenerator::Build() {
     S.StartStates = k;
     std::map<std::vector<std::pair<int, int>>, std::pair<int, int>> transRanges;
     std::map<std::string, int> setIds;
-    auto addList = [&](std::vector<int>& list, const std::vector<int>& rules) -> std::pair<int, int> {
+    auto addList = [&](std::vector<int>& list,
+                       const std::vector<int>& rules) -> std::pair<int, int> {
         if (rules.empty()) return {1, 0};
         const int lo = int(list.size());
         list.insert(list.end(), rules.begin(), rules.end());
@@ -758,7 +792,8 @@ void TGenerator::Build() {
         auto mk = marksRanges.find(acc);
         if (mk == marksRanges.end()) mk = marksRanges.emplace(acc, addList(S.Marks, acc)).first;
         auto mt = matchesRanges.find(acc);
-        if (mt == matchesRanges.end()) mt = matchesRanges.emplace(acc, addList(S.Matches, acc)).first;
+        if (mt == matchesRanges.end())
+            mt = matchesRanges.emplace(acc, addList(S.Matches, acc)).first;
         S.MarksLo.push_back(mk->second.first);
         S.MarksHi.push_back(mk->second.second);
         S.MatchesLo.push_back(mt->second.first);
@@ -772,8 +807,9 @@ void TGenerator::Build() {
         std::vector<std::pair<TCharSet, int>> ts;
         for (auto& [target, chars] : byTarget) ts.emplace_back(chars, target);
         // Disjoint sets: order is free; the largest first shortens the search.
-        std::stable_sort(ts.begin(), ts.end(),
-                         [](const auto& a, const auto& b) { return a.first.count() > b.first.count(); });
+        std::stable_sort(ts.begin(), ts.end(), [](const auto& a, const auto& b) {
+            return a.first.count() > b.first.count();
+        });
         std::vector<std::pair<int, int>> key;
         for (auto& [chars, target] : ts) {
             const std::string bits = chars.to_string();
@@ -844,12 +880,13 @@ std::string TGenerator::Emit(const std::string& outputName, bool Index) const {
         o << "#line " << outLine + 1 << " " << Quote(outputName) << "\n";
     };
     o << "// Generated by kxlexgen from " << FRules.FileName << "; edit that file, not this one.\n"
-      << "// " << FRules.Rules.size() << " rules, " << S.StartStates << " start states, " << S.States
-      << " states, " << S.Transitions.size() - 1 << " transitions, " << S.Sets.size()
+      << "// " << FRules.Rules.size() << " rules, " << S.StartStates << " start states, "
+      << S.States << " states, " << S.Transitions.size() - 1 << " transitions, " << S.Sets.size()
       << " character sets.\n"
       << "#include \"kxtextedit/KXLexers.h\"\n\n#include <cstdint>\n";
     if (!FRules.Prologue.empty()) {
-        o << "#line " << FRules.PrologueLine << " " << Quote(FRules.FileName) << "\n" << FRules.Prologue;
+        o << "#line " << FRules.PrologueLine << " " << Quote(FRules.FileName) << "\n"
+          << FRules.Prologue;
         lineBack();
     }
     o << "\nnamespace {\n\n";
@@ -869,10 +906,13 @@ std::string TGenerator::Emit(const std::string& outputName, bool Index) const {
     // Every state marks the rules it matches, so the two lists (and their
     // ranges) are usually equal: then they are one array, and the driver,
     // seeing the same address, handles marks and matches in one pass.
-    const bool shared = S.Marks == S.Matches && S.MarksLo == S.MatchesLo && S.MarksHi == S.MatchesHi;
+    const bool shared =
+        S.Marks == S.Matches && S.MarksLo == S.MatchesLo && S.MarksHi == S.MatchesHi;
     EmitInts(o, "yymarks", S.Marks);
-    if (shared) o << "constexpr const int32_t* yymatches = yymarks;\n";
-    else EmitInts(o, "yymatches", S.Matches);
+    if (shared)
+        o << "constexpr const int32_t* yymatches = yymarks;\n";
+    else
+        EmitInts(o, "yymatches", S.Matches);
     o << "constexpr kx::TKXTransition yytransitions[] = {\n    {nullptr, 0},";
     for (size_t i = 1; i < S.Transitions.size(); ++i)
         o << ((i - 1) % 6 ? " " : "\n    ") << "{&yysets[" << S.Transitions[i].Set << "], "
@@ -893,7 +933,8 @@ std::string TGenerator::Emit(const std::string& outputName, bool Index) const {
     const bool index = Index && S.States < 65535;
     if (index) {
         o << "constexpr uint8_t yycharclass[] = {";
-        for (size_t i = 0; i < S.CharClass.size(); ++i) o << (i % 32 ? "" : "\n    ") << S.CharClass[i] << ",";
+        for (size_t i = 0; i < S.CharClass.size(); ++i)
+            o << (i % 32 ? "" : "\n    ") << S.CharClass[i] << ",";
         o << "\n};\nconstexpr uint16_t yynext[] = {";
         for (size_t i = 0; i < S.Next.size(); ++i)
             o << (i % size_t(S.Classes) ? "" : "\n    ") << S.Next[i] << ",";
@@ -904,7 +945,8 @@ std::string TGenerator::Emit(const std::string& outputName, bool Index) const {
             o << "constexpr uint32_t yyaccept[] = {";
             for (int st = 0; st < S.States; ++st) {
                 const int lo = S.MatchesLo[size_t(st)], hi = S.MatchesHi[size_t(st)];
-                uint32_t a = hi >= lo ? uint32_t(S.Matches[size_t(lo)]) | (uint32_t(hi - lo + 1) << 16) : 0u;
+                uint32_t a =
+                    hi >= lo ? uint32_t(S.Matches[size_t(lo)]) | (uint32_t(hi - lo + 1) << 16) : 0u;
                 if (S.TransLo[size_t(st)] <= S.TransHi[size_t(st)]) a |= 0x80000000u;
                 o << (st % 8 ? " " : "\n    ") << "0x" << std::hex << a << std::dec << "u,";
             }
@@ -916,7 +958,8 @@ std::string TGenerator::Emit(const std::string& outputName, bool Index) const {
     int maxCount = 0;
     for (int st = 0; st < S.States; ++st)
         maxCount = std::max(maxCount, S.MatchesHi[size_t(st)] - S.MatchesLo[size_t(st)] + 1);
-    const bool delta = index && shared && int64_t(S.States) * S.Classes < (int64_t(1) << 19) && maxCount < 1024;
+    const bool delta =
+        index && shared && int64_t(S.States) * S.Classes < (int64_t(1) << 19) && maxCount < 1024;
     if (delta) {
         o << "constexpr uint32_t yydelta[] = {";
         for (size_t i = 0; i < S.Next.size(); ++i) {
@@ -938,22 +981,25 @@ std::string TGenerator::Emit(const std::string& outputName, bool Index) const {
     o << "constexpr kx::TKXScanTables yytables = {" << S.States << ", " << S.StartStates
       << ", yymarks, yymatches, yytransitions,\n    yymarkslo, yymarkshi, yymatcheslo, "
          "yymatcheshi, yytranslo, yytranshi, "
-      << (index ? std::to_string(S.Classes) + ", yycharclass, yynext" + (shared ? ", yyaccept" : ", nullptr") +
-                   (delta ? ", yydelta" : ", nullptr")
-               : "0, nullptr, nullptr, nullptr, nullptr")
+      << (index ? std::to_string(S.Classes) + ", yycharclass, yynext" +
+                      (shared ? ", yyaccept" : ", nullptr") + (delta ? ", yydelta" : ", nullptr")
+                : "0, nullptr, nullptr, nullptr, nullptr")
       << "};\n\n} // namespace\n\n";
     // The action routine; yylex returns after each token, the line scan (when
     // asked for) hands each token to the parser's yyput and goes on.
     const size_t actionsAt = size_t(o.tellp());
     o << "int " << FRules.ClassName << "::yylex() {\n"
       << "    return yyexecute(yytables, [this](int yyrule) {\n        switch (yyrule) {\n";
-    const std::string lexTail = direct && FDirectLex ? "    }, [](int) { return false; }, yydirect{});\n}\n" : "    });\n}\n";
+    const std::string lexTail = direct && FDirectLex
+                                    ? "    }, [](int) { return false; }, yydirect{});\n}\n"
+                                    : "    });\n}\n";
     // Rules with the same action text share one case: fewer distinct jump
     // targets keep the dispatch predictable.
-    std::vector<int> owner(FRules.Rules.size());  // rule index -> index of the rule whose action runs
+    std::vector<int> owner(
+        FRules.Rules.size()); // rule index -> index of the rule whose action runs
     for (size_t i = FRules.Rules.size(); i-- > 0;)
         owner[i] = FRules.Rules[i].SameAsNext ? owner[i + 1] : int(i);
-    std::map<std::string, std::vector<int>> byAction;  // action text -> rule numbers
+    std::map<std::string, std::vector<int>> byAction; // action text -> rule numbers
     std::vector<std::string> order;
     for (size_t i = 0; i < FRules.Rules.size(); ++i) {
         const std::string& a = FRules.Rules[size_t(owner[i])].Action;
@@ -975,8 +1021,10 @@ std::string TGenerator::Emit(const std::string& outputName, bool Index) const {
     if (!FRules.LineScan.empty()) {
         std::string body = o.str().substr(actionsAt);
         const std::string head = "int " + FRules.ClassName + "::yylex() {\n";
-        body = "void " + FRules.ClassName + "::" + FRules.LineScan + "() {\n" + body.substr(head.size());
-        body = body.substr(0, body.size() - lexTail.size()) + "    }, [this](int yyvalue) { return yyput(yyvalue); }" +
+        body = "void " + FRules.ClassName + "::" + FRules.LineScan + "() {\n" +
+               body.substr(head.size());
+        body = body.substr(0, body.size() - lexTail.size()) +
+               "    }, [this](int yyvalue) { return yyput(yyvalue); }" +
                (direct ? ", yydirect{}" : "") + ");\n}\n";
         body.replace(body.find("    return yyexecute("), 11, "    ");
         o << "\n" << body;
@@ -993,7 +1041,8 @@ std::string TGenerator::Emit(const std::string& outputName, bool Index) const {
         }
     }
     if (!FRules.Epilogue.empty()) {
-        o << "#line " << FRules.EpilogueLine << " " << Quote(FRules.FileName) << "\n" << FRules.Epilogue;
+        o << "#line " << FRules.EpilogueLine << " " << Quote(FRules.FileName) << "\n"
+          << FRules.Epilogue;
     }
     return o.str();
 }
@@ -1008,15 +1057,19 @@ std::string TGenerator::Emit(const std::string& outputName, bool Index) const {
 void TGenerator::EmitDirect(std::ostringstream& o) const {
     const TScanner& S = FScanner;
     const int C = S.Classes;
-    auto count = [&](int st) { return std::max(S.MatchesHi[size_t(st)] - S.MatchesLo[size_t(st)] + 1, 0); };
+    auto count = [&](int st) {
+        return std::max(S.MatchesHi[size_t(st)] - S.MatchesLo[size_t(st)] + 1, 0);
+    };
     auto moves = [&](int st) { return S.TransLo[size_t(st)] <= S.TransHi[size_t(st)]; };
     const int entries = 2 * S.StartStates;
     std::vector<bool> target(size_t(S.States), false), loops(size_t(S.States), false);
     for (int st = 0; st < S.States; ++st)
         for (int k = 0; k < C; ++k)
             if (const int t = S.Next[size_t(st * C + k)]) {
-                if (t - 1 == st) loops[size_t(st)] = true;
-                else target[size_t(t - 1)] = true;
+                if (t - 1 == st)
+                    loops[size_t(st)] = true;
+                else
+                    target[size_t(t - 1)] = true;
             }
     // Per looping state: which classes keep it where it is.
     for (int st = 0; st < S.States; ++st) {
@@ -1027,7 +1080,8 @@ void TGenerator::EmitDirect(std::ostringstream& o) const {
         target[size_t(st)] = true;
     }
     o << "struct yydirect {\n"
-      << "    [[gnu::always_inline]] bool operator()(const char* in, int n, const uint8_t* cmap, int entry, int& pos, int& st, int& mc,\n"
+      << "    [[gnu::always_inline]] bool operator()(const char* in, int n, const uint8_t* cmap, "
+         "int entry, int& pos, int& st, int& mc,\n"
       << "                    int& lastPos, int& last) const {\n"
       << "        constexpr int yymax = kx::TKXLexer::yymaxmatch;\n"
       << "        int k;\n        switch (entry) {\n";
@@ -1043,8 +1097,9 @@ void TGenerator::EmitDirect(std::ostringstream& o) const {
         const int c = count(st);
         if (target[size_t(st)]) {
             o << "    yys" << st << ":\n";
-            if (c) o << "        if ((mc += " << c << ") > yymax) return false;\n"
-                     << "        lastPos = pos;\n        last = " << st << ";\n";
+            if (c)
+                o << "        if ((mc += " << c << ") > yymax) return false;\n"
+                  << "        lastPos = pos;\n        last = " << st << ";\n";
         }
         if (st < entries) o << "    yyt" << st << ":\n";
         if (!moves(st)) {
@@ -1052,15 +1107,20 @@ void TGenerator::EmitDirect(std::ostringstream& o) const {
             continue;
         }
         if (loops[size_t(st)]) {
-            o << "        {\n" << (c ? "            const int p0 = pos;\n" : "")
-              << "            while (pos < n && yyloop" << st << "[cmap[uint8_t(in[pos])]]) ++pos;\n";
+            o << "        {\n"
+              << (c ? "            const int p0 = pos;\n" : "")
+              << "            while (pos < n && yyloop" << st
+              << "[cmap[uint8_t(in[pos])]]) ++pos;\n";
             if (c)
                 o << "            if (pos != p0) {\n"
-                  << "                if (int64_t(mc) + int64_t(pos - p0) * " << c << " > yymax) return false;\n"
-                  << "                mc += (pos - p0) * " << c << ";\n                lastPos = pos;\n            }\n";
+                  << "                if (int64_t(mc) + int64_t(pos - p0) * " << c
+                  << " > yymax) return false;\n"
+                  << "                mc += (pos - p0) * " << c
+                  << ";\n                lastPos = pos;\n            }\n";
             o << "        }\n";
         }
-        o << "        k = pos < n ? cmap[uint8_t(in[pos])] : pos == n ? " << nl << " : " << nul << ";\n"
+        o << "        k = pos < n ? cmap[uint8_t(in[pos])] : pos == n ? " << nl << " : " << nul
+          << ";\n"
           << "        ++pos;\n        switch (k) {\n";
         // The classes grouped by target, in class order of each group's first.
         std::vector<int> order;

@@ -40,8 +40,8 @@
 #pragma once
 
 #include <bitset>
-#include <sstream>
 #include <cstdint>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -55,28 +55,28 @@ public:
     TLexGenError(std::string file, int line, int col, std::string message);
     const std::string File;
     const int Line;
-    const int Col;  // 1-based; 0 when the whole line is meant
+    const int Col; // 1-based; 0 when the whole line is meant
     const std::string Message;
 };
 
 using TCharSet = std::bitset<256>;
 
 struct TRule {
-    int Number = 0;                // 1-based priority
-    int Line = 0;                  // where the rule starts in the rule file
-    int ActionLine = 0;            // where its action starts
-    std::vector<int> StartStates;  // indices 0..k (state number = 2*index)
-    bool Anchored = false;         // ^ at the start of the pattern
-    int Nfa = -1;                  // start node of the rule's NFA
-    std::string Action;            // C++ code; empty: no action
-    bool SameAsNext = false;       // '|'
+    int Number = 0;               // 1-based priority
+    int Line = 0;                 // where the rule starts in the rule file
+    int ActionLine = 0;           // where its action starts
+    std::vector<int> StartStates; // indices 0..k (state number = 2*index)
+    bool Anchored = false;        // ^ at the start of the pattern
+    int Nfa = -1;                 // start node of the rule's NFA
+    std::string Action;           // C++ code; empty: no action
+    bool SameAsNext = false;      // '|'
 };
 
 struct TRuleFile {
     std::string FileName;
     std::string ClassName;
-    std::string LineScan;  // %linescan: name of the whole-line scan, empty: none
-    std::vector<std::string> StartNames;  // index 0 is INITIAL
+    std::string LineScan;                // %linescan: name of the whole-line scan, empty: none
+    std::vector<std::string> StartNames; // index 0 is INITIAL
     std::string Prologue, Epilogue;
     int PrologueLine = 0, EpilogueLine = 0;
     std::vector<TRule> Rules;
@@ -95,8 +95,8 @@ struct TScanner {
     std::vector<int> MarksLo, MarksHi, MatchesLo, MatchesHi, TransLo, TransHi;
     // The transitions indexed by character class (see TKXScanTables).
     int Classes = 0;
-    std::vector<int> CharClass;  // 256 entries
-    std::vector<int> Next;       // States * Classes: target + 1, 0 = none
+    std::vector<int> CharClass; // 256 entries
+    std::vector<int> Next;      // States * Classes: target + 1, 0 = none
 };
 
 // Parses and builds; throws TLexGenError.
@@ -105,7 +105,7 @@ public:
     TGenerator(std::string_view text, std::string fileName);
     const TRuleFile& Rules() const { return FRules; }
     const TScanner& Scanner() const { return FScanner; }
-    struct TNode;  // pattern syntax tree
+    struct TNode; // pattern syntax tree
 
     // The C++ source of the scanner; outputName is used in #line directives.
     // Without Index the driver searches each state's transitions instead of
@@ -119,10 +119,10 @@ public:
 
 private:
     struct TNfaNode {
-        int Set = -1;  // index into FNfaSets; -1: only epsilon edges
+        int Set = -1; // index into FNfaSets; -1: only epsilon edges
         int Out = -1;
         std::vector<int> Eps;
-        int Accept = 0;  // rule number when this node accepts
+        int Accept = 0; // rule number when this node accepts
     };
     struct TFrag {
         int Start, End;
@@ -140,7 +140,7 @@ private:
     TScanner FScanner;
     std::vector<TNfaNode> FNfa;
     std::vector<TCharSet> FNfaSets;
-    std::vector<int> FRuleAccept;  // per rule number: its accepting node
+    std::vector<int> FRuleAccept; // per rule number: its accepting node
     mutable std::vector<unsigned> FSeen;
     mutable unsigned FStamp = 0;
     bool FDirectLex = false;

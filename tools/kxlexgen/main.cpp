@@ -18,12 +18,18 @@ int main(int argc, char** argv) {
     bool direct = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "-o" && i + 1 < argc) output = argv[++i];
-        else if (a == "-v") verbose = true;
-        else if (a == "--no-index") index = false;
-        else if (a == "--direct") direct = true;
-        else if (a == "--class" && i + 1 < argc) className = argv[++i];
-        else if (!a.empty() && a[0] != '-' && rules.empty()) rules = a;
+        if (a == "-o" && i + 1 < argc)
+            output = argv[++i];
+        else if (a == "-v")
+            verbose = true;
+        else if (a == "--no-index")
+            index = false;
+        else if (a == "--direct")
+            direct = true;
+        else if (a == "--class" && i + 1 < argc)
+            className = argv[++i];
+        else if (!a.empty() && a[0] != '-' && rules.empty())
+            rules = a;
         else {
             std::cerr << "kxlexgen: unknown argument '" << a << "'\n";
             rules.clear();
@@ -31,7 +37,8 @@ int main(int argc, char** argv) {
         }
     }
     if (rules.empty() || output.empty()) {
-        std::cerr << "usage: kxlexgen RULES -o OUTPUT [-v] [--no-index] [--direct] [--class NAME]\n";
+        std::cerr
+            << "usage: kxlexgen RULES -o OUTPUT [-v] [--no-index] [--direct] [--class NAME]\n";
         return 2;
     }
     std::ifstream in(rules, std::ios::binary);

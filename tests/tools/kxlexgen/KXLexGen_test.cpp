@@ -23,9 +23,12 @@ enum TMode { mdIndex, mdInPlace, mdDirect, mdSearch };
 class KXLexerDiscipline : public testing::TestWithParam<TMode> {
 protected:
     void SetUp() override {
-        if (GetParam() == mdSearch) FLexer = std::make_unique<TTinyLexerSearch>();
-        else if (GetParam() == mdDirect) FLexer = std::make_unique<TTinyLexerDirect>();
-        else FLexer = std::make_unique<TTinyLexer>();
+        if (GetParam() == mdSearch)
+            FLexer = std::make_unique<TTinyLexerSearch>();
+        else if (GetParam() == mdDirect)
+            FLexer = std::make_unique<TTinyLexerDirect>();
+        else
+            FLexer = std::make_unique<TTinyLexer>();
         FLexer->InPlace = GetParam() == mdInPlace || GetParam() == mdDirect;
     }
     std::unique_ptr<TTinyLexer> FLexer;
@@ -73,7 +76,8 @@ TEST_P(KXLexerDiscipline, RejectAfterTheActionReadOnRestoresTheToken) {
 
 TEST_P(KXLexerDiscipline, LineStartTwin) {
     TTinyLexer& lx = *FLexer;
-    EXPECT_EQ(lx.ScanLine("##"), (Tokens{{0, 1, tkHashAtStart}, {1, 1, tkHash}, {2, 0, tkLineEnd}}));
+    EXPECT_EQ(lx.ScanLine("##"),
+              (Tokens{{0, 1, tkHashAtStart}, {1, 1, tkHash}, {2, 0, tkLineEnd}}));
     // A blank before it: no longer at the line start.
     EXPECT_EQ(lx.ScanLine(" #"), (Tokens{{0, 1, tkBlank}, {1, 1, tkHash}, {2, 0, tkLineEnd}}));
 }
@@ -87,7 +91,8 @@ TEST_P(KXLexerDiscipline, DefaultActionSkipsUnmatchedCharacters) {
 TEST_P(KXLexerDiscipline, NulInsideTheLineIsNoEndOfInput) {
     TTinyLexer& lx = *FLexer;
     // Delivered as 0x01, which no rule names: skipped, and the scan goes on.
-    EXPECT_EQ(lx.ScanLine(std::string("a\0b", 3)), (Tokens{{0, 1, tkIdent}, {2, 1, tkIdent}, {3, 0, tkLineEnd}}));
+    EXPECT_EQ(lx.ScanLine(std::string("a\0b", 3)),
+              (Tokens{{0, 1, tkIdent}, {2, 1, tkIdent}, {3, 0, tkLineEnd}}));
     EXPECT_EQ(lx.Skipped, "\x01");
 }
 
@@ -99,15 +104,21 @@ TEST_P(KXLexerDiscipline, EmptyLineSeesOnlyTheLineEnd) {
 
 TEST_P(KXLexerDiscipline, StartStatesAndRangeBitsReachTheLineEnd) {
     TTinyLexer& lx = *FLexer;
-    EXPECT_EQ(lx.ScanLine("\"a b\"+"),
-              (Tokens{{0, 1, tkQuote}, {1, 3, tkStrBody}, {4, 1, tkQuote}, {5, 1, tkPlus}, {6, 0, tkLineEnd}}));
+    EXPECT_EQ(lx.ScanLine("\"a b\"+"), (Tokens{{0, 1, tkQuote},
+                                               {1, 3, tkStrBody},
+                                               {4, 1, tkQuote},
+                                               {5, 1, tkPlus},
+                                               {6, 0, tkLineEnd}}));
     // + set bit 4, the line end bit 1.
     EXPECT_EQ(lx.GetyyStateRange(), uint64_t(4 | 1) << 32);
     lx.ScanLine("+-");
     EXPECT_EQ(lx.Range(), 1u);
     // The line starts inside a string (state 2) carried from the previous line.
-    EXPECT_EQ(lx.ScanLine("x\" y", 2), (Tokens{{0, 1, tkStrBody}, {1, 1, tkQuote}, {2, 1, tkBlank},
-                                            {3, 1, tkIdent}, {4, 0, tkLineEnd}}));
+    EXPECT_EQ(lx.ScanLine("x\" y", 2), (Tokens{{0, 1, tkStrBody},
+                                               {1, 1, tkQuote},
+                                               {2, 1, tkBlank},
+                                               {3, 1, tkIdent},
+                                               {4, 0, tkLineEnd}}));
 }
 
 TEST_P(KXLexerDiscipline, UnmatchedLineEndResetsTheScanner) {
@@ -121,7 +132,8 @@ TEST_P(KXLexerDiscipline, UnmatchedLineEndResetsTheScanner) {
 
 TEST_P(KXLexerDiscipline, ActionsReadCharactersThemselves) {
     TTinyLexer& lx = *FLexer;
-    EXPECT_EQ(lx.ScanLine("a//b c"), (Tokens{{0, 1, tkIdent}, {1, 5, tkComment}, {6, 0, tkLineEnd}}));
+    EXPECT_EQ(lx.ScanLine("a//b c"),
+              (Tokens{{0, 1, tkIdent}, {1, 5, tkComment}, {6, 0, tkLineEnd}}));
 }
 
 TEST_P(KXLexerDiscipline, TokenLongerThanTheMatchStackIsCutNotLost) {
@@ -140,7 +152,8 @@ TEST_P(KXLexerDiscipline, TokenLongerThanTheMatchStackIsCutNotLost) {
     EXPECT_EQ(lx.GetyyStateRange(), uint64_t(4 | 1) << 32);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, KXLexerDiscipline, testing::Values(mdIndex, mdInPlace, mdDirect, mdSearch),
+INSTANTIATE_TEST_SUITE_P(Modes, KXLexerDiscipline,
+                         testing::Values(mdIndex, mdInPlace, mdDirect, mdSearch),
                          [](const auto& info) {
                              return std::string(info.param == mdIndex     ? "Index"
                                                 : info.param == mdInPlace ? "InPlace"
@@ -178,8 +191,8 @@ TEST(KXLexerRuntime, StateRangeOperations) {
 // --- the generator -----------------------------------------------------------
 
 TEST(KXLexGen, EntryStatesComeFirstAndEqualSetsAreShared) {
-    kxlexgen::TGenerator g("%class T\n%start S\n%%\n^a Return(1);\n<S>a Return(2);\n[ab]+ Return(3);\n",
-                           "t.kxl");
+    kxlexgen::TGenerator g(
+        "%class T\n%start S\n%%\n^a Return(1);\n<S>a Return(2);\n[ab]+ Return(3);\n", "t.kxl");
     const kxlexgen::TScanner& s = g.Scanner();
     EXPECT_EQ(s.StartStates, 2);
     ASSERT_GE(s.States, 4);
@@ -189,7 +202,8 @@ TEST(KXLexGen, EntryStatesComeFirstAndEqualSetsAreShared) {
     // state after 'a' from entry 1 accepts rule 1, from entry 0 it does not.
     auto after = [&](int entry, unsigned char c) {
         for (int t = s.TransLo[size_t(entry)]; t <= s.TransHi[size_t(entry)]; ++t)
-            if (s.Sets[size_t(s.Transitions[size_t(t)].Set)][c]) return s.Transitions[size_t(t)].Target;
+            if (s.Sets[size_t(s.Transitions[size_t(t)].Set)][c])
+                return s.Transitions[size_t(t)].Target;
         return -1;
     };
     auto accepts = [&](int state) {
@@ -207,7 +221,7 @@ TEST(KXLexGen, EntryStatesComeFirstAndEqualSetsAreShared) {
 // transitions, for every state and character: checked on the C++ rules.
 TEST(KXLexGen, ClassIndexAgreesWithTransitions) {
     const char* src = std::getenv("KX_SOURCE_DIR");
-    if (!src) src = KX_SOURCE_TREE;  // run outside CTest
+    if (!src) src = KX_SOURCE_TREE; // run outside CTest
     const std::string file = std::string(src) + "/src/highlighters/CppParser.kxl";
     std::ifstream in(file, std::ios::binary);
     if (!in) GTEST_SKIP() << "no " << file;
@@ -230,7 +244,8 @@ TEST(KXLexGen, ClassIndexAgreesWithTransitions) {
         }
     // Marks and matches list the same rules, in ascending order.
     for (int st = 0; st < s.States; ++st) {
-        ASSERT_EQ(s.MarksHi[size_t(st)] - s.MarksLo[size_t(st)], s.MatchesHi[size_t(st)] - s.MatchesLo[size_t(st)]);
+        ASSERT_EQ(s.MarksHi[size_t(st)] - s.MarksLo[size_t(st)],
+                  s.MatchesHi[size_t(st)] - s.MatchesLo[size_t(st)]);
         for (int i = s.MatchesLo[size_t(st)]; i < s.MatchesHi[size_t(st)]; ++i)
             ASSERT_LT(s.Matches[size_t(i)], s.Matches[size_t(i + 1)]);
     }
@@ -239,7 +254,7 @@ TEST(KXLexGen, ClassIndexAgreesWithTransitions) {
 TEST(KXLexGen, MinimisesEquivalentStates) {
     // (a|b)c and [ab]c give the same automaton: one state after the first character.
     kxlexgen::TGenerator g("%class T\n%%\n(ab|cb)d Return(1);\n", "t.kxl");
-    EXPECT_EQ(g.Scanner().States, 2 + 3);  // two entries, then after a/c, b, d
+    EXPECT_EQ(g.Scanner().States, 2 + 3); // two entries, then after a/c, b, d
 }
 
 struct TBadCase {
@@ -272,25 +287,34 @@ const TBadCase kBadCases[] = {
     {"NoRules", "%class T\n%%\n", 3, 0, "no rules"},
     {"UnknownDirective", "%class T\n%option x\n%%\n", 2, 1, "unknown directive '%option'"},
     {"UnterminatedClass", "%class T\n%%\nx[a-z Return(1);\n", 3, 2, "unterminated character class"},
-    {"ReversedRange", "%class T\n%%\n[z-a] Return(1);\n", 3, 2, "range out of order in character class"},
+    {"ReversedRange", "%class T\n%%\n[z-a] Return(1);\n", 3, 2,
+     "range out of order in character class"},
     {"UnterminatedString", "%class T\n%%\n\"ab Return(1);\n", 3, 1, "unterminated string"},
     {"MissingParen", "%class T\n%%\n(ab Return(1);\n", 3, 1, "missing ')'"},
     {"UnmatchedParen", "%class T\n%%\nab) Return(1);\n", 3, 3, "unmatched ')'"},
     {"NothingToRepeat", "%class T\n%%\n*a Return(1);\n", 3, 1, "nothing to repeat before '*'"},
-    {"BadRepetition", "%class T\n%%\na{3,1} Return(1);\n", 3, 2, "bad repetition: maximum below minimum"},
+    {"BadRepetition", "%class T\n%%\na{3,1} Return(1);\n", 3, 2,
+     "bad repetition: maximum below minimum"},
     {"UndefinedName", "%class T\n%%\n{DIGIT}+ Return(1);\n", 3, 1, "undefined name 'DIGIT'"},
     {"NameTwice", "%class T\nD [0-9]\nD [a-z]\n%%\n", 3, 1, "name 'D' defined twice"},
-    {"UnknownStartState", "%class T\n%start A\n%%\n<A,B>x Return(1);\n", 4, 4, "unknown start state 'B'"},
+    {"UnknownStartState", "%class T\n%start A\n%%\n<A,B>x Return(1);\n", 4, 4,
+     "unknown start state 'B'"},
     {"MissingAction", "%class T\n%%\nabc\n", 3, 4, "missing action"},
     {"UnterminatedAction", "%class T\n%%\nabc { Return(1);\n", 3, 5, "unterminated action"},
     {"EmptyMatch", "%class T\n%%\na* Return(1);\n", 3, 0, "pattern matches the empty string"},
-    {"OnlyNul", "%class T\n%%\n\\0 Return(1);\n", 3, 1, "character class matches nothing (NUL is the end of input)"},
-    {"CaretInside", "%class T\n%%\na^b Return(1);\n", 3, 2, "'^' is only allowed at the beginning of a pattern"},
-    {"Dollar", "%class T\n%%\na$ Return(1);\n", 3, 2, "'$' is not supported; write \\n for the line end"},
-    {"BarOnLastRule", "%class T\n%%\na Return(1);\nb |\n", 4, 0, "'|' on the last rule: no next action"},
-    {"TextAfterAction", "%class T\n%%\na { Return(1); } x\n", 3, 0, "unexpected text after the action"},
+    {"OnlyNul", "%class T\n%%\n\\0 Return(1);\n", 3, 1,
+     "character class matches nothing (NUL is the end of input)"},
+    {"CaretInside", "%class T\n%%\na^b Return(1);\n", 3, 2,
+     "'^' is only allowed at the beginning of a pattern"},
+    {"Dollar", "%class T\n%%\na$ Return(1);\n", 3, 2,
+     "'$' is not supported; write \\n for the line end"},
+    {"BarOnLastRule", "%class T\n%%\na Return(1);\nb |\n", 4, 0,
+     "'|' on the last rule: no next action"},
+    {"TextAfterAction", "%class T\n%%\na { Return(1); } x\n", 3, 0,
+     "unexpected text after the action"},
     {"StartTwice", "%class T\n%start A A\n%%\n", 2, 0, "start state 'A' declared twice"},
-    {"LineScanTwice", "%class T\n%linescan a\n%linescan b\n%%\n", 3, 0, "second %linescan directive"},
+    {"LineScanTwice", "%class T\n%linescan a\n%linescan b\n%%\n", 3, 0,
+     "second %linescan directive"},
     {"LineScanName", "%class T\n%linescan 1x\n%%\n", 2, 0, "bad function name after %linescan"},
 };
 

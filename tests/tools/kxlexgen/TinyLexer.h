@@ -7,8 +7,22 @@
 #include <string>
 #include <vector>
 
-enum TTinyToken { tkKeyword = 1, tkIdent, tkNumber, tkAB, tkABC, tkHashAtStart, tkHash, tkBlank,
-                  tkQuote, tkStrBody, tkLineEnd, tkPlus, tkMinus, tkComment };
+enum TTinyToken {
+    tkKeyword = 1,
+    tkIdent,
+    tkNumber,
+    tkAB,
+    tkABC,
+    tkHashAtStart,
+    tkHash,
+    tkBlank,
+    tkQuote,
+    tkStrBody,
+    tkLineEnd,
+    tkPlus,
+    tkMinus,
+    tkComment
+};
 
 class TTinyLexer : public kx::TKXLexer {
 public:
@@ -22,7 +36,7 @@ public:
     bool RejectKeywords = false;
     bool RejectABC = false;
     int XRejects = 0;
-    std::string Skipped;  // characters handed to put_char
+    std::string Skipped; // characters handed to put_char
 
     // Scans Line as the line parser does: Init, yyclear, the start state-range,
     // then yylex until the line end is consumed.
@@ -30,8 +44,10 @@ public:
         FLine = Line;
         Init();
         yyclear();
-        if (InPlace) SetInput(FLine.data(), int(FLine.size()), '\x01');
-        else ClearInput();
+        if (InPlace)
+            SetInput(FLine.data(), int(FLine.size()), '\x01');
+        else
+            ClearInput();
         StartStateRange(StateRange);
         std::vector<TToken> tokens;
         while (!eol()) {
@@ -54,7 +70,8 @@ public:
     void put_char(char c) override { Skipped.push_back(c); }
     char charatpos(int p) override {
         if (p < 1 || p > int(FLine.size()) + 1) return 0;
-        return p <= int(FLine.size()) ? (FLine[size_t(p - 1)] ? FLine[size_t(p - 1)] : '\x01') : '\n';
+        return p <= int(FLine.size()) ? (FLine[size_t(p - 1)] ? FLine[size_t(p - 1)] : '\x01')
+                                      : '\n';
     }
     bool eol() const { return FPos > int(FLine.size()); }
     int yylex() override;
