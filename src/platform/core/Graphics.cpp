@@ -441,6 +441,18 @@ void TBitmapCanvas::ExtTextOut(int X, int Y, uint32_t Options, const TRect* R,
     if ((Options & ETO_OPAQUE) && R) Fill(*R, ColorToRGB(BkColor()));
 }
 
+namespace {
+// Metrics of the display-free canvases: every character is one fixed cell.
+TTextMetric FixedCellMetrics(int cellWidth, int cellHeight) {
+    TTextMetric tm;
+    tm.tmHeight = cellHeight;
+    tm.tmAscent = cellHeight * 3 / 4;
+    tm.tmDescent = cellHeight - tm.tmAscent;
+    tm.tmAveCharWidth = tm.tmMaxCharWidth = cellWidth;
+    return tm;
+}
+} // namespace
+
 int TBitmapCanvas::DrawText(std::string_view Text, TRect& R, uint32_t Format) {
     const TSize s = TextExtent(Text);
     if (Format & DT_CALCRECT) {
@@ -455,12 +467,7 @@ TSize TBitmapCanvas::TextExtent(std::string_view Text) {
 }
 
 TTextMetric TBitmapCanvas::GetTextMetrics() {
-    TTextMetric tm;
-    tm.tmHeight = CellHeight;
-    tm.tmAscent = CellHeight * 3 / 4;
-    tm.tmDescent = CellHeight - tm.tmAscent;
-    tm.tmAveCharWidth = tm.tmMaxCharWidth = CellWidth;
-    return tm;
+    return FixedCellMetrics(CellWidth, CellHeight);
 }
 
 void TBitmapCanvas::Blit(const TBitmap& B, const TRect& Dst, const TRect& Src, bool skip,
@@ -575,12 +582,7 @@ TSize TRecordingCanvas::TextExtent(std::string_view Text) {
 }
 
 TTextMetric TRecordingCanvas::GetTextMetrics() {
-    TTextMetric tm;
-    tm.tmHeight = CellHeight;
-    tm.tmAscent = CellHeight * 3 / 4;
-    tm.tmDescent = CellHeight - tm.tmAscent;
-    tm.tmAveCharWidth = tm.tmMaxCharWidth = CellWidth;
-    return tm;
+    return FixedCellMetrics(CellWidth, CellHeight);
 }
 
 void TRecordingCanvas::Draw(int X, int Y, const TBitmap& Bitmap) {
