@@ -34,6 +34,9 @@ function(kx_add_gtest)
   if(NOT T_LABEL)
     set(T_LABEL unit)
   endif()
+  # Tests keep their settings, desktop entries and MIME files in the build
+  # tree, never in the user's own XDG folders.
+  set(home ${CMAKE_BINARY_DIR}/test-home/${T_NAME})
   set_tests_properties(${T_NAME} PROPERTIES LABELS ${T_LABEL}
-    ENVIRONMENT "KX_SOURCE_DIR=${PROJECT_SOURCE_DIR};${T_ENV}")
+    ENVIRONMENT "KX_SOURCE_DIR=${PROJECT_SOURCE_DIR};XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_CACHE_HOME=${home}/cache;${T_ENV}")
 endfunction()
