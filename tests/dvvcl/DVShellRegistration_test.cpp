@@ -2,7 +2,9 @@
 #include "dvvcl/DVUtils.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <map>
+#include <optional>
 
 namespace dvtest {
 namespace {
@@ -39,8 +41,16 @@ class DVShellRegistration : public DVFixture {
 protected:
     std::map<std::string, std::map<std::string, std::string>> keys;
     std::string failKey;
+    std::string dataDir;
+    std::optional<std::string> oldData;
     void SetUp() override {
         DVFixture::SetUp();
+        // The desktop entry and MIME files go to a folder of the test's own.
+        char tmpl[] = "/tmp/kxshellregXXXXXX";
+        ASSERT_TRUE(mkdtemp(tmpl));
+        dataDir = tmpl;
+        if (const char* d = std::getenv("XDG_DATA_HOME")) oldData = d;
+        setenv("XDG_DATA_HOME", dataDir.c_str(), 1);
         dv::plat::SetClassesRootFactory([this] {
             auto r = std::make_unique<TMapRoot>(keys);
             r->failKey = failKey;
@@ -50,6 +60,9 @@ protected:
     void TearDown() override {
         dv::plat::SetClassesRootFactory({});
         DVFixture::TearDown();
+        if (oldData) setenv("XDG_DATA_HOME", oldData->c_str(), 1);
+        else unsetenv("XDG_DATA_HOME");
+        ASSERT_EQ(std::system(("rm -rf '" + dataDir + "'").c_str()), 0);
     }
 };
 
