@@ -554,13 +554,16 @@ void TCustomForm::SetFormStyle(TFormStyle s) {
     }
 }
 
-void TCustomForm::SetWindowState(TWindowState s) {
-    FWindowState = s;
-    if (!HandleAllocated() || !IsTopLevel() || !Visible()) return;
-    QWidget* w = WinImpl()->Outer;
+namespace {
+// Shows a top-level window in a window state; `restore` brings a minimised or
+// maximised window back to normal, otherwise a normal window is only shown.
+void ShowInState(QWidget* w, TWindowState s, bool restore) {
     switch (s) {
     case wsNormal:
-        w->showNormal();
+        if (restore)
+            w->showNormal();
+        else
+            w->show();
         break;
     case wsMinimized:
         w->showMinimized();
@@ -569,6 +572,13 @@ void TCustomForm::SetWindowState(TWindowState s) {
         w->showMaximized();
         break;
     }
+}
+} // namespace
+
+void TCustomForm::SetWindowState(TWindowState s) {
+    FWindowState = s;
+    if (!HandleAllocated() || !IsTopLevel() || !Visible()) return;
+    ShowInState(WinImpl()->Outer, s, true);
 }
 
 void TCustomForm::CreateWnd() {
@@ -633,18 +643,7 @@ void TCustomForm::SetVisible(bool v) {
     TWinControl::SetVisible(v);
     if (v) {
         HandleNeeded();
-        QWidget* w = WinImpl()->Outer;
-        switch (FWindowState) {
-        case wsNormal:
-            w->show();
-            break;
-        case wsMinimized:
-            w->showMinimized();
-            break;
-        case wsMaximized:
-            w->showMaximized();
-            break;
-        }
+        ShowInState(WinImpl()->Outer, FWindowState, false);
     } else if (HandleAllocated()) {
         WinImpl()->Outer->hide();
     }
