@@ -68,8 +68,13 @@ protected:
     // Swallows the blanks after the first one, counting them all.
     void SwallowBlanks() {
         const TKXLineRec* l = Line();
+        const char* const text = l->Text;
+        const int n = l->Length;
         int p = FPos;
-        while (p < l->Length && (l->Text[p] == ' ' || l->Text[p] == '\t')) ++p;
+        // Indentation comes in runs of spaces: eight at a time first.
+        constexpr uint64_t spaces = 0x2020202020202020u;
+        for (uint64_t w; p + 8 <= n && (std::memcpy(&w, text + p, 8), w == spaces);) p += 8;
+        while (p < n && (text[p] == ' ' || text[p] == '\t')) ++p;
         FBlankCount += 1 + (p - FPos);
         FPos = p;
     }

@@ -247,6 +247,39 @@ protected:
     // driver would have left them after yyfind's first choice (the counting
     // path only counted them); reject needs them.
     void Materialize();
+    // The driver's choice of a rule and its action, from found (1: FRule is
+    // chosen, -1: nothing matched, 0: the match stack decides), until an
+    // action keeps its token or the input ends.
+    template <typename ActionFn> void yychoose(int found, ActionFn&& Action);
+
+    // For a generated line scan that runs the counting path and the actions
+    // of plain Return(value) rules itself (kxlexgen's %linescan):
+    // whether the counting path applies to Tables and the input,
+    bool yycounting(const TKXScanTables& T) const {
+        return FInput && T.Next && T.Accept && T.Marks == T.Matches && T.MarksLo == T.MatchesLo &&
+               T.MarksHi == T.MatchesHi;
+    }
+    const char* yyinput() const { return FInput; }
+    int yyinputlength() const { return FInputLength; }
+    // the class of every byte of the line (T.CharClass with NUL read as NulAs),
+    const uint8_t* yyclassmap(const TKXScanTables& T);
+    // the lexer as the counting path leaves it when it has chosen rule for
+    // the token start..end (entered in state entry, the scan stopped at pos
+    // in state with count candidates, 0 when it did not count them: a reject
+    // rebuilds the stack anyway), before the action runs,
+    void yysettoken(const TKXScanTables& T, int entry, int start, int pos, int state, int count,
+                    int end, int rule);
+    // and, before the driver takes the token at start over from tokens the
+    // scan finished itself, the last character it would have seen.
+    void yysetmidline(int start) { FLastChar = yyinchar(start - 1); }
+    // The character get_char would deliver at 0-based position p of the published line.
+    char yyinchar(int p) const {
+        if (uint32_t(p) < uint32_t(FInputLength)) {
+            const char c = FInput[p];
+            return char(c | (c == 0 ? FNulAs : 0));
+        }
+        return p == FInputLength ? '\n' : 0;
+    }
 
     [[noreturn]] static void TooManyRules();
     [[noreturn]] static void MatchStackOverflow();
@@ -344,15 +377,8 @@ template <typename ActionFn, typename TokenFn, typename DirectFn>
 int TKXLexer::yyexecute(const TKXScanTables& T, ActionFn&& Action, TokenFn&& Token,
                         DirectFn&& Direct) {
     constexpr bool direct = !std::is_same_v<std::decay_t<DirectFn>, TKXNoDirectScan>;
-    const bool lazy = FInput && T.Next && T.Accept && T.Marks == T.Matches &&
-                      T.MarksLo == T.MatchesLo && T.MarksHi == T.MatchesHi;
-    if (lazy && (FClassTables != T.CharClass || FClassNulAs != FNulAs)) {
-        // The class of every byte of the line, a NUL inside it read as NulAs.
-        for (int c = 0; c < 256; ++c) FClassMap[c] = T.CharClass[c];
-        FClassMap[0] = T.CharClass[uint8_t(FNulAs)];
-        FClassTables = T.CharClass;
-        FClassNulAs = FNulAs;
-    }
+    const bool lazy = yycounting(T);
+    if (lazy) yyclassmap(T);
     for (;;) {
         yynew();
         // 1: FRule chosen already; -1: known that nothing matched; 0: yyfind decides.
@@ -446,24 +472,14 @@ int TKXLexer::yyexecute(const TKXScanTables& T, ActionFn&& Action, TokenFn&& Tok
                 s = t - 1;
             }
         counted:
-            if (pos > start) {
-                const int p = pos - 1;
-                FCurChar = p < n ? (in[p] ? in[p] : FNulAs) : p == n ? '\n' : 0;
-            }
-            FState = s;
-            FMatchCount = mc;
-            FRejected = false;
             if (lastPos > start) {
-                FScannedLen = pos - start;
-                FPos = lastPos;
-                FRule = int(lastAcc & 0xFFFF);
-                const int p = lastPos - 1;
-                FLastChar = p < n ? (in[p] ? in[p] : FNulAs) : p == n ? '\n' : 0;
-                FLazyTables = &T;
-                FLazyEntry = entry;
+                yysettoken(T, entry, start, pos, s, mc, lastPos, int(lastAcc & 0xFFFF));
                 found = 1;
             } else {
                 // Every candidate was marked at length 0: yyfind pops them all.
+                if (pos > start) FCurChar = yyinchar(pos - 1);
+                FState = s;
+                FRejected = false;
                 FMatchCount = 0;
                 FPos = start;
                 FLastChar = 0;
@@ -575,19 +591,50 @@ int TKXLexer::yyexecute(const TKXScanTables& T, ActionFn&& Action, TokenFn&& Tok
         } else {
             yyscantoken(T);
         }
-        for (;;) {
-            if (found > 0 || (found == 0 && yyfind(FRule))) {
-                found = 0;
-                Action(FRule);
-                if (FRejected) continue;
-            } else if (!yydefault() && yywrap()) {
-                yyclear();
-                Return(0);
-            }
-            break;
-        }
+        yychoose(found, Action);
         if (FDone && !Token(FRetVal)) return FRetVal;
     }
+}
+
+template <typename ActionFn> void TKXLexer::yychoose(int found, ActionFn&& Action) {
+    for (;;) {
+        if (found > 0 || (found == 0 && yyfind(FRule))) {
+            found = 0;
+            Action(FRule);
+            if (FRejected) continue;
+        } else if (!yydefault() && yywrap()) {
+            yyclear();
+            Return(0);
+        }
+        break;
+    }
+}
+
+inline const uint8_t* TKXLexer::yyclassmap(const TKXScanTables& T) {
+    if (FClassTables != T.CharClass || FClassNulAs != FNulAs) {
+        // The class of every byte of the line, a NUL inside it read as NulAs.
+        for (int c = 0; c < 256; ++c) FClassMap[c] = T.CharClass[c];
+        FClassMap[0] = T.CharClass[uint8_t(FNulAs)];
+        FClassTables = T.CharClass;
+        FClassNulAs = FNulAs;
+    }
+    return FClassMap;
+}
+
+inline void TKXLexer::yysettoken(const TKXScanTables& T, int entry, int start, int pos, int state,
+                                 int count, int end, int rule) {
+    if (pos > start) FCurChar = yyinchar(pos - 1);
+    FTokenStart = start;
+    FState = state;
+    FMatchCount = count;
+    FRejected = false;
+    FDone = false;
+    FScannedLen = pos - start;
+    FPos = end;
+    FRule = rule;
+    FLastChar = yyinchar(end - 1);
+    FLazyTables = &T;
+    FLazyEntry = entry;
 }
 
 } // namespace kx

@@ -314,16 +314,7 @@ protected:
     // steps over a character after too many tokens that did not move;
     // false once the line is consumed.
     bool yyput(int b) {
-        const int e = std::min(FPos, FLength);
-        const int s = FTokenStart;
-        if (s >= 0 && s < e) {
-            uint8_t* f = FLine->Formats + s;
-            // Most tokens are a few bytes: a loop is cheaper than a call.
-            if (e - s <= 16)
-                for (int i = 0, n = e - s; i < n; ++i) f[i] = uint8_t(b);
-            else
-                std::memset(f, uint8_t(b), size_t(e - s));
-        }
+        FillFormats(FTokenStart, FPos, b);
         if (FPos > FBefore)
             FStalled = 0;
         else if (++FStalled > MaxStalledTokens) {
@@ -332,6 +323,15 @@ protected:
         }
         FBefore = FPos;
         return !eol();
+    }
+    // yyput for a token start..end (end > start) that a generated line scan
+    // finished itself: its action was a plain Return(b) and left the scan
+    // position at end.
+    bool yyputrun(int start, int end, int b) {
+        FillFormats(start, end, b);
+        FStalled = 0;
+        FBefore = end;
+        return end <= FLength;
     }
     void SetLanguageName(std::string_view Name) { FLanguageName = Name; }
     void SetBraces(const TKXCharSet& All, const TKXCharSet& Open, const TKXCharSet& Close);
@@ -344,6 +344,35 @@ private:
     // that switch the start state and rescan) before the line parser steps
     // over one character to guarantee progress.
     static constexpr int MaxStalledTokens = 64;
+    // Format b for the characters start..end of the line (end clipped to it).
+    void FillFormats(int start, int end, int b) {
+        const int e = std::min(end, FLength);
+        if (start >= 0 && start < e) {
+            uint8_t* f = FLine->Formats + start;
+            const int n = e - start;
+            // Most tokens are a few bytes: two overlapping stores cover them
+            // exactly, without a loop whose length the branch predictor
+            // cannot know.
+            if (n <= 16) {
+                if (n >= 4) {
+                    const uint64_t v = uint8_t(b) * 0x0101010101010101u;
+                    if (n >= 8) {
+                        std::memcpy(f, &v, 8);
+                        std::memcpy(f + n - 8, &v, 8);
+                    } else {
+                        std::memcpy(f, &v, 4);
+                        std::memcpy(f + n - 4, &v, 4);
+                    }
+                } else {
+                    f[0] = uint8_t(b);
+                    f[n / 2] = uint8_t(b);
+                    f[n - 1] = uint8_t(b);
+                }
+            } else {
+                std::memset(f, uint8_t(b), size_t(n));
+            }
+        }
+    }
     void BeginParseLine(TKXLineRec* Prev, TKXLineRec* Line);
     void ScanFault(const char* Message);
     void EndParseLine();

@@ -41,6 +41,7 @@
 
 #include <bitset>
 #include <cstdint>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -113,6 +114,8 @@ public:
     std::string Emit(const std::string& outputName, bool Index = true) const;
     // Generates yylex for another class than the rule file names.
     void SetClassName(std::string Name) { FRules.ClassName = std::move(Name); }
+    // Generates the line scan Name as if the rule file asked for it.
+    void SetLineScan(std::string Name) { FRules.LineScan = std::move(Name); }
     // yylex, too, runs the automaton as code (the line scan always does);
     // for tests of that path on scanners without %linescan.
     void SetDirectLex(bool Value) { FDirectLex = Value; }
@@ -134,7 +137,13 @@ private:
     TFrag BuildNfa(const TNode& n);
     int SetIndex(const TCharSet& s);
     void Closure(std::vector<int>& set) const;
+    struct TDirectEnds;
+    void EmitStates(std::ostringstream& o, const TDirectEnds& Ends) const;
+    void EmitLoopTables(std::ostringstream& o) const;
     void EmitDirect(std::ostringstream& o) const;
+    void EmitLineScan(std::ostringstream& o, const std::vector<std::string>& Actions,
+                      const std::vector<int>& Group,
+                      const std::function<std::string(size_t)>& ActionText) const;
 
     TRuleFile FRules;
     TScanner FScanner;

@@ -1,7 +1,8 @@
-// kxlexgen RULES -o OUTPUT [-v] [--no-index] [--direct] [--class NAME]: writes the
-// scanner of a rule file as C++ (--no-index: without the class index of the
-// transitions; --direct: yylex runs the automaton as code, as the line
-// scan does; --class: for another class than the rule file names).
+// kxlexgen RULES -o OUTPUT [-v] [--no-index] [--direct] [--class NAME] [--linescan NAME]:
+// writes the scanner of a rule file as C++ (--no-index: without the class
+// index of the transitions; --direct: yylex runs the automaton as code, as the
+// line scan does; --class: for another class than the rule file names;
+// --linescan: also the line scan NAME, as the %linescan directive asks).
 // Errors go to stderr as "file:line:col: error: what" and exit with 1; the
 // output is written through a temporary file, so a failed run leaves none.
 #include "LexGen.h"
@@ -14,7 +15,7 @@
 int main(int argc, char** argv) {
     std::string rules, output;
     bool verbose = false, index = true;
-    std::string className;
+    std::string className, lineScan;
     bool direct = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -28,6 +29,8 @@ int main(int argc, char** argv) {
             direct = true;
         else if (a == "--class" && i + 1 < argc)
             className = argv[++i];
+        else if (a == "--linescan" && i + 1 < argc)
+            lineScan = argv[++i];
         else if (!a.empty() && a[0] != '-' && rules.empty())
             rules = a;
         else {
@@ -37,8 +40,8 @@ int main(int argc, char** argv) {
         }
     }
     if (rules.empty() || output.empty()) {
-        std::cerr
-            << "usage: kxlexgen RULES -o OUTPUT [-v] [--no-index] [--direct] [--class NAME]\n";
+        std::cerr << "usage: kxlexgen RULES -o OUTPUT [-v] [--no-index] [--direct] [--class NAME] "
+                     "[--linescan NAME]\n";
         return 2;
     }
     std::ifstream in(rules, std::ios::binary);
@@ -51,6 +54,7 @@ int main(int argc, char** argv) {
     try {
         kxlexgen::TGenerator gen(text.str(), rules);
         if (!className.empty()) gen.SetClassName(className);
+        if (!lineScan.empty()) gen.SetLineScan(lineScan);
         gen.SetDirectLex(direct);
         const std::string code = gen.Emit(output, index);
         const std::string tmp = output + ".tmp";

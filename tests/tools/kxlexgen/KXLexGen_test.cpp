@@ -14,11 +14,11 @@ namespace {
 using TToken = TTinyLexer::TToken;
 using Tokens = std::vector<TToken>;
 
-// Every discipline test runs on the four input paths of the driver: the
+// Every discipline test runs on the five input paths of the driver: the
 // virtual line input with the class index, the same read in place, the
-// automaton as generated code (in place), and the transition search without
-// the index.
-enum TMode { mdIndex, mdInPlace, mdDirect, mdSearch };
+// automaton as generated code (in place), the transition search without the
+// index, and the generated line scan (in place), which runs plain rules itself.
+enum TMode { mdIndex, mdInPlace, mdDirect, mdSearch, mdLine };
 
 class KXLexerDiscipline : public testing::TestWithParam<TMode> {
 protected:
@@ -27,9 +27,11 @@ protected:
             FLexer = std::make_unique<TTinyLexerSearch>();
         else if (GetParam() == mdDirect)
             FLexer = std::make_unique<TTinyLexerDirect>();
+        else if (GetParam() == mdLine)
+            FLexer = std::make_unique<TTinyLexerLine>();
         else
             FLexer = std::make_unique<TTinyLexer>();
-        FLexer->InPlace = GetParam() == mdInPlace || GetParam() == mdDirect;
+        FLexer->InPlace = GetParam() != mdIndex && GetParam() != mdSearch;
     }
     std::unique_ptr<TTinyLexer> FLexer;
 };
@@ -80,6 +82,11 @@ TEST_P(KXLexerDiscipline, LineStartTwin) {
               (Tokens{{0, 1, tkHashAtStart}, {1, 1, tkHash}, {2, 0, tkLineEnd}}));
     // A blank before it: no longer at the line start.
     EXPECT_EQ(lx.ScanLine(" #"), (Tokens{{0, 1, tkBlank}, {1, 1, tkHash}, {2, 0, tkLineEnd}}));
+    // The next line starts at a line start; a character no rule takes in the
+    // middle of it is scanned in the middle, after the tokens before it.
+    EXPECT_EQ(lx.ScanNext("%b%"),
+              (Tokens{{0, 1, tkPercentAtStart}, {1, 1, tkIdent}, {3, 0, tkLineEnd}}));
+    EXPECT_EQ(lx.Skipped, "%");
 }
 
 TEST_P(KXLexerDiscipline, DefaultActionSkipsUnmatchedCharacters) {
@@ -153,12 +160,13 @@ TEST_P(KXLexerDiscipline, TokenLongerThanTheMatchStackIsCutNotLost) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, KXLexerDiscipline,
-                         testing::Values(mdIndex, mdInPlace, mdDirect, mdSearch),
+                         testing::Values(mdIndex, mdInPlace, mdDirect, mdSearch, mdLine),
                          [](const auto& info) {
                              return std::string(info.param == mdIndex     ? "Index"
                                                 : info.param == mdInPlace ? "InPlace"
                                                 : info.param == mdDirect  ? "Direct"
-                                                                          : "Search");
+                                                : info.param == mdSearch  ? "Search"
+                                                                          : "Line");
                          });
 
 TEST(KXLexerRuntime, LimitsRaise) {

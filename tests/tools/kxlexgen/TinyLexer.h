@@ -21,7 +21,8 @@ enum TTinyToken {
     tkLineEnd,
     tkPlus,
     tkMinus,
-    tkComment
+    tkComment,
+    tkPercentAtStart
 };
 
 class TTinyLexer : public kx::TKXLexer {
@@ -41,22 +42,23 @@ public:
     // Scans Line as the line parser does: Init, yyclear, the start state-range,
     // then yylex until the line end is consumed.
     std::vector<TToken> ScanLine(const std::string& Line, uint64_t StateRange = 0) {
+        yyclear();
+        StartStateRange(StateRange);
+        return ScanNext(Line);
+    }
+    // The next line of a text: the scanner goes on from where the last one ended.
+    std::vector<TToken> ScanNext(const std::string& Line) {
         FLine = Line;
         Init();
-        yyclear();
         if (InPlace)
             SetInput(FLine.data(), int(FLine.size()), '\x01');
         else
             ClearInput();
-        StartStateRange(StateRange);
         std::vector<TToken> tokens;
-        while (!eol()) {
-            const int v = yylex();
-            const int e = std::min(FPos, int(FLine.size()));
-            tokens.push_back({FTokenStart, e - FTokenStart, v});
-        }
+        ScanTokens(tokens);
         return tokens;
     }
+    virtual ~TTinyLexer() = default;
 
     char get_char() override {
         const int p = FPos++;
@@ -76,6 +78,16 @@ public:
     bool eol() const { return FPos > int(FLine.size()); }
     int yylex() override;
 
+protected:
+    // Token by token through yylex.
+    virtual void ScanTokens(std::vector<TToken>& Tokens) {
+        while (!eol()) {
+            const int v = yylex();
+            Tokens.push_back({FTokenStart, std::min(FPos, int(FLine.size())) - FTokenStart, v});
+        }
+    }
+    int LineLength() const { return int(FLine.size()); }
+
 private:
     std::string FLine;
 };
@@ -92,4 +104,30 @@ public:
 class TTinyLexerDirect : public TTinyLexer {
 public:
     int yylex() override;
+};
+
+// The same rules as a line scan (the path of the language parsers): the
+// generated routine runs the plain Return(value) rules itself and hands
+// tokens over through yyput and yyputrun.
+class TTinyLexerLine : public TTinyLexer {
+public:
+    int yylex() override;
+    void yylexline();
+    bool yyput(int Value) {
+        FTokens->push_back({FTokenStart, std::min(FPos, LineLength()) - FTokenStart, Value});
+        return !eol();
+    }
+    bool yyputrun(int Start, int End, int Value) {
+        FTokens->push_back({Start, std::min(End, LineLength()) - Start, Value});
+        return End <= LineLength();
+    }
+
+protected:
+    void ScanTokens(std::vector<TToken>& Tokens) override {
+        FTokens = &Tokens;
+        while (!eol()) yylexline();
+    }
+
+private:
+    std::vector<TToken>* FTokens = nullptr;
 };
