@@ -463,6 +463,15 @@ void TGenerator::Parse(std::string_view text) {
                     fail(0, "bad function name after %linescan");
                 if (!FRules.LineScan.empty()) fail(0, "second %linescan directive");
                 FRules.LineScan = rest;
+            } else if (word == "%moves") {
+                std::istringstream names{std::string(rest)};
+                bool any = false;
+                for (std::string n; names >> n; any = true) {
+                    if (!IsIdentStart(n[0]) || !std::all_of(n.begin(), n.end(), IsIdentChar))
+                        fail(0, "bad function name '" + n + "' after %moves");
+                    FRules.Moves.push_back(n);
+                }
+                if (!any) fail(0, "missing function names after %moves");
             } else if (word == "%start") {
                 if (rest.empty()) fail(0, "missing start state names after %start");
                 std::istringstream names{std::string(rest)};
@@ -1199,11 +1208,18 @@ void TGenerator::EmitDirect(std::ostringstream& o) const {
 
 namespace {
 
-// The value of an action that is only "Return(value);" (braces around it
-// allowed), else empty: such a rule needs nothing of the lexer but the token,
-// so the line scan runs it without handing the token to the driver. A value
-// that rejects, moves the scan position or reads on is not plain.
-std::string PlainValue(const std::string& Action) {
+// The parts of an action that is plain: calls of %moves functions (each
+// "Name(...);") followed by a last "Return(value);", braces around it all
+// allowed. Such a rule needs nothing of the lexer but the token and the scan
+// position, so the line scan runs it without handing the token to the
+// driver. Value is empty for any other action. A value that rejects, moves
+// the scan position, reads on or changes the start state is not plain.
+struct TPlainAction {
+    std::string Value;
+    bool Calls = false; // there are calls before the Return
+};
+
+TPlainAction ClassifyAction(const std::string& Action, const std::vector<std::string>& Moves) {
     auto trim = [](std::string t) {
         const size_t b = t.find_first_not_of(" \t\r\n");
         if (b == std::string::npos) return std::string();
@@ -1211,45 +1227,99 @@ std::string PlainValue(const std::string& Action) {
     };
     std::string a = trim(Action);
     if (a.size() >= 2 && a.front() == '{' && a.back() == '}') a = trim(a.substr(1, a.size() - 2));
-    const std::string head = "Return(";
-    if (a.rfind(head, 0) != 0) return {};
-    int depth = 1;
-    size_t e = head.size();
-    for (; e < a.size() && depth > 0; ++e) {
-        if (a[e] == '(') ++depth;
-        if (a[e] == ')') --depth;
-        if (a[e] == ';' || a[e] == '{' || a[e] == '}' || a[e] == '"' || a[e] == '\'' || a[e] == '/')
-            return {};
+    // The statements, split at the semicolons outside brackets and literals.
+    std::vector<std::string> parts;
+    int depth = 0;
+    size_t from = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const char c = a[i];
+        if (c == '"' || c == '\'') {
+            for (++i; i < a.size() && a[i] != c; ++i)
+                if (a[i] == '\\') ++i;
+        } else if (c == '/' && i + 1 < a.size() && (a[i + 1] == '/' || a[i + 1] == '*')) {
+            return {}; // comments: not worth reading
+        } else if (c == '(' || c == '{' || c == '[') {
+            ++depth;
+        } else if (c == ')' || c == '}' || c == ']') {
+            if (--depth < 0) return {};
+        } else if (c == ';' && depth == 0) {
+            parts.push_back(trim(a.substr(from, i - from)));
+            from = i + 1;
+        }
     }
-    if (depth != 0) return {};
-    const std::string rest = trim(a.substr(e));
-    if (!rest.empty() && rest != ";") return {};
-    const std::string value = a.substr(head.size(), e - 1 - head.size());
+    if (depth != 0 || !trim(a.substr(from)).empty() || parts.empty()) return {};
+    // "Name(...)" with the parentheses closing at the end.
+    auto call = [](const std::string& t, std::string& name) {
+        const size_t open = t.find('(');
+        if (open == std::string::npos || t.back() != ')') return false;
+        name = t.substr(0, open);
+        if (name.empty() || !std::all_of(name.begin(), name.end(), IsIdentChar)) return false;
+        int d = 0;
+        for (size_t i = open; i < t.size(); ++i) {
+            if (t[i] == '(') ++d;
+            if (t[i] == ')' && --d == 0 && i + 1 != t.size()) return false;
+        }
+        return true;
+    };
+    TPlainAction r;
+    std::string name;
+    for (size_t k = 0; k + 1 < parts.size(); ++k) {
+        if (!call(parts[k], name) || std::find(Moves.begin(), Moves.end(), name) == Moves.end())
+            return {};
+        r.Calls = true;
+    }
+    const std::string& last = parts.back();
+    if (!call(last, name) || name != "Return") return {};
+    const std::string value = trim(last.substr(7, last.size() - 8));
     static const char* const kMoves[] = {"reject",   "yyless",     "yyscan", "yyget", "yyunget",
-                                         "get_char", "unget_char", "Return", "FPos"};
+                                         "get_char", "unget_char", "Return", "FPos",  "Start"};
     for (const char* w : kMoves)
         if (value.find(w) != std::string::npos) return {};
-    return trim(value);
+    if (value.empty() || value.find_first_of(";{}\"'") != std::string::npos) return {};
+    r.Value = value;
+    return r;
 }
 
 } // namespace
 
 // The line scan with the automaton and the plain actions in one routine: the
-// scan position lives in a local, a token whose rule is plain (PlainValue)
-// gets its format and the next token begins without the lexer's state being
-// written. Any other rule gets the lexer's state as the counting path leaves
-// it and runs its action here; a reject, a token the automaton cannot finish
-// (nothing matched, the match stack full) and an entry state outside the
-// automaton go to the runtime's driver for that token.
+// scan position lives in a local, a token whose rule is plain
+// (ClassifyAction) gets its format and the next token begins without the
+// lexer's state being written, from the entry of the same start state: where
+// the state the automaton stopped in is reached from one start state only,
+// by a direct jump. Any other rule gets the lexer's state as the counting
+// path leaves it and runs its action here; a reject, a token the automaton
+// cannot finish (nothing matched, the match stack full) and an entry state
+// outside the automaton go to the runtime's driver for that token.
 void TGenerator::EmitLineScan(std::ostringstream& o, const std::vector<std::string>& Actions,
                               const std::vector<int>& Group,
                               const std::function<std::string(size_t)>& ActionText) const {
     const TScanner& S = FScanner;
+    const int C = S.Classes;
+    const int entries = std::min(2 * S.StartStates, S.States);
     int maxCount = 0;
     for (int st = 0; st < S.States; ++st)
         maxCount = std::max(maxCount, S.MatchesHi[size_t(st)] - S.MatchesLo[size_t(st)] + 1);
-    std::vector<std::string> plain(Actions.size());
-    for (size_t g = 0; g < Actions.size(); ++g) plain[g] = PlainValue(Actions[g]);
+    std::vector<TPlainAction> plain(Actions.size());
+    for (size_t g = 0; g < Actions.size(); ++g) plain[g] = ClassifyAction(Actions[g], FRules.Moves);
+    // Per state: the even entry of the one start state it is reached from, else -1.
+    std::vector<int> from(size_t(S.States), -2);
+    for (int e = 0; e < entries; ++e) {
+        std::vector<int> todo{e};
+        std::vector<bool> seen(size_t(S.States), false);
+        seen[size_t(e)] = true;
+        while (!todo.empty()) {
+            const int st = todo.back();
+            todo.pop_back();
+            int& f = from[size_t(st)];
+            f = f == -2 || f == (e & ~1) ? e & ~1 : -1;
+            for (int k = 0; k < C; ++k)
+                if (const int t = S.Next[size_t(st * C + k)]; t && !seen[size_t(t - 1)]) {
+                    seen[size_t(t - 1)] = true;
+                    todo.push_back(t - 1);
+                }
+        }
+    }
     o << "    if (!yycounting(yytables)) {\n"
          "        yyexecute(yytables, yyact, [this](int yyvalue) { return yyput(yyvalue); }, "
          "yydirect{});\n"
@@ -1262,9 +1332,17 @@ void TGenerator::EmitLineScan(std::ostringstream& o, const std::vector<std::stri
          "    const int yyn = yyinputlength();\n"
          "    const uint8_t* const yycmap = yyclassmap(yytables);\n"
          "    int yypos = FPos, yystart = FPos, yyentry = 0, yyst = 0, yylastpos = -1;\n"
-         "    int yylast = 0, yyk = 0, yyrule = 0;\n"
+         "    int yylast = 0, yyk = 0, yyrule = 0, yyend = 0, yyret = 0;\n"
          "    bool yymid = false; // the lexer's last character and line start not written\n"
-         "yynew:\n"
+         "    goto yynew;\n";
+    // After a plain token whose start state is known here.
+    for (int e = 0; e < entries; e += 2)
+        o << "yymidline" << e << ":\n"
+          << "    if (FStartState != " << e << ") goto yymidline;\n"
+          << "    FAtLineStart = 0;\n    yyentry = " << e << ";\n    yymid = true;\n"
+          << "    yystart = yypos;\n    yylastpos = -1;\n"
+          << "    if (yyn - yystart + 2 > yysafe) goto yyslow;\n    goto yyt" << e << ";\n";
+    o << "yynew:\n"
          "    if (FLastChar != 0) FAtLineStart = FLastChar == '\\n' ? 1 : 0;\n"
          "    yyentry = FStartState + FAtLineStart;\n"
          "    yymid = false;\n"
@@ -1277,15 +1355,23 @@ void TGenerator::EmitLineScan(std::ostringstream& o, const std::vector<std::stri
          "yyenter:\n"
          "    yystart = yypos;\n"
          "    yylastpos = -1;\n"
-         "    if (yyn - yystart + 2 > yysafe) goto yyslow;\n"
-         "    {\n";
+         "    if (yyn - yystart + 2 > yysafe) goto yyslow;\n";
+    o << "    {\n";
     auto lowest = [&](int st) {
         const int lo = S.MatchesLo[size_t(st)], hi = S.MatchesHi[size_t(st)];
         return hi >= lo ? S.Matches[size_t(lo)] : 0;
     };
-    auto toRule = [&](int r) {
-        return "yyrule = " + std::to_string(r) + "; goto yya" + std::to_string(Group[size_t(r)]) +
-               ";";
+    // Labels of the plain actions: yyaG for any start state, yyaG_E when the
+    // next token starts in entry E.
+    std::set<std::pair<int, int>> used;
+    auto toRule = [&](int r, int st) {
+        const int g = Group[size_t(r)];
+        std::string label = "yya" + std::to_string(g);
+        if (!plain[size_t(g)].Value.empty() && from[size_t(st)] >= 0) {
+            used.insert({g, from[size_t(st)]});
+            label += "_" + std::to_string(from[size_t(st)]);
+        }
+        return "yyrule = " + std::to_string(r) + "; goto " + label + ";";
     };
     auto moves = [&](int st) { return S.TransLo[size_t(st)] <= S.TransHi[size_t(st)]; };
     EmitStates(o, {"goto yyslow;",
@@ -1293,7 +1379,7 @@ void TGenerator::EmitLineScan(std::ostringstream& o, const std::vector<std::stri
                        const int r = lowest(st);
                        const std::string at = moves(st) ? "yypos - 1" : "yypos";
                        return "yyst = " + std::to_string(st) + "; " +
-                              (r ? "yylastpos = " + at + "; " + toRule(r)
+                              (r ? "yylastpos = " + at + "; " + toRule(r, st)
                                  : std::string("goto yyback;"));
                    },
                    false});
@@ -1322,17 +1408,30 @@ void TGenerator::EmitLineScan(std::ostringstream& o, const std::vector<std::stri
          "    if (FRejected) yychoose(0, yyact);\n"
          "    if (FDone && !yyput(FRetVal)) return;\n"
          "    yypos = FPos;\n"
-         "    goto yynew;\n";
+         "    goto yynew;\n"
+         "yylineend:\n"
+         "    // A plain token took the line end: the lexer as the driver leaves it.\n"
+         "    yysettoken(yytables, yyentry, yystart, yypos, yyst, 0, yylastpos, yyrule);\n"
+         "    FPos = yyend;\n"
+         "    Return(yyret);\n"
+         "    return;\n";
+    auto plainCode = [&](size_t g, const std::string& next) {
+        const TPlainAction& a = plain[g];
+        std::string r = "    {\n        FTokenStart = yystart;\n        FPos = yylastpos;\n";
+        if (a.Calls) {
+            // The calls move the scan position; Return delivers the value.
+            r += "        {\n" + ActionText(g) + "        }\n" +
+                 "        yyend = FPos;\n        yyret = FRetVal;\n";
+        } else {
+            r += "        yyend = yylastpos;\n        yyret = (" + a.Value + ");\n";
+        }
+        return r + "        if (!yyputrun(yystart, yyend, yyret)) goto yylineend;\n" +
+               "        yypos = yyend;\n        goto " + next + ";\n    }\n";
+    };
     for (size_t g = 0; g < Actions.size(); ++g) {
         o << "yya" << g << ":\n";
-        if (!plain[g].empty()) {
-            o << "    {\n        FTokenStart = yystart;\n        FPos = yylastpos;\n"
-              << "        const int yyvalue = (" << plain[g] << ");\n"
-              << "        if (yyputrun(yystart, yylastpos, yyvalue)) {\n"
-              << "            yypos = yylastpos;\n            goto yymidline;\n        }\n"
-              << "        yysettoken(yytables, yyentry, yystart, yypos, yyst, 0, yylastpos, "
-                 "yyrule);\n"
-              << "        Return(yyvalue);\n        return;\n    }\n";
+        if (!plain[g].Value.empty()) {
+            o << plainCode(g, "yymidline");
         } else {
             o << "    yysettoken(yytables, yyentry, yystart, yypos, yyst, 0, yylastpos, "
                  "yyrule);\n";
@@ -1340,6 +1439,9 @@ void TGenerator::EmitLineScan(std::ostringstream& o, const std::vector<std::stri
             o << "    goto yyafter;\n";
         }
     }
+    for (const auto& [g, e] : used)
+        o << "yya" << g << "_" << e << ":\n"
+          << plainCode(size_t(g), "yymidline" + std::to_string(e));
     o << "}\n";
 }
 

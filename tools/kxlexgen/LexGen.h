@@ -9,6 +9,8 @@
 //   %linescan yylexline            also generate void CLASS::yylexline(): the
 //                                  same scanner run over the whole line, each
 //                                  token handed to the parser's yyput
+//   %moves SwallowBlanks           functions a plain action may call before
+//                                  its Return (see below)
 //   %start CODE LINECOMMENT        start states 2, 4, ... (INITIAL is 0)
 //   %{ ... %}                      code copied to the top of the output
 //   DIGIT   [0-9]                  a named pattern, used as {DIGIT}
@@ -36,7 +38,14 @@
 // declares int yylex() override (and the %linescan function, if any).
 // With %linescan (and the summaries) the line scan also gets the automaton
 // as code, yydirect: one block per state, which the runtime's counting path
-// runs instead of its table loop; yylex keeps the tables.
+// runs instead of its table loop; yylex keeps the tables. The line scan itself
+// is one routine with the automaton and the actions: a plain action, only
+// "Return(value);" or calls of %moves functions before it, runs there
+// without the lexer's fields being kept up to date. A %moves function may
+// read the line, FTokenStart and FPos, move FPos forward within the line and
+// change the class's own fields; nothing else of the lexer (no reject, no
+// Start, no reading on through yyscan). The class provides yyput(value) and
+// yyputrun(start, end, value) (see TKXParser).
 #pragma once
 
 #include <bitset>
@@ -77,6 +86,7 @@ struct TRuleFile {
     std::string FileName;
     std::string ClassName;
     std::string LineScan;                // %linescan: name of the whole-line scan, empty: none
+    std::vector<std::string> Moves;      // %moves: functions plain actions may call
     std::vector<std::string> StartNames; // index 0 is INITIAL
     std::string Prologue, Epilogue;
     int PrologueLine = 0, EpilogueLine = 0;
