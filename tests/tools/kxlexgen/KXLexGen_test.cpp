@@ -89,6 +89,15 @@ TEST_P(KXLexerDiscipline, LineStartTwin) {
     EXPECT_EQ(lx.Skipped, "%");
 }
 
+TEST_P(KXLexerDiscipline, ActionMovesTheScanPositionOn) {
+    TTinyLexer& lx = *FLexer;
+    EXPECT_EQ(lx.ScanLine("a===b="), (Tokens{{0, 1, tkIdent},
+                                             {1, 3, tkEquals},
+                                             {4, 1, tkIdent},
+                                             {5, 1, tkEquals},
+                                             {6, 0, tkLineEnd}}));
+}
+
 TEST_P(KXLexerDiscipline, DefaultActionSkipsUnmatchedCharacters) {
     TTinyLexer& lx = *FLexer;
     EXPECT_EQ(lx.ScanLine("@a"), (Tokens{{1, 1, tkIdent}, {2, 0, tkLineEnd}}));
@@ -324,6 +333,8 @@ const TBadCase kBadCases[] = {
     {"LineScanTwice", "%class T\n%linescan a\n%linescan b\n%%\n", 3, 0,
      "second %linescan directive"},
     {"LineScanName", "%class T\n%linescan 1x\n%%\n", 2, 0, "bad function name after %linescan"},
+    {"MovesName", "%class T\n%moves a b-c\n%%\n", 2, 0, "bad function name 'b-c' after %moves"},
+    {"MovesNone", "%class T\n%moves\n%%\n", 2, 0, "missing function names after %moves"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, KXLexGenErrors, testing::ValuesIn(kBadCases),

@@ -22,7 +22,8 @@ enum TTinyToken {
     tkPlus,
     tkMinus,
     tkComment,
-    tkPercentAtStart
+    tkPercentAtStart,
+    tkEquals
 };
 
 class TTinyLexer : public kx::TKXLexer {
@@ -76,6 +77,10 @@ public:
                                       : '\n';
     }
     bool eol() const { return FPos > int(FLine.size()); }
+    // A run of '=' is one token: moves the scan position over the rest.
+    void SkipEquals() {
+        while (FPos < int(FLine.size()) && FLine[size_t(FPos)] == '=') ++FPos;
+    }
     int yylex() override;
 
 protected:
