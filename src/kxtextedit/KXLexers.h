@@ -29,6 +29,12 @@
 // Under callgrind the C++ line scan went from 73 to 61 instructions per byte
 // on 8 MB of system headers with it.
 //
+// A generated line scan (kxlexgen's %linescan) goes further: it is one
+// routine with the automaton as code and the rule actions, and runs the
+// tokens of plain Return(value) rules without this driver or the lexer's
+// fields (yysettoken, yysetmidline, yychoose and the parser's yyputrun are
+// its hand-over points); everything else still comes here.
+//
 // Cost: the counting path takes one table word per character (the next row
 // and the target's summary); what remains is per token: the branch that ends
 // the token, the action's dispatch and the parser's format fill. On the build
