@@ -153,13 +153,14 @@ public:
 
 TEST(CppParser, InPlaceInputEqualsVirtualInput) {
     // Random lines over the characters the rules care about, NUL and high
-    // bytes included, with state carried from line to line.
+    // bytes included, with state carried from line to line; some longer than
+    // the line scan runs itself (it hands their first tokens to the driver).
     static const char kAlphabet[] = "ab_L09xe.+-<>=&|#/*\\'\" \t{}()[];:!?~^%,@\x80\xff";
     std::mt19937 rng(4711);
     std::vector<std::string> lines;
     for (int i = 0; i < 3000; ++i) {
         std::string l;
-        const int n = int(rng() % 40);
+        const int n = rng() % 60 == 0 ? 600 + int(rng() % 1200) : int(rng() % 40);
         for (int k = 0; k < n; ++k)
             l.push_back(rng() % 50 == 0 ? '\0' : kAlphabet[rng() % (sizeof kAlphabet - 1)]);
         if (rng() % 8 == 0) l = "#" + std::string(rng() % 2 ? "define" : "include") + " " + l;
