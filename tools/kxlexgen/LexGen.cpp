@@ -884,7 +884,9 @@ std::string TGenerator::Emit(const std::string& outputName, bool Index) const {
       << "// " << FRules.Rules.size() << " rules, " << S.StartStates << " start states, "
       << S.States << " states, " << S.Transitions.size() - 1 << " transitions, " << S.Sets.size()
       << " character sets.\n"
-      << "#include \"kxtextedit/KXLexers.h\"\n\n#include <cstdint>\n";
+      << "#include \"kxtextedit/KXLexers.h\"\n\n#include <cstdint>\n\n"
+      << "// The line scan's labels are there for every rule file; some go unused.\n"
+      << "#pragma GCC diagnostic ignored \"-Wunused-label\"\n";
     if (!FRules.Prologue.empty()) {
         o << "#line " << FRules.PrologueLine << " " << Quote(FRules.FileName) << "\n"
           << FRules.Prologue << "#line 0 " << Quote(outputName) << "\n";
