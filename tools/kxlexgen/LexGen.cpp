@@ -1210,9 +1210,9 @@ void TGenerator::EmitDirect(std::ostringstream& o) const {
 
 namespace {
 
-// The parts of an action that is plain: calls of %moves functions (each
-// "Name(...);") followed by a last "Return(value);", braces around it all
-// allowed. Such a rule needs nothing of the lexer but the token and the scan
+// The parts of an action that is plain: one "Return(value);" and calls of
+// %moves functions (each "Name(...);") before or after it, braces around it
+// all allowed. Such a rule needs nothing of the lexer but the token and the scan
 // position, so the line scan runs it without handing the token to the
 // driver. Value is empty for any other action. A value that rejects, moves
 // the scan position, reads on or changes the start state is not plain.
@@ -1264,15 +1264,20 @@ TPlainAction ClassifyAction(const std::string& Action, const std::vector<std::st
         return true;
     };
     TPlainAction r;
-    std::string name;
-    for (size_t k = 0; k + 1 < parts.size(); ++k) {
-        if (!call(parts[k], name) || std::find(Moves.begin(), Moves.end(), name) == Moves.end())
+    std::string name, value;
+    int returns = 0;
+    for (const std::string& part : parts) {
+        if (!call(part, name)) return {};
+        if (name == "Return") {
+            ++returns;
+            value = trim(part.substr(7, part.size() - 8));
+        } else if (std::find(Moves.begin(), Moves.end(), name) != Moves.end()) {
+            r.Calls = true;
+        } else {
             return {};
-        r.Calls = true;
+        }
     }
-    const std::string& last = parts.back();
-    if (!call(last, name) || name != "Return") return {};
-    const std::string value = trim(last.substr(7, last.size() - 8));
+    if (returns != 1) return {};
     static const char* const kMoves[] = {"reject",   "yyless",     "yyscan", "yyget", "yyunget",
                                          "get_char", "unget_char", "Return", "FPos",  "Start"};
     for (const char* w : kMoves)

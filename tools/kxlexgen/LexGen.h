@@ -39,13 +39,14 @@
 // With %linescan (and the summaries) the line scan also gets the automaton
 // as code, yydirect: one block per state, which the runtime's counting path
 // runs instead of its table loop; yylex keeps the tables. The line scan itself
-// is one routine with the automaton and the actions: a plain action, only
-// "Return(value);" or calls of %moves functions before it, runs there
+// is one routine with the automaton and the actions: a plain action, one
+// "Return(value);" with calls of %moves functions around it, runs there
 // without the lexer's fields being kept up to date. A %moves function may
-// read the line, FTokenStart and FPos, move FPos forward within the line and
-// change the class's own fields; nothing else of the lexer (no reject, no
-// Start, no reading on through yyscan). The class provides yyput(value) and
-// yyputrun(start, end, value) (see TKXParser).
+// read the line, FTokenStart and FPos, move FPos forward within the line,
+// change the start state and the range bits (Start, AddRange and
+// RemoveRange may be listed themselves) and the class's own fields; nothing
+// else of the lexer (no reject, no reading on through yyscan). The class
+// provides yyput(value) and yyputrun(start, end, value) (see TKXParser).
 #pragma once
 
 #include <bitset>
