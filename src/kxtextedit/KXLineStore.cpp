@@ -131,7 +131,7 @@ void TKXLineStore::Clear() {
     FBlocks.clear();
     FStart.clear();
     FCount = 0;
-    FLastBlock = 0;
+    FHitCount = 0;
     FLoadBlock = nullptr;
     FLoadLineOpen = false;
     FResults.resize(1);
@@ -141,17 +141,16 @@ void TKXLineStore::Clear() {
     for (TCachedResult& c : FResultCache) c = TCachedResult{};
 }
 
-int TKXLineStore::FindBlock(int line) const {
-    int c = FLastBlock;
-    if (c < int(FBlocks.size())) {
-        if (line >= FStart[size_t(c)] && line < FStart[size_t(c)] + FBlocks[size_t(c)]->N())
-            return c;
-        if (c + 1 < int(FBlocks.size()) && line >= FStart[size_t(c) + 1] &&
-            line < FStart[size_t(c) + 1] + FBlocks[size_t(c) + 1]->N())
-            return FLastBlock = c + 1;
-    }
-    auto it = std::upper_bound(FStart.begin(), FStart.end(), line);
-    return FLastBlock = int(it - FStart.begin()) - 1;
+int TKXLineStore::FindBlockSlow(int line) const {
+    // The block after the last one found (reading on), else a binary search.
+    size_t b = size_t(FHitBlock) + 1;
+    if (FHitCount == 0 || b >= FBlocks.size() || line < FStart[b] ||
+        line >= FStart[b] + FBlocks[b]->N())
+        b = size_t(std::upper_bound(FStart.begin(), FStart.end(), line) - FStart.begin()) - 1;
+    FHitBlock = int(b);
+    FHitFirst = FStart[b];
+    FHitCount = FBlocks[b]->N();
+    return FHitBlock;
 }
 
 void TKXLineStore::Renumber(size_t fromBlock) {
@@ -159,15 +158,18 @@ void TKXLineStore::Renumber(size_t fromBlock) {
     for (size_t k = fromBlock; k < FBlocks.size(); ++k)
         FStart[k] = k == 0 ? 0 : FStart[k - 1] + FBlocks[k - 1]->N();
     FCount = FBlocks.empty() ? 0 : FStart.back() + FBlocks.back()->N();
-    if (FLastBlock >= int(FBlocks.size())) FLastBlock = 0;
+    FHitCount = 0;
 }
 
-uint32_t TKXLineStore::Intern(const TKXParseResult& r) {
-    if (FResults[FLastResult] == r) return FLastResult;
-    TCachedResult& c = FResultCache[THash()(r) % kResultCacheSize];
+uint32_t TKXLineStore::InternSlow(const TKXParseResult& r) {
+    TCachedResult& c = FResultCache[Mix(r) >> (64 - kResultCacheBits)];
     if (c.Index != 0 && c.Result == r) return FLastResult = c.Index;
-    auto [it, added] = FResultIndex.emplace(r, uint32_t(FResults.size()));
-    if (added) FResults.push_back(r);
+    // find before emplace: emplace would allocate a node even for a known result.
+    auto it = FResultIndex.find(r);
+    if (it == FResultIndex.end()) {
+        it = FResultIndex.emplace(r, uint32_t(FResults.size())).first;
+        FResults.push_back(r);
+    }
     if (it->second != 0) c = TCachedResult{r, it->second};
     return FLastResult = it->second;
 }
@@ -251,19 +253,25 @@ int TKXLineStore::FindMark(TMark m, uint8_t v) const {
 
 TKXLineRec TKXLineStore::Record(int i) {
     int b = FindBlock(i);
-    return RecordIn(*FBlocks[size_t(b)], size_t(i - FStart[size_t(b)]));
+    TKXLineRec r;
+    FillRecord(*FBlocks[size_t(b)], size_t(i - FStart[size_t(b)]), r);
+    return r;
 }
 
-TKXLineRec TKXLineStore::RecordIn(TBlock& B, size_t k) {
-    TKXLineRec r;
-    r.Text = B.Text + B.Off[k];
-    r.Length = B.Len(int(k));
+// Sets every field of r, so a parse run fills its records in place.
+inline TKXLineRec& TKXLineStore::FillRecord(TBlock& B, size_t k, TKXLineRec& r) {
+    const uint32_t off = B.Off[k];
+    r.Text = B.Text + off;
+    r.Length = int32_t(B.End(int(k)) - off) - 1;
+    r.Formats = nullptr;
     if (r.Length > 0) {
         B.EnsureFmt();
-        r.Formats = B.Fmt + B.Off[k];
+        r.Formats = B.Fmt + off;
     }
     r.Flags = B.Flags[k];
-    if (!B.Marks.empty()) {
+    if (B.Marks.empty()) {
+        r.Bookmark = r.Breakpoint = r.ValidCodes = 0;
+    } else {
         r.Bookmark = B.Marks[3 * k + mkBookmark];
         r.Breakpoint = B.Marks[3 * k + mkBreakpoint];
         r.ValidCodes = B.Marks[3 * k + mkValidCodes];
@@ -279,22 +287,46 @@ void TKXLineStore::StoreRecord(int i, const TKXLineRec& r) {
     SetParse(i, TKXParseResult{r.EndState, r.Level});
 }
 
-void TKXLineStore::ParseLines(int first, int last, TParseFn Parse, void* Ctx) {
-    TKXLineRec prev;
-    if (first > 0) prev = Record(first - 1);
-    for (int i = first; i <= last;) {
-        const int b = FindBlock(i);
-        TBlock& B = *FBlocks[size_t(b)];
-        const int base = FStart[size_t(b)];
-        const int end = std::min(last, base + B.N() - 1);
-        for (; i <= end; ++i) {
-            const size_t k = size_t(i - base);
-            TKXLineRec rec = RecordIn(B, k);
-            Parse(Ctx, i > 0 ? &prev : nullptr, &rec);
-            B.Flags[k] = rec.Flags;
-            SetParseIn(B, k, Intern(TKXParseResult{rec.EndState, rec.Level}));
-            prev = rec;
+uint8_t* TKXLineStore::ParseLines(int first, int last, TParseFn Parse, void* Ctx) {
+    if (first > last) return nullptr;
+    int b = FindBlock(first);
+    TBlock* B = FBlocks[size_t(b)].get();
+    int base = FStart[size_t(b)];
+    // Two records in turn: the line just parsed is the next one's Prev, uncopied.
+    TKXLineRec recs[2];
+    TKXLineRec* prev = nullptr;
+    if (first > base)
+        prev = &FillRecord(*B, size_t(first - 1 - base), recs[1]);
+    else if (first > 0)
+        prev = &FillRecord(*FBlocks[size_t(b) - 1], size_t(first - 1 - FStart[size_t(b) - 1]),
+                           recs[1]);
+    for (int i = first, cur = 0;; cur ^= 1) {
+        const size_t k = size_t(i - base);
+        TKXLineRec& rec = FillRecord(*B, k, recs[cur]);
+        Parse(Ctx, prev, &rec);
+        B->Flags[k] = rec.Flags;
+        SetParseIn(*B, k, Intern(TKXParseResult{rec.EndState, rec.Level}));
+        if (++i > last) return rec.Formats;
+        prev = &rec;
+        if (k + 1 == size_t(B->N())) {
+            B = FBlocks[size_t(++b)].get();
+            base = i;
         }
+    }
+}
+
+int TKXLineStore::DirtyRunStart(int i) const {
+    int b = FindBlock(i);
+    const TBlock* B = FBlocks[size_t(b)].get();
+    int k = i - FStart[size_t(b)];
+    if (!(B->Flags[size_t(k)] & lfDirty)) return -1;
+    // Back over the dirty lines before i, into earlier blocks where the run goes on.
+    for (;;) {
+        while (k > 0 && (B->Flags[size_t(k) - 1] & lfDirty)) --k;
+        if (k > 0 || b == 0 || !(FBlocks[size_t(b) - 1]->Flags.back() & lfDirty))
+            return FStart[size_t(b)] + k;
+        B = FBlocks[size_t(--b)].get();
+        k = B->N() - 1;
     }
 }
 
@@ -378,7 +410,6 @@ void TKXLineStore::DeleteLines(int at, int count) {
         count -= c;
         j = 0;
     }
-    FLastBlock = 0;
     Renumber(first > 0 ? first - 1 : 0);
     if (first < FBlocks.size()) MergeIfSmall(first);
     if (first > 0 && first - 1 < FBlocks.size()) MergeIfSmall(first - 1);
@@ -407,7 +438,6 @@ void TKXLineStore::SplitIfLarge(size_t b) {
     B.Truncate(cuts[0]);
     FBlocks.insert(FBlocks.begin() + long(b) + 1, std::make_move_iterator(pieces.begin()),
                    std::make_move_iterator(pieces.end()));
-    FLastBlock = 0;
     Renumber(b);
 }
 
@@ -423,7 +453,6 @@ void TKXLineStore::MergeIfSmall(size_t b) {
     } else {
         return;
     }
-    FLastBlock = 0;
     Renumber(b > 0 ? b - 1 : 0);
 }
 
