@@ -253,33 +253,30 @@ int TKXLineStore::FindMark(TMark m, uint8_t v) const {
 
 TKXLineRec TKXLineStore::Record(int i) {
     int b = FindBlock(i);
-    TKXLineRec r;
-    FillRecord(*FBlocks[size_t(b)], size_t(i - FStart[size_t(b)]), r);
-    return r;
+    return RecordAt(*FBlocks[size_t(b)], size_t(i - FStart[size_t(b)]));
 }
 
-// Sets every field of r, so a parse run fills its records in place.
-inline TKXLineRec& TKXLineStore::FillRecord(TBlock& B, size_t k, TKXLineRec& r) {
+// Every field given, so a record built in place is written once.
+inline TKXLineRec TKXLineStore::RecordAt(TBlock& B, size_t k) {
+    static constexpr uint8_t kNoMarks[3] = {};
     const uint32_t off = B.Off[k];
-    r.Text = B.Text + off;
-    r.Length = int32_t(B.End(int(k)) - off) - 1;
-    r.Formats = nullptr;
-    if (r.Length > 0) {
+    const int32_t length = int32_t(B.End(int(k)) - off) - 1;
+    uint8_t* formats = nullptr;
+    if (length > 0) {
         B.EnsureFmt();
-        r.Formats = B.Fmt + off;
+        formats = B.Fmt + off;
     }
-    r.Flags = B.Flags[k];
-    if (B.Marks.empty()) {
-        r.Bookmark = r.Breakpoint = r.ValidCodes = 0;
-    } else {
-        r.Bookmark = B.Marks[3 * k + mkBookmark];
-        r.Breakpoint = B.Marks[3 * k + mkBreakpoint];
-        r.ValidCodes = B.Marks[3 * k + mkValidCodes];
-    }
+    const uint8_t* marks = B.Marks.empty() ? kNoMarks : &B.Marks[3 * k];
     const TKXParseResult& p = FResults[B.Res.empty() ? 0 : B.Res[k]];
-    r.EndState = p.EndState;
-    r.Level = p.Level;
-    return r;
+    return TKXLineRec{.Text = B.Text + off,
+                      .Length = length,
+                      .Formats = formats,
+                      .Flags = B.Flags[k],
+                      .Breakpoint = marks[mkBreakpoint],
+                      .ValidCodes = marks[mkValidCodes],
+                      .Bookmark = marks[mkBookmark],
+                      .EndState = p.EndState,
+                      .Level = p.Level};
 }
 
 void TKXLineStore::StoreRecord(int i, const TKXLineRec& r) {
@@ -292,17 +289,18 @@ uint8_t* TKXLineStore::ParseLines(int first, int last, TParseFn Parse, void* Ctx
     int b = FindBlock(first);
     TBlock* B = FBlocks[size_t(b)].get();
     int base = FStart[size_t(b)];
-    // Two records in turn: the line just parsed is the next one's Prev, uncopied.
-    TKXLineRec recs[2];
+    // Two records in turn, built in place: the line just parsed is the next
+    // one's Prev, uncopied, and no record is initialised only to be overwritten.
+    alignas(TKXLineRec) unsigned char slots[2][sizeof(TKXLineRec)];
     TKXLineRec* prev = nullptr;
     if (first > base)
-        prev = &FillRecord(*B, size_t(first - 1 - base), recs[1]);
+        prev = new (slots[1]) TKXLineRec(RecordAt(*B, size_t(first - 1 - base)));
     else if (first > 0)
-        prev = &FillRecord(*FBlocks[size_t(b) - 1], size_t(first - 1 - FStart[size_t(b) - 1]),
-                           recs[1]);
+        prev = new (slots[1]) TKXLineRec(
+            RecordAt(*FBlocks[size_t(b) - 1], size_t(first - 1 - FStart[size_t(b) - 1])));
     for (int i = first, cur = 0;; cur ^= 1) {
         const size_t k = size_t(i - base);
-        TKXLineRec& rec = FillRecord(*B, k, recs[cur]);
+        TKXLineRec& rec = *new (slots[cur]) TKXLineRec(RecordAt(*B, k));
         Parse(Ctx, prev, &rec);
         B->Flags[k] = rec.Flags;
         SetParseIn(*B, k, Intern(TKXParseResult{rec.EndState, rec.Level}));

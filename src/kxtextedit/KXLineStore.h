@@ -133,7 +133,7 @@ private:
         return FindBlockSlow(line);
     }
     int FindBlockSlow(int line) const;
-    TKXLineRec& FillRecord(TBlock& B, size_t k, TKXLineRec& r);
+    TKXLineRec RecordAt(TBlock& B, size_t k);
     void SetParseIn(TBlock& B, size_t k, uint32_t idx);
     // The index of r in FResults, added when new. The last result interned
     // comes first: neighbouring lines mostly end alike.
