@@ -148,6 +148,7 @@ int TKXLineStore::FindBlockSlow(int line) const {
         line >= FStart[b] + FBlocks[b]->N())
         b = size_t(std::upper_bound(FStart.begin(), FStart.end(), line) - FStart.begin()) - 1;
     FHitBlock = int(b);
+    FHitPtr = FBlocks[b].get();
     FHitFirst = FStart[b];
     FHitCount = FBlocks[b]->N();
     return FHitBlock;
@@ -186,8 +187,8 @@ int TKXLineStore::Length(int i) const {
 }
 
 uint16_t TKXLineStore::Flags(int i) const {
-    int b = FindBlock(i);
-    return FBlocks[size_t(b)]->Flags[size_t(i - FStart[size_t(b)])];
+    size_t k;
+    return Locate(i, k).Flags[k];
 }
 
 void TKXLineStore::SetFlags(int i, uint16_t f) {
@@ -196,12 +197,11 @@ void TKXLineStore::SetFlags(int i, uint16_t f) {
 }
 
 uint8_t* TKXLineStore::Formats(int i) {
-    int b = FindBlock(i);
-    TBlock& B = *FBlocks[size_t(b)];
-    int k = i - FStart[size_t(b)];
-    if (B.Len(k) == 0) return nullptr;
+    size_t k;
+    TBlock& B = Locate(i, k);
+    if (B.Len(int(k)) == 0) return nullptr;
     B.EnsureFmt();
-    return B.Fmt + B.Off[size_t(k)];
+    return B.Fmt + B.Off[k];
 }
 
 TKXParseResult TKXLineStore::Parse(int i) const {
@@ -286,45 +286,43 @@ void TKXLineStore::StoreRecord(int i, const TKXLineRec& r) {
 
 uint8_t* TKXLineStore::ParseLines(int first, int last, TParseFn Parse, void* Ctx) {
     if (first > last) return nullptr;
-    int b = FindBlock(first);
-    TBlock* B = FBlocks[size_t(b)].get();
-    int base = FStart[size_t(b)];
+    size_t k;
+    TBlock* B = &Locate(first, k);
+    int b = FHitBlock;
     // Two records in turn, built in place: the line just parsed is the next
     // one's Prev, uncopied, and no record is initialised only to be overwritten.
     alignas(TKXLineRec) unsigned char slots[2][sizeof(TKXLineRec)];
     TKXLineRec* prev = nullptr;
-    if (first > base)
-        prev = new (slots[1]) TKXLineRec(RecordAt(*B, size_t(first - 1 - base)));
-    else if (first > 0)
-        prev = new (slots[1]) TKXLineRec(
-            RecordAt(*FBlocks[size_t(b) - 1], size_t(first - 1 - FStart[size_t(b) - 1])));
+    if (k > 0) {
+        prev = new (slots[1]) TKXLineRec(RecordAt(*B, k - 1));
+    } else if (first > 0) {
+        TBlock& P = *FBlocks[size_t(b) - 1];
+        prev = new (slots[1]) TKXLineRec(RecordAt(P, size_t(P.N() - 1)));
+    }
     for (int i = first, cur = 0;; cur ^= 1) {
-        const size_t k = size_t(i - base);
         TKXLineRec& rec = *new (slots[cur]) TKXLineRec(RecordAt(*B, k));
         Parse(Ctx, prev, &rec);
         B->Flags[k] = rec.Flags;
         SetParseIn(*B, k, Intern(TKXParseResult{rec.EndState, rec.Level}));
         if (++i > last) return rec.Formats;
         prev = &rec;
-        if (k + 1 == size_t(B->N())) {
+        if (++k == size_t(B->N())) {
             B = FBlocks[size_t(++b)].get();
-            base = i;
+            k = 0;
         }
     }
 }
 
 int TKXLineStore::DirtyRunStart(int i) const {
-    int b = FindBlock(i);
-    const TBlock* B = FBlocks[size_t(b)].get();
-    int k = i - FStart[size_t(b)];
-    if (!(B->Flags[size_t(k)] & lfDirty)) return -1;
+    size_t k;
+    const TBlock* B = &Locate(i, k);
+    if (!(B->Flags[k] & lfDirty)) return -1;
     // Back over the dirty lines before i, into earlier blocks where the run goes on.
-    for (;;) {
-        while (k > 0 && (B->Flags[size_t(k) - 1] & lfDirty)) --k;
-        if (k > 0 || b == 0 || !(FBlocks[size_t(b) - 1]->Flags.back() & lfDirty))
-            return FStart[size_t(b)] + k;
-        B = FBlocks[size_t(--b)].get();
-        k = B->N() - 1;
+    for (size_t b = size_t(FHitBlock);;) {
+        while (k > 0 && (B->Flags[k - 1] & lfDirty)) --k;
+        if (k > 0 || b == 0 || !(FBlocks[b - 1]->Flags.back() & lfDirty)) return FStart[b] + int(k);
+        B = FBlocks[--b].get();
+        k = size_t(B->N() - 1);
     }
 }
 

@@ -97,11 +97,12 @@ private:
     std::vector<int> FStart; // first line index of each block
     int FCount = 0;
     uint32_t FTarget, FMax, FMin;
-    // The block FindBlock found last and its lines [FHitFirst, FHitFirst +
-    // FHitCount), so that sequential and nearby access skips the binary
-    // search. Every change of blocks or of their line counts ends in Renumber,
-    // which empties it.
+    // The block FindBlock found last (index and address) and its lines
+    // [FHitFirst, FHitFirst + FHitCount), so that sequential and nearby access
+    // skips the binary search. Every change of blocks or of their line counts
+    // ends in Renumber, which empties it.
     mutable int FHitBlock = 0;
+    mutable TBlock* FHitPtr = nullptr;
     mutable int FHitFirst = 0;
     mutable int FHitCount = 0;
     // Interned parse results: lines share the few distinct (state, level) pairs.
@@ -133,6 +134,12 @@ private:
         return FindBlockSlow(line);
     }
     int FindBlockSlow(int line) const;
+    // The block holding line, and the line's index k in it.
+    TBlock& Locate(int line, size_t& k) const {
+        if (unsigned(line - FHitFirst) >= unsigned(FHitCount)) FindBlockSlow(line);
+        k = size_t(line - FHitFirst);
+        return *FHitPtr;
+    }
     TKXLineRec RecordAt(TBlock& B, size_t k);
     void SetParseIn(TBlock& B, size_t k, uint32_t idx);
     // The index of r in FResults, added when new. The last result interned
