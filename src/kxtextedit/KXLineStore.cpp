@@ -131,7 +131,7 @@ void TKXLineStore::Clear() {
     FBlocks.clear();
     FStart.clear();
     FCount = 0;
-    FLastBlock = 0;
+    FHitCount = 0;
     FLoadBlock = nullptr;
     FLoadLineOpen = false;
     FResults.resize(1);
@@ -141,17 +141,17 @@ void TKXLineStore::Clear() {
     for (TCachedResult& c : FResultCache) c = TCachedResult{};
 }
 
-int TKXLineStore::FindBlock(int line) const {
-    int c = FLastBlock;
-    if (c < int(FBlocks.size())) {
-        if (line >= FStart[size_t(c)] && line < FStart[size_t(c)] + FBlocks[size_t(c)]->N())
-            return c;
-        if (c + 1 < int(FBlocks.size()) && line >= FStart[size_t(c) + 1] &&
-            line < FStart[size_t(c) + 1] + FBlocks[size_t(c) + 1]->N())
-            return FLastBlock = c + 1;
-    }
-    auto it = std::upper_bound(FStart.begin(), FStart.end(), line);
-    return FLastBlock = int(it - FStart.begin()) - 1;
+int TKXLineStore::FindBlockSlow(int line) const {
+    // The block after the last one found (reading on), else a binary search.
+    size_t b = size_t(FHitBlock) + 1;
+    if (FHitCount == 0 || b >= FBlocks.size() || line < FStart[b] ||
+        line >= FStart[b] + FBlocks[b]->N())
+        b = size_t(std::upper_bound(FStart.begin(), FStart.end(), line) - FStart.begin()) - 1;
+    FHitBlock = int(b);
+    FHitPtr = FBlocks[b].get();
+    FHitFirst = FStart[b];
+    FHitCount = FBlocks[b]->N();
+    return FHitBlock;
 }
 
 void TKXLineStore::Renumber(size_t fromBlock) {
@@ -159,15 +159,18 @@ void TKXLineStore::Renumber(size_t fromBlock) {
     for (size_t k = fromBlock; k < FBlocks.size(); ++k)
         FStart[k] = k == 0 ? 0 : FStart[k - 1] + FBlocks[k - 1]->N();
     FCount = FBlocks.empty() ? 0 : FStart.back() + FBlocks.back()->N();
-    if (FLastBlock >= int(FBlocks.size())) FLastBlock = 0;
+    FHitCount = 0;
 }
 
-uint32_t TKXLineStore::Intern(const TKXParseResult& r) {
-    if (FResults[FLastResult] == r) return FLastResult;
-    TCachedResult& c = FResultCache[THash()(r) % kResultCacheSize];
+uint32_t TKXLineStore::InternSlow(const TKXParseResult& r) {
+    TCachedResult& c = FResultCache[Mix(r) >> (64 - kResultCacheBits)];
     if (c.Index != 0 && c.Result == r) return FLastResult = c.Index;
-    auto [it, added] = FResultIndex.emplace(r, uint32_t(FResults.size()));
-    if (added) FResults.push_back(r);
+    // find before emplace: emplace would allocate a node even for a known result.
+    auto it = FResultIndex.find(r);
+    if (it == FResultIndex.end()) {
+        it = FResultIndex.emplace(r, uint32_t(FResults.size())).first;
+        FResults.push_back(r);
+    }
     if (it->second != 0) c = TCachedResult{r, it->second};
     return FLastResult = it->second;
 }
@@ -184,8 +187,8 @@ int TKXLineStore::Length(int i) const {
 }
 
 uint16_t TKXLineStore::Flags(int i) const {
-    int b = FindBlock(i);
-    return FBlocks[size_t(b)]->Flags[size_t(i - FStart[size_t(b)])];
+    size_t k;
+    return Locate(i, k).Flags[k];
 }
 
 void TKXLineStore::SetFlags(int i, uint16_t f) {
@@ -194,12 +197,11 @@ void TKXLineStore::SetFlags(int i, uint16_t f) {
 }
 
 uint8_t* TKXLineStore::Formats(int i) {
-    int b = FindBlock(i);
-    TBlock& B = *FBlocks[size_t(b)];
-    int k = i - FStart[size_t(b)];
-    if (B.Len(k) == 0) return nullptr;
+    size_t k;
+    TBlock& B = Locate(i, k);
+    if (B.Len(int(k)) == 0) return nullptr;
     B.EnsureFmt();
-    return B.Fmt + B.Off[size_t(k)];
+    return B.Fmt + B.Off[k];
 }
 
 TKXParseResult TKXLineStore::Parse(int i) const {
@@ -251,27 +253,30 @@ int TKXLineStore::FindMark(TMark m, uint8_t v) const {
 
 TKXLineRec TKXLineStore::Record(int i) {
     int b = FindBlock(i);
-    return RecordIn(*FBlocks[size_t(b)], size_t(i - FStart[size_t(b)]));
+    return RecordAt(*FBlocks[size_t(b)], size_t(i - FStart[size_t(b)]));
 }
 
-TKXLineRec TKXLineStore::RecordIn(TBlock& B, size_t k) {
-    TKXLineRec r;
-    r.Text = B.Text + B.Off[k];
-    r.Length = B.Len(int(k));
-    if (r.Length > 0) {
+// Every field given, so a record built in place is written once.
+inline TKXLineRec TKXLineStore::RecordAt(TBlock& B, size_t k) {
+    static constexpr uint8_t kNoMarks[3] = {};
+    const uint32_t off = B.Off[k];
+    const int32_t length = int32_t(B.End(int(k)) - off) - 1;
+    uint8_t* formats = nullptr;
+    if (length > 0) {
         B.EnsureFmt();
-        r.Formats = B.Fmt + B.Off[k];
+        formats = B.Fmt + off;
     }
-    r.Flags = B.Flags[k];
-    if (!B.Marks.empty()) {
-        r.Bookmark = B.Marks[3 * k + mkBookmark];
-        r.Breakpoint = B.Marks[3 * k + mkBreakpoint];
-        r.ValidCodes = B.Marks[3 * k + mkValidCodes];
-    }
+    const uint8_t* marks = B.Marks.empty() ? kNoMarks : &B.Marks[3 * k];
     const TKXParseResult& p = FResults[B.Res.empty() ? 0 : B.Res[k]];
-    r.EndState = p.EndState;
-    r.Level = p.Level;
-    return r;
+    return TKXLineRec{.Text = B.Text + off,
+                      .Length = length,
+                      .Formats = formats,
+                      .Flags = B.Flags[k],
+                      .Breakpoint = marks[mkBreakpoint],
+                      .ValidCodes = marks[mkValidCodes],
+                      .Bookmark = marks[mkBookmark],
+                      .EndState = p.EndState,
+                      .Level = p.Level};
 }
 
 void TKXLineStore::StoreRecord(int i, const TKXLineRec& r) {
@@ -279,22 +284,45 @@ void TKXLineStore::StoreRecord(int i, const TKXLineRec& r) {
     SetParse(i, TKXParseResult{r.EndState, r.Level});
 }
 
-void TKXLineStore::ParseLines(int first, int last, TParseFn Parse, void* Ctx) {
-    TKXLineRec prev;
-    if (first > 0) prev = Record(first - 1);
-    for (int i = first; i <= last;) {
-        const int b = FindBlock(i);
-        TBlock& B = *FBlocks[size_t(b)];
-        const int base = FStart[size_t(b)];
-        const int end = std::min(last, base + B.N() - 1);
-        for (; i <= end; ++i) {
-            const size_t k = size_t(i - base);
-            TKXLineRec rec = RecordIn(B, k);
-            Parse(Ctx, i > 0 ? &prev : nullptr, &rec);
-            B.Flags[k] = rec.Flags;
-            SetParseIn(B, k, Intern(TKXParseResult{rec.EndState, rec.Level}));
-            prev = rec;
+uint8_t* TKXLineStore::ParseLines(int first, int last, TParseFn Parse, void* Ctx) {
+    if (first > last) return nullptr;
+    size_t k;
+    TBlock* B = &Locate(first, k);
+    int b = FHitBlock;
+    // Two records in turn, built in place: the line just parsed is the next
+    // one's Prev, uncopied, and no record is initialised only to be overwritten.
+    alignas(TKXLineRec) unsigned char slots[2][sizeof(TKXLineRec)];
+    TKXLineRec* prev = nullptr;
+    if (k > 0) {
+        prev = new (slots[1]) TKXLineRec(RecordAt(*B, k - 1));
+    } else if (first > 0) {
+        TBlock& P = *FBlocks[size_t(b) - 1];
+        prev = new (slots[1]) TKXLineRec(RecordAt(P, size_t(P.N() - 1)));
+    }
+    for (int i = first, cur = 0;; cur ^= 1) {
+        TKXLineRec& rec = *new (slots[cur]) TKXLineRec(RecordAt(*B, k));
+        Parse(Ctx, prev, &rec);
+        B->Flags[k] = rec.Flags;
+        SetParseIn(*B, k, Intern(TKXParseResult{rec.EndState, rec.Level}));
+        if (++i > last) return rec.Formats;
+        prev = &rec;
+        if (++k == size_t(B->N())) {
+            B = FBlocks[size_t(++b)].get();
+            k = 0;
         }
+    }
+}
+
+int TKXLineStore::DirtyRunStart(int i) const {
+    size_t k;
+    const TBlock* B = &Locate(i, k);
+    if (!(B->Flags[k] & lfDirty)) return -1;
+    // Back over the dirty lines before i, into earlier blocks where the run goes on.
+    for (size_t b = size_t(FHitBlock);;) {
+        while (k > 0 && (B->Flags[k - 1] & lfDirty)) --k;
+        if (k > 0 || b == 0 || !(FBlocks[b - 1]->Flags.back() & lfDirty)) return FStart[b] + int(k);
+        B = FBlocks[--b].get();
+        k = size_t(B->N() - 1);
     }
 }
 
@@ -378,7 +406,6 @@ void TKXLineStore::DeleteLines(int at, int count) {
         count -= c;
         j = 0;
     }
-    FLastBlock = 0;
     Renumber(first > 0 ? first - 1 : 0);
     if (first < FBlocks.size()) MergeIfSmall(first);
     if (first > 0 && first - 1 < FBlocks.size()) MergeIfSmall(first - 1);
@@ -407,7 +434,6 @@ void TKXLineStore::SplitIfLarge(size_t b) {
     B.Truncate(cuts[0]);
     FBlocks.insert(FBlocks.begin() + long(b) + 1, std::make_move_iterator(pieces.begin()),
                    std::make_move_iterator(pieces.end()));
-    FLastBlock = 0;
     Renumber(b);
 }
 
@@ -423,7 +449,6 @@ void TKXLineStore::MergeIfSmall(size_t b) {
     } else {
         return;
     }
-    FLastBlock = 0;
     Renumber(b > 0 ? b - 1 : 0);
 }
 

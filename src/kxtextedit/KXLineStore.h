@@ -67,8 +67,12 @@ public:
     // for the line before (nullptr before line 0) and the line, and what it
     // may change is stored as StoreRecord does. Parse must not change the
     // store. One block lookup per block instead of several per line.
+    // Returns the format bytes of line last, as Formats(last) would.
     using TParseFn = void (*)(void* Ctx, TKXLineRec* Prev, TKXLineRec* Line);
-    void ParseLines(int first, int last, TParseFn Parse, void* Ctx);
+    uint8_t* ParseLines(int first, int last, TParseFn Parse, void* Ctx);
+    // -1 when line i is not dirty, else the first line of the run of dirty
+    // lines that ends at i.
+    int DirtyRunStart(int i) const;
 
     // Replaces delCount bytes at x of line i with ins.
     void Splice(int i, int x, int delCount, std::string_view ins);
@@ -93,14 +97,23 @@ private:
     std::vector<int> FStart; // first line index of each block
     int FCount = 0;
     uint32_t FTarget, FMax, FMin;
-    mutable int FLastBlock = 0;
+    // The block FindBlock found last (index and address) and its lines
+    // [FHitFirst, FHitFirst + FHitCount), so that sequential and nearby access
+    // skips the binary search. Every change of blocks or of their line counts
+    // ends in Renumber, which empties it.
+    mutable int FHitBlock = 0;
+    mutable TBlock* FHitPtr = nullptr;
+    mutable int FHitFirst = 0;
+    mutable int FHitCount = 0;
     // Interned parse results: lines share the few distinct (state, level) pairs.
     std::vector<TKXParseResult> FResults;
+    // State, range and level mixed into every bit, the top bits best.
+    static uint64_t Mix(const TKXParseResult& r) {
+        return (r.EndState.Cookies() ^ (uint64_t(uint32_t(r.Level)) * 0x100000001B3ull)) *
+               0x9E3779B97F4A7C15ull;
+    }
     struct THash {
-        size_t operator()(const TKXParseResult& r) const {
-            return std::hash<uint64_t>()(r.EndState.Cookies()) ^
-                   (size_t(uint32_t(r.Level)) * 0x9E3779B97F4A7C15ull);
-        }
+        size_t operator()(const TKXParseResult& r) const { return size_t(Mix(r) >> 16); }
     };
     std::unordered_map<TKXParseResult, uint32_t, THash> FResultIndex;
     uint32_t FLastResult = 0;
@@ -109,16 +122,32 @@ private:
         TKXParseResult Result;
         uint32_t Index = 0; // 0: empty (result 0 is found by FLastResult or the map)
     };
-    static constexpr size_t kResultCacheSize = 64;
-    TCachedResult FResultCache[kResultCacheSize];
+    static constexpr int kResultCacheBits = 6;
+    TCachedResult FResultCache[size_t(1) << kResultCacheBits];
     // Loading state.
     TBlock* FLoadBlock = nullptr;
     bool FLoadLineOpen = false;
 
-    int FindBlock(int line) const; // block index holding line
-    TKXLineRec RecordIn(TBlock& B, size_t k);
+    // The index of the block holding line.
+    int FindBlock(int line) const {
+        if (unsigned(line - FHitFirst) < unsigned(FHitCount)) return FHitBlock;
+        return FindBlockSlow(line);
+    }
+    int FindBlockSlow(int line) const;
+    // The block holding line, and the line's index k in it.
+    TBlock& Locate(int line, size_t& k) const {
+        if (unsigned(line - FHitFirst) >= unsigned(FHitCount)) FindBlockSlow(line);
+        k = size_t(line - FHitFirst);
+        return *FHitPtr;
+    }
+    TKXLineRec RecordAt(TBlock& B, size_t k);
     void SetParseIn(TBlock& B, size_t k, uint32_t idx);
-    uint32_t Intern(const TKXParseResult& r);
+    // The index of r in FResults, added when new. The last result interned
+    // comes first: neighbouring lines mostly end alike.
+    uint32_t Intern(const TKXParseResult& r) {
+        return FResults[FLastResult] == r ? FLastResult : InternSlow(r);
+    }
+    uint32_t InternSlow(const TKXParseResult& r);
     void Renumber(size_t fromBlock);
     void SplitIfLarge(size_t b);
     void MergeIfSmall(size_t b);

@@ -136,18 +136,15 @@ std::string_view TKXTextDocument::GetLine(int i) {
 
 const uint8_t* TKXTextDocument::GetpFormat(int i) {
     CheckLine(i);
-    if (FLines.Flags(i) & lfDirty) {
-        TUpdateGuard update(*this);
-        int first = i;
-        while (first > 0 && (FLines.Flags(first - 1) & lfDirty)) --first;
-        if (i - first + 1 > 2) {
-            dv::TWaitCursor wait;
-            ParseRun(first, i);
-        } else {
-            ParseRun(first, i);
-        }
+    const int first = FLines.DirtyRunStart(i);
+    if (first < 0) return FLines.Formats(i);
+    // A dirty line: the run of dirty lines up to it is parsed in order.
+    TUpdateGuard update(*this);
+    if (i - first + 1 > 2) {
+        dv::TWaitCursor wait;
+        return ParseRun(first, i);
     }
-    return FLines.Formats(i);
+    return ParseRun(first, i);
 }
 
 uint16_t TKXTextDocument::GetFlag(int i) {
@@ -171,18 +168,19 @@ void TKXTextDocument::ParseLine(int Index) {
     ParseRun(Index, Index);
 }
 
-void TKXTextDocument::ParseRun(int first, int last) {
+uint8_t* TKXTextDocument::ParseRun(int first, int last) {
     TKXParser* parser = GetParser();
     if (!parser) {
         // Without a parser every character shows in the normal format; the
         // line counts as parsed so it is not parsed again on every read.
+        uint8_t* f = nullptr;
         for (int i = first; i <= last; ++i) {
-            if (uint8_t* f = FLines.Formats(i)) std::memset(f, 0, size_t(FLines.Length(i)));
+            if ((f = FLines.Formats(i))) std::memset(f, 0, size_t(FLines.Length(i)));
             FLines.SetFlags(i, 0);
         }
-        return;
+        return f;
     }
-    FLines.ParseLines(
+    return FLines.ParseLines(
         first, last,
         [](void* p, TKXLineRec* Prev, TKXLineRec* Line) {
             static_cast<TKXParser*>(p)->ParseLine(Prev, Line);

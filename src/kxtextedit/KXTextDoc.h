@@ -328,7 +328,8 @@ private:
     void LoadArchive(vcl::TStream& stream);
     void SaveArchive(vcl::TStream& stream);
     int TrimmedLength(int i);
-    void ParseRun(int first, int last);
+    // Parses lines first..last in order; the format bytes of line last.
+    uint8_t* ParseRun(int first, int last);
     friend class TUndoRedoList;
 };
 

@@ -76,6 +76,59 @@ TEST(KXLineStore, ParseLinesAcrossBlocksStoresEachLinesResult) {
     EXPECT_EQ(s.CheckInvariants(), "");
 }
 
+// The store remembers the block it found last. Edits next to that block
+// (splits, merges, removed blocks, lines moving between blocks) must not
+// leave it answering for lines it no longer holds: after each edit, lines
+// around it are read first, then all, against a plain vector.
+TEST(KXLineStore, LinesNextToTheLastBlockFoundStayRightAcrossEdits) {
+    struct TEdit {
+        char Op; // 'i': insert Count lines, 'd': delete Count lines, 's': lengthen line At
+        int At, Count;
+    };
+    const std::vector<std::vector<TEdit>> cases = {
+        {{'i', 40, 30}},                            // the block splits
+        {{'i', 0, 1}, {'i', 1, 1}},                 // before the remembered block
+        {{'d', 30, 25}},                            // blocks removed, neighbours merge
+        {{'d', 41, 1}, {'d', 40, 1}, {'d', 39, 1}}, // one line at a time, backwards
+        {{'s', 50, 0}, {'d', 49, 3}},               // split by a long line, then merged
+        {{'i', 200, 5}, {'d', 195, 10}},            // at the end
+        {{'d', 0, 199}, {'i', 0, 3}},               // down to one line and up again
+    };
+    for (size_t c = 0; c < cases.size(); ++c) {
+        SCOPED_TRACE(c);
+        TKXLineStore s(32);
+        std::vector<std::string> model;
+        for (int i = 0; i < 200; ++i) model.push_back("l" + std::to_string(i));
+        s.InsertLines(0, std::vector<std::string_view>(model.begin(), model.end()));
+        int added = 0;
+        for (const TEdit& e : cases[c]) {
+            // Remember the block of the line before the edit, then the one after it.
+            if (e.At > 0) s.Text(e.At - 1);
+            if (e.At + e.Count < s.Count()) s.Text(e.At + e.Count);
+            if (e.Op == 'i') {
+                std::vector<std::string> texts;
+                for (int k = 0; k < e.Count; ++k) texts.push_back("n" + std::to_string(added++));
+                s.InsertLines(e.At, std::vector<std::string_view>(texts.begin(), texts.end()));
+                model.insert(model.begin() + e.At, texts.begin(), texts.end());
+            } else if (e.Op == 'd') {
+                s.DeleteLines(e.At, e.Count);
+                model.erase(model.begin() + e.At, model.begin() + e.At + e.Count);
+            } else {
+                const std::string more(100, 'x');
+                s.Splice(e.At, s.Length(e.At), 0, more);
+                model[size_t(e.At)] += more;
+            }
+            ASSERT_EQ(s.CheckInvariants(), "");
+            ASSERT_EQ(s.Count(), int(model.size()));
+            for (int i = std::max(0, e.At - 3); i < std::min(s.Count(), e.At + 4); ++i)
+                EXPECT_EQ(std::string(s.Text(i), size_t(s.Length(i))), model[size_t(i)]) << i;
+            std::string all;
+            for (const std::string& m : model) all += (all.empty() ? "" : "|") + m;
+            EXPECT_EQ(Joined(s), all);
+        }
+    }
+}
+
 TEST(KXLineStore, LoadingKeepsBlocksNearTheirTarget) {
     TKXLineStore s(64);
     for (int i = 0; i < 100; ++i) {

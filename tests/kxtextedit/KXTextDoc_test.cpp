@@ -386,6 +386,72 @@ TEST(KXTextDoc, ReparseAllAfterTheParserChanges) {
     d->RemoveView(&v);
 }
 
+// Edits that split, merge and remove blocks, with lines read around each
+// edit as a view repaints them: text, formats, flags, state and level must
+// then equal a freshly loaded document's. The fresh one is read from its last
+// line, so one dirty run goes back over every block.
+TEST(KXTextDoc, EditsAcrossBlocksParseAsAFreshDocument) {
+    std::string original;
+    for (int i = 0; i < 120; ++i)
+        original += i % 11 == 0   ? "/* note\n"
+                    : i % 11 == 5 ? "end */\n"
+                    : i % 7 == 0  ? "f() {\n"
+                    : i % 7 == 3  ? "}\n"
+                                  : "x = " + std::to_string(i) + ";\n";
+    const std::string longLine(300, 'y'); // more than a block
+    struct TStep {
+        TPoint At; // where text goes in, or where the deleted range starts
+        const char* Insert;
+        TPoint DeleteEnd;
+    };
+    const std::vector<std::vector<TStep>> cases = {
+        {{{3, 20}, "a\n{\n/*\nb\n*/\nc\nd\ne\nf\n", {}}},   // a block splits
+        {{{0, 10}, nullptr, {0, 60}}},                      // blocks go, neighbours merge
+        {{{0, 30}, "/*", {}}, {{0, 29}, nullptr, {0, 31}}}, // comment reaches far, then gone
+        {{{2, 40}, longLine.c_str(), {}}, {{0, 39}, nullptr, {1, 41}}},
+        {{{0, 1}, nullptr, {0, 119}}, {{0, 0}, "{\n/*\n*/\n}\n", {}}}, // nearly all, then new lines
+        {{{0, 100}, "}\n}\n", {}}, {{0, 5}, nullptr, {0, 95}}, {{0, 6}, "{", {}}},
+    };
+    ToyParser parser;
+    for (size_t c = 0; c < cases.size(); ++c) {
+        SCOPED_TRACE(c);
+        DocPtr d = DocFrom(original, 64);
+        d->SetParser(&parser);
+        for (int i = 0; i < d->Count(); ++i) d->GetpFormat(i);
+        auto readAround = [&](int y) {
+            for (int i = std::max(0, y - 2); i < std::min(d->Count(), y + 3); ++i) d->GetpFormat(i);
+        };
+        for (const TStep& s : cases[c]) {
+            readAround(s.At.Y);
+            TPoint p = s.At;
+            if (s.Insert) {
+                d->InsertText(nullptr, {}, false, urTyping, s.Insert, p);
+            } else {
+                TKXTextRange r{s.At, s.DeleteEnd};
+                d->DeleteText(nullptr, {}, false, urDelete, r);
+            }
+            ASSERT_EQ(d->CheckInvariants(), "");
+            readAround(s.At.Y);
+        }
+        DocPtr fresh = DocFrom(Saved(*d), 64);
+        fresh->SetParser(&parser);
+        parser.Calls = 0;
+        fresh->GetpFormat(fresh->Count() - 1);
+        EXPECT_EQ(parser.Calls, fresh->Count());
+        ASSERT_EQ(LinesOf(*d), LinesOf(*fresh));
+        for (int i = 0; i < d->Count(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(d->GetCookies(i), fresh->GetCookies(i));
+            EXPECT_EQ(d->GetLevel(i), fresh->GetLevel(i));
+            EXPECT_EQ(d->GetFlag(i), fresh->GetFlag(i));
+            const size_t n = size_t(d->GetLength(i));
+            if (n > 0)
+                EXPECT_EQ(std::string(reinterpret_cast<const char*>(d->GetpFormat(i)), n),
+                          std::string(reinterpret_cast<const char*>(fresh->GetpFormat(i)), n));
+        }
+    }
+}
+
 // Random edits against a plain string, with tiny blocks so the store splits
 // and merges; undo-all must restore the original, redo-all the final text, and
 // points moved through the contexts must follow the text.
