@@ -1292,9 +1292,9 @@ TPlainAction ClassifyAction(const std::string& Action, const std::vector<std::st
 // The line scan with the automaton and the plain actions in one routine: the
 // scan position lives in a local, a token whose rule is plain
 // (ClassifyAction) gets its format and the next token begins without the
-// lexer's state being written, from the entry of the same start state: where
-// the state the automaton stopped in is reached from one start state only,
-// by a direct jump. Any other rule gets the lexer's state as the counting
+// lexer's state being written, from the entry of the start state: by a
+// direct jump to the entry of the start state the stop state belongs to,
+// after a check that it is still the lexer's. Any other rule gets the lexer's state as the counting
 // path leaves it and runs its action here; a reject, a token the automaton
 // cannot finish (nothing matched, the match stack full) and an entry state
 // outside the automaton go to the runtime's driver for that token.
@@ -1309,7 +1309,8 @@ void TGenerator::EmitLineScan(std::ostringstream& o, const std::vector<std::stri
         maxCount = std::max(maxCount, S.MatchesHi[size_t(st)] - S.MatchesLo[size_t(st)] + 1);
     std::vector<TPlainAction> plain(Actions.size());
     for (size_t g = 0; g < Actions.size(); ++g) plain[g] = ClassifyAction(Actions[g], FRules.Moves);
-    // Per state: the even entry of the one start state it is reached from, else -1.
+    // Per state: the even entry of the start state the next token most
+    // likely begins in after a plain token that stopped there.
     std::vector<int> from(size_t(S.States), -2);
     for (int e = 0; e < entries; ++e) {
         std::vector<int> todo{e};
@@ -1318,8 +1319,11 @@ void TGenerator::EmitLineScan(std::ostringstream& o, const std::vector<std::stri
         while (!todo.empty()) {
             const int st = todo.back();
             todo.pop_back();
+            // Reached from several: the first start state other than
+            // INITIAL, which a scanner enters only when it resets itself
+            // (the jump checks the start state anyway).
             int& f = from[size_t(st)];
-            f = f == -2 || f == (e & ~1) ? e & ~1 : -1;
+            if (f == -2 || f == 0) f = e & ~1;
             for (int k = 0; k < C; ++k)
                 if (const int t = S.Next[size_t(st * C + k)]; t && !seen[size_t(t - 1)]) {
                     seen[size_t(t - 1)] = true;
