@@ -70,13 +70,18 @@ protected:
         const TKXLineRec* l = Line();
         const char* const text = l->Text;
         const int n = l->Length;
-        int p = FPos;
-        // Indentation comes in runs of spaces: eight at a time first.
-        constexpr uint64_t spaces = 0x2020202020202020u;
-        for (uint64_t w; p + 8 <= n && (std::memcpy(&w, text + p, 8), w == spaces);) p += 8;
-        while (p < n && (text[p] == ' ' || text[p] == '\t')) ++p;
-        FBlankCount += 1 + (p - FPos);
-        FPos = p;
+        const int p0 = FPos;
+        int p = p0;
+        auto blank = [&] { return p < n && (text[p] == ' ' || text[p] == '\t'); };
+        // Mostly one blank between two tokens; indentation comes in runs of
+        // spaces: eight at a time first.
+        if (blank()) {
+            constexpr uint64_t spaces = 0x2020202020202020u;
+            for (uint64_t w; p + 8 <= n && (std::memcpy(&w, text + p, 8), w == spaces);) p += 8;
+            while (blank()) ++p;
+            FPos = p;
+        }
+        FBlankCount += 1 + (p - p0);
     }
     // Reads on up to (not including) the line end or the first character
     // for which Stop is true. Reads the line in place.
