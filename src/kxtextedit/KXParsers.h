@@ -328,10 +328,14 @@ protected:
     // finished itself: its action was a plain Return(b) and left the scan
     // position at end.
     bool yyputrun(int start, int end, int b) {
-        FillFormats(start, end, b);
         FStalled = 0;
         FBefore = end;
-        return end <= FLength;
+        if (end <= FLength) {
+            FillRun(FLine->Formats + start, end - start, b);
+            return true;
+        }
+        FillFormats(start, end, b);
+        return false;
     }
     void SetLanguageName(std::string_view Name) { FLanguageName = Name; }
     void SetBraces(const TKXCharSet& All, const TKXCharSet& Open, const TKXCharSet& Close);
@@ -347,30 +351,27 @@ private:
     // Format b for the characters start..end of the line (end clipped to it).
     void FillFormats(int start, int end, int b) {
         const int e = std::min(end, FLength);
-        if (start >= 0 && start < e) {
-            uint8_t* f = FLine->Formats + start;
-            const int n = e - start;
-            // Most tokens are a few bytes: two overlapping stores cover them
-            // exactly, without a loop whose length the branch predictor
-            // cannot know.
-            if (n <= 16) {
-                if (n >= 4) {
-                    const uint64_t v = uint8_t(b) * 0x0101010101010101u;
-                    if (n >= 8) {
-                        std::memcpy(f, &v, 8);
-                        std::memcpy(f + n - 8, &v, 8);
-                    } else {
-                        std::memcpy(f, &v, 4);
-                        std::memcpy(f + n - 4, &v, 4);
-                    }
-                } else {
-                    f[0] = uint8_t(b);
-                    f[n / 2] = uint8_t(b);
-                    f[n - 1] = uint8_t(b);
-                }
-            } else {
-                std::memset(f, uint8_t(b), size_t(n));
-            }
+        if (start >= 0 && start < e) FillRun(FLine->Formats + start, e - start, b);
+    }
+    // Format b for the n >= 1 bytes at f. Most tokens are a few bytes: two
+    // overlapping stores cover them exactly, without a loop whose length the
+    // branch predictor cannot know.
+    static void FillRun(uint8_t* f, int n, int b) {
+        if (n < 4) {
+            f[0] = uint8_t(b);
+            f[unsigned(n) >> 1] = uint8_t(b);
+            f[n - 1] = uint8_t(b);
+            return;
+        }
+        const uint64_t v = uint8_t(b) * 0x0101010101010101u;
+        if (n <= 8) {
+            std::memcpy(f, &v, 4);
+            std::memcpy(f + n - 4, &v, 4);
+        } else if (n <= 16) {
+            std::memcpy(f, &v, 8);
+            std::memcpy(f + n - 8, &v, 8);
+        } else {
+            std::memset(f, uint8_t(b), size_t(n));
         }
     }
     void BeginParseLine(TKXLineRec* Prev, TKXLineRec* Line);
