@@ -32,6 +32,16 @@ inline std::vector<TParsedLine> ParseLines(kx::TKXParser& P,
     return out;
 }
 
+// The C++ parser reading through the virtual line input instead of in
+// place: every token goes through the driver, none through the line scan.
+class TVirtualInputCppParser : public kx::TKXCppParser {
+public:
+    void Init() override {
+        TKXCppParser::Init();
+        ClearInput();
+    }
+};
+
 // Letters for the formats a C/C++ line uses; '?' for an unformatted byte.
 inline char FormatLetter(const kx::TKXCppParser& P, uint8_t b) {
     if (b == 0xFF) return '?';

@@ -11,6 +11,7 @@ namespace {
 using kx::TKXCppParser;
 using kxtest::Letters;
 using kxtest::ParseLines;
+using kxtest::TVirtualInputCppParser;
 
 // Letters: w blank, i identifier, k keyword, n number, s string, y symbol,
 // x invalid, c comment, e escape, P preprocessor, ? no format.
@@ -141,15 +142,6 @@ TEST(CppParser, BlankCountTracksLeadingBlanks) {
     ParseLines(p, {"   #"});
     EXPECT_EQ(p.BlankCount(), 2); // -1, plus one per blank
 }
-
-// The same parser reading through the virtual line input instead of in place.
-class TVirtualInputCppParser : public TKXCppParser {
-public:
-    void Init() override {
-        TKXCppParser::Init();
-        ClearInput();
-    }
-};
 
 TEST(CppParser, InPlaceInputEqualsVirtualInput) {
     // Random lines over the characters the rules care about, NUL and high
