@@ -445,9 +445,10 @@ TEST(KXTextDoc, EditsAcrossBlocksParseAsAFreshDocument) {
             EXPECT_EQ(d->GetLevel(i), fresh->GetLevel(i));
             EXPECT_EQ(d->GetFlag(i), fresh->GetFlag(i));
             const size_t n = size_t(d->GetLength(i));
-            if (n > 0)
+            if (n > 0) {
                 EXPECT_EQ(std::string(reinterpret_cast<const char*>(d->GetpFormat(i)), n),
                           std::string(reinterpret_cast<const char*>(fresh->GetpFormat(i)), n));
+            }
         }
     }
 }
