@@ -327,7 +327,7 @@ protected:
     // yyput for a token start..end (end > start) that a generated line scan
     // finished itself: its action was a plain Return(b) and left the scan
     // position at end.
-    bool yyputrun(int start, int end, int b) {
+    [[gnu::always_inline]] bool yyputrun(int start, int end, int b) {
         FStalled = 0;
         FBefore = end;
         if (end <= FLength) {
@@ -356,7 +356,7 @@ private:
     // Format b for the n >= 1 bytes at f. Most tokens are a few bytes: two
     // overlapping stores cover them exactly, without a loop whose length the
     // branch predictor cannot know.
-    static void FillRun(uint8_t* f, int n, int b) {
+    [[gnu::always_inline]] static void FillRun(uint8_t* f, int n, int b) {
         if (n < 4) {
             f[0] = uint8_t(b);
             f[unsigned(n) >> 1] = uint8_t(b);

@@ -1355,6 +1355,7 @@ void TGenerator::EmitLineScan(std::ostringstream& o, const std::vector<std::stri
          "    const char* const yyin = yyinput();\n"
          "    const int yyn = yyinputlength();\n"
          "    const uint8_t* const yycmap = yyclassmap(yytables);\n"
+         "    const int yyfar = yyn + 2 - yysafe; // a token starting before it may not\n"
          "    int yypos = FPos, yystart = FPos, yyentry = 0, yyst = 0, yylastpos = -1;\n"
          "    int yylast = 0, yyk = 0, yyrule = 0, yyend = 0, yyret = 0;\n"
          "    bool yymid = false; // the lexer's last character and line start not written\n"
@@ -1363,23 +1364,23 @@ void TGenerator::EmitLineScan(std::ostringstream& o, const std::vector<std::stri
     for (int e = 0; e < entries; e += 2)
         o << "yymidline" << e << ":\n"
           << "    if (FStartState != " << e << ") goto yymidline;\n"
-          << "    FAtLineStart = 0;\n    yyentry = " << e << ";\n    yymid = true;\n"
+          << "    yyentry = " << e << ";\n    yymid = true;\n"
           << "    yystart = yypos;\n    yylastpos = -1;\n"
-          << "    if (yyn - yystart + 2 > yysafe) goto yyslow;\n    goto yyt" << e << ";\n";
+          << "    if (yystart < yyfar) goto yyslow;\n    goto yyt" << e << ";\n";
     o << "yynew:\n"
          "    if (FLastChar != 0) FAtLineStart = FLastChar == '\\n' ? 1 : 0;\n"
          "    yyentry = FStartState + FAtLineStart;\n"
          "    yymid = false;\n"
          "    goto yyenter;\n"
          "yymidline:\n"
-         "    // After a plain token: never at the line start.\n"
-         "    FAtLineStart = 0;\n"
+         "    // After a plain token: never at the line start (FAtLineStart is\n"
+         "    // written when the lexer's fields are).\n"
          "    yyentry = FStartState;\n"
          "    yymid = true;\n"
          "yyenter:\n"
          "    yystart = yypos;\n"
          "    yylastpos = -1;\n"
-         "    if (yyn - yystart + 2 > yysafe) goto yyslow;\n";
+         "    if (yystart < yyfar) goto yyslow;\n";
     o << "    {\n";
     auto lowest = [&](int st) {
         const int lo = S.MatchesLo[size_t(st)], hi = S.MatchesHi[size_t(st)];
@@ -1430,6 +1431,7 @@ void TGenerator::EmitLineScan(std::ostringstream& o, const std::vector<std::stri
          "    goto yynew;\n"
          "yylineend:\n"
          "    // A plain token took the line end: the lexer as the driver leaves it.\n"
+         "    FAtLineStart = yymid ? uint16_t(0) : FAtLineStart;\n"
          "    yysettoken(yytables, yyentry, yystart, yypos, yyst, 0, yylastpos, yyrule);\n"
          "    FPos = yyend;\n"
          "    Return(yyret);\n"
@@ -1452,6 +1454,7 @@ void TGenerator::EmitLineScan(std::ostringstream& o, const std::vector<std::stri
         if (!plain[g].Value.empty()) {
             o << plainCode(g, "yymidline");
         } else {
+            o << "    FAtLineStart = yymid ? uint16_t(0) : FAtLineStart;\n";
             o << "    yysettoken(yytables, yyentry, yystart, yypos, yyst, 0, yylastpos, "
                  "yyrule);\n";
             if (!Actions[g].empty()) o << "    {\n" << ActionText(g) << "    }\n";
