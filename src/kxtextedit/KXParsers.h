@@ -328,14 +328,18 @@ protected:
     // finished itself: its action was a plain Return(b) and left the scan
     // position at end.
     [[gnu::always_inline]] bool yyputrun(int start, int end, int b) {
-        FStalled = 0;
-        FBefore = end;
         if (end <= FLength) {
             FillRun(FLine->Formats + start, end - start, b);
             return true;
         }
         FillFormats(start, end, b);
         return false;
+    }
+    // A generated line scan ran tokens itself up to pos, each of which moved
+    // the scan position: what yyput would have recorded.
+    void yyprogress(int pos) {
+        FStalled = 0;
+        FBefore = pos;
     }
     void SetLanguageName(std::string_view Name) { FLanguageName = Name; }
     void SetBraces(const TKXCharSet& All, const TKXCharSet& Open, const TKXCharSet& Close);

@@ -1,7 +1,9 @@
 #include "kxtextedit/KXParsers.h"
+#include "kxtextedit/StallParser.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -565,6 +567,36 @@ TEST(KXParsers, BytesOfNoTokenKeepTheirFormat) {
         Line l(text, 7);
         p.ParseLine(nullptr, &l.Rec);
         EXPECT_EQ(l.Runs(), runs);
+    }
+}
+
+TEST(KXParsers, TokensWithoutProgressAreSteppedOver) {
+    // "!" never moves the scan position: after 65 such tokens in a row the
+    // parser steps over the character, which keeps its format. Tokens before
+    // it that the line scan ran itself count as progress, as on the driver.
+    // i: identifier, w: white space, k: kept.
+    const std::pair<const char*, const char*> cases[] = {
+        {"!", "k"},
+        {"ab !c", "iiwki"},
+        {"ab!!", "iikk"},
+        {"x ! y!", "iwkwik"},
+    };
+    for (const bool lineScan : {false, true}) {
+        for (const auto& [text, want] : cases) {
+            SCOPED_TRACE(std::string(text) + (lineScan ? " (line scan)" : " (driver)"));
+            TStallParser p;
+            p.LineScan = lineScan;
+            Line l(text);
+            p.ParseLine(nullptr, &l.Rec);
+            std::string got;
+            for (const uint8_t f : l.Formats)
+                got += f == p.IDENTIFIER_FORMAT   ? 'i'
+                       : f == p.WHITESPACE_FORMAT ? 'w'
+                       : f == 0xEE                ? 'k'
+                                                  : '?';
+            EXPECT_EQ(got, want);
+            EXPECT_EQ(p.Calls, 65 * int(std::count(want, want + std::strlen(want), 'k')));
+        }
     }
 }
 

@@ -1419,7 +1419,10 @@ void TGenerator::EmitLineScan(std::ostringstream& o, const std::vector<std::stri
     o << "    default: goto yyslow;\n    }\n"
          "yyslow:\n"
          "    // The runtime's driver takes this token.\n"
-         "    if (yymid) yysetmidline(yystart);\n"
+         "    if (yymid) {\n"
+         "        yysetmidline(yystart);\n"
+         "        yyprogress(yystart);\n"
+         "    }\n"
          "    FPos = yystart;\n"
          "    if (!yydriver(true)) return;\n"
          "    yypos = FPos;\n"
@@ -1454,7 +1457,10 @@ void TGenerator::EmitLineScan(std::ostringstream& o, const std::vector<std::stri
         if (!plain[g].Value.empty()) {
             o << plainCode(g, "yymidline");
         } else {
-            o << "    FAtLineStart = yymid ? uint16_t(0) : FAtLineStart;\n";
+            o << "    if (yymid) {\n"
+                 "        FAtLineStart = 0;\n"
+                 "        yyprogress(yystart);\n"
+                 "    }\n";
             o << "    yysettoken(yytables, yyentry, yystart, yypos, yyst, 0, yylastpos, "
                  "yyrule);\n";
             if (!Actions[g].empty()) o << "    {\n" << ActionText(g) << "    }\n";

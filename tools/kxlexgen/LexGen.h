@@ -46,7 +46,8 @@
 // change the start state and the range bits (Start, AddRange and
 // RemoveRange may be listed themselves) and the class's own fields; nothing
 // else of the lexer (no reject, no reading on through yyscan). The class
-// provides yyput(value) and yyputrun(start, end, value) (see TKXParser).
+// provides yyput(value), yyputrun(start, end, value) and yyprogress(pos)
+// (see TKXParser).
 #pragma once
 
 #include <bitset>

@@ -126,6 +126,7 @@ public:
         FTokens->push_back({Start, std::min(End, LineLength()) - Start, Value});
         return End <= LineLength();
     }
+    void yyprogress(int) {}
 
 protected:
     void ScanTokens(std::vector<TToken>& Tokens) override {
