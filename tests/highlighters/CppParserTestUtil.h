@@ -32,15 +32,17 @@ inline std::vector<TParsedLine> ParseLines(kx::TKXParser& P,
     return out;
 }
 
-// The C++ parser reading through the virtual line input instead of in
-// place: every token goes through the driver, none through the line scan.
-class TVirtualInputCppParser : public kx::TKXCppParser {
+// A parser reading through the virtual line input instead of in place:
+// every token goes through the driver, none through the line scan.
+template <typename TParser> class TVirtualInput : public TParser {
 public:
     void Init() override {
-        TKXCppParser::Init();
-        ClearInput();
+        TParser::Init();
+        this->ClearInput();
     }
 };
+using TVirtualInputCppParser = TVirtualInput<kx::TKXCppParser>;
+using TVirtualInputCParser = TVirtualInput<kx::TKXCParser>;
 
 // Letters for the formats a C/C++ line uses; '?' for an unformatted byte.
 inline char FormatLetter(const kx::TKXCppParser& P, uint8_t b) {

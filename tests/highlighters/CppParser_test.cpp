@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <random>
 
 namespace {
@@ -145,28 +146,47 @@ TEST(CppParser, BlankCountTracksLeadingBlanks) {
 
 TEST(CppParser, InPlaceInputEqualsVirtualInput) {
     // Random lines over the characters the rules care about, NUL and high
-    // bytes included, with state carried from line to line; some longer than
-    // the line scan runs itself (it hands their first tokens to the driver).
+    // bytes included, and words the rules name (kept or rejected by the
+    // state: C++ words in C, keywords inside directives), with state carried
+    // from line to line; some longer than the line scan runs itself (it
+    // hands their first tokens to the driver). For C++ and for C.
     static const char kAlphabet[] = "ab_L09xe.+-<>=&|#/*\\'\" \t{}()[];:!?~^%,@\x80\xff";
+    static const char* const kWords[] = {"int",      "class",  "if",      "else",
+                                         "defined",  "define", "include", "elif",
+                                         "template", "x",      "##",      "L'"};
     std::mt19937 rng(4711);
     std::vector<std::string> lines;
     for (int i = 0; i < 3000; ++i) {
         std::string l;
         const int n = rng() % 60 == 0 ? 600 + int(rng() % 1200) : int(rng() % 40);
-        for (int k = 0; k < n; ++k)
+        for (int k = 0; k < n; ++k) {
+            if (rng() % 6 == 0) l += kWords[rng() % std::size(kWords)];
             l.push_back(rng() % 50 == 0 ? '\0' : kAlphabet[rng() % (sizeof kAlphabet - 1)]);
-        if (rng() % 8 == 0) l = "#" + std::string(rng() % 2 ? "define" : "include") + " " + l;
+        }
+        if (rng() % 8 == 0) l = "#" + std::string(rng() % 2 ? "define" : "if") + " " + l;
         lines.push_back(l);
     }
-    TKXCppParser inPlace;
-    TVirtualInputCppParser virt;
-    const auto a = ParseLines(inPlace, lines), b = ParseLines(virt, lines);
-    for (size_t i = 0; i < lines.size(); ++i) {
-        ASSERT_EQ(a[i].Formats, b[i].Formats) << "line " << i;
-        ASSERT_EQ(a[i].Rec.EndState, b[i].Rec.EndState) << "line " << i;
-        ASSERT_EQ(a[i].Rec.Flags, b[i].Rec.Flags) << "line " << i;
-        ASSERT_EQ(a[i].Rec.Level, b[i].Rec.Level) << "line " << i;
-        for (uint8_t f : a[i].Formats) ASSERT_NE(f, 0xFF) << "line " << i;
+    auto same = [&](TKXCppParser& inPlace, TKXCppParser& virt) {
+        const auto a = ParseLines(inPlace, lines), b = ParseLines(virt, lines);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            ASSERT_EQ(a[i].Formats, b[i].Formats) << "line " << i;
+            ASSERT_EQ(a[i].Rec.EndState, b[i].Rec.EndState) << "line " << i;
+            ASSERT_EQ(a[i].Rec.Flags, b[i].Rec.Flags) << "line " << i;
+            ASSERT_EQ(a[i].Rec.Level, b[i].Rec.Level) << "line " << i;
+            for (uint8_t f : a[i].Formats) ASSERT_NE(f, 0xFF) << "line " << i;
+        }
+    };
+    {
+        SCOPED_TRACE("C++");
+        TKXCppParser inPlace;
+        TVirtualInputCppParser virt;
+        same(inPlace, virt);
+    }
+    {
+        SCOPED_TRACE("C");
+        kx::TKXCParser inPlace;
+        kxtest::TVirtualInputCParser virt;
+        same(inPlace, virt);
     }
 }
 

@@ -1216,19 +1216,65 @@ namespace {
 // position, so the line scan runs it without handing the token to the
 // driver. Value is empty for any other action. A value that rejects, moves
 // the scan position, reads on or changes the start state is not plain.
+// "if (condition) <plain action> else reject();" is plain where the condition
+// holds (Cond); where it does not, the rule runs as any other. Conditions and
+// values only read: the condition is evaluated again when the action runs.
 struct TPlainAction {
     std::string Value;
     bool Calls = false; // there are calls before the Return
+    std::string Cond;   // non-empty: plain only where it holds
 };
 
+std::string Trimmed(std::string t) {
+    const size_t b = t.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return std::string();
+    return t.substr(b, t.find_last_not_of(" \t\r\n") - b + 1);
+}
+
+// Names a plain value or condition must not use: they reject, move the scan
+// position, read on or change the start state.
+bool OnlyReads(const std::string& Expr) {
+    static const char* const kMoves[] = {"reject",   "yyless",     "yyscan", "yyget", "yyunget",
+                                         "get_char", "unget_char", "Return", "FPos",  "Start"};
+    for (const char* w : kMoves)
+        if (Expr.find(w) != std::string::npos) return false;
+    return !Expr.empty() && Expr.find_first_of(";{}\"'") == std::string::npos;
+}
+
+TPlainAction ClassifyAction(const std::string& Action, const std::vector<std::string>& Moves);
+
+// "if (c) x else reject();": the condition and the action x.
+bool SplitRejectElse(const std::string& a, std::string& Cond, std::string& Then) {
+    if (a.rfind("if", 0) != 0) return false;
+    size_t i = a.find_first_not_of(" \t\r\n", 2);
+    if (i == std::string::npos || a[i] != '(') return false;
+    const size_t open = i;
+    int depth = 0;
+    for (; i < a.size(); ++i) {
+        if (a[i] == '"' || a[i] == '\'') return false;
+        if (a[i] == '(') ++depth;
+        if (a[i] == ')' && --depth == 0) break;
+    }
+    if (i >= a.size()) return false;
+    Cond = Trimmed(a.substr(open + 1, i - open - 1));
+    const std::string rest = a.substr(i + 1);
+    const size_t e = rest.rfind("else");
+    if (e == std::string::npos || Trimmed(rest.substr(e + 4)) != "reject();") return false;
+    Then = Trimmed(rest.substr(0, e));
+    return !Cond.empty() && !Then.empty();
+}
+
 TPlainAction ClassifyAction(const std::string& Action, const std::vector<std::string>& Moves) {
-    auto trim = [](std::string t) {
-        const size_t b = t.find_first_not_of(" \t\r\n");
-        if (b == std::string::npos) return std::string();
-        return t.substr(b, t.find_last_not_of(" \t\r\n") - b + 1);
-    };
+    auto trim = Trimmed;
     std::string a = trim(Action);
     if (a.size() >= 2 && a.front() == '{' && a.back() == '}') a = trim(a.substr(1, a.size() - 2));
+    if (std::string cond, then; SplitRejectElse(a, cond, then)) {
+        if (!OnlyReads(cond)) return {};
+        TPlainAction r = ClassifyAction(then, Moves);
+        if (r.Value.empty() || !r.Cond.empty()) return {};
+        r.Cond = cond;
+        return r;
+    }
     // The statements, split at the semicolons outside brackets and literals.
     std::vector<std::string> parts;
     int depth = 0;
@@ -1278,11 +1324,7 @@ TPlainAction ClassifyAction(const std::string& Action, const std::vector<std::st
         }
     }
     if (returns != 1) return {};
-    static const char* const kMoves[] = {"reject",   "yyless",     "yyscan", "yyget", "yyunget",
-                                         "get_char", "unget_char", "Return", "FPos",  "Start"};
-    for (const char* w : kMoves)
-        if (value.find(w) != std::string::npos) return {};
-    if (value.empty() || value.find_first_of(";{}\"'") != std::string::npos) return {};
+    if (!OnlyReads(value)) return {};
     r.Value = value;
     return r;
 }
@@ -1442,6 +1484,8 @@ void TGenerator::EmitLineScan(std::ostringstream& o, const std::vector<std::stri
     auto plainCode = [&](size_t g, const std::string& next) {
         const TPlainAction& a = plain[g];
         std::string r = "    {\n        FTokenStart = yystart;\n        FPos = yylastpos;\n";
+        if (!a.Cond.empty())
+            r += "        if (!(" + a.Cond + ")) goto yya" + std::to_string(g) + "n;\n";
         if (a.Calls) {
             // The calls move the scan position; Return delivers the value.
             r += "        {\n" + ActionText(g) + "        }\n" +
@@ -1452,20 +1496,23 @@ void TGenerator::EmitLineScan(std::ostringstream& o, const std::vector<std::stri
         return r + "        if (!yyputrun(yystart, yyend, yyret)) goto yylineend;\n" +
                "        yypos = yyend;\n        goto " + next + ";\n    }\n";
     };
+    // A rule that is plain only under its condition has both blocks: the
+    // other runs it as any rule.
     for (size_t g = 0; g < Actions.size(); ++g) {
         o << "yya" << g << ":\n";
         if (!plain[g].Value.empty()) {
             o << plainCode(g, "yymidline");
-        } else {
-            o << "    if (yymid) {\n"
-                 "        FAtLineStart = 0;\n"
-                 "        yyprogress(yystart);\n"
-                 "    }\n";
-            o << "    yysettoken(yytables, yyentry, yystart, yypos, yyst, 0, yylastpos, "
-                 "yyrule);\n";
-            if (!Actions[g].empty()) o << "    {\n" << ActionText(g) << "    }\n";
-            o << "    goto yyafter;\n";
+            if (plain[g].Cond.empty()) continue;
+            o << "yya" << g << "n:\n";
         }
+        o << "    if (yymid) {\n"
+             "        FAtLineStart = 0;\n"
+             "        yyprogress(yystart);\n"
+             "    }\n";
+        o << "    yysettoken(yytables, yyentry, yystart, yypos, yyst, 0, yylastpos, "
+             "yyrule);\n";
+        if (!Actions[g].empty()) o << "    {\n" << ActionText(g) << "    }\n";
+        o << "    goto yyafter;\n";
     }
     for (const auto& [g, e] : used)
         o << "yya" << g << "_" << e << ":\n"

@@ -41,7 +41,9 @@
 // runs instead of its table loop; yylex keeps the tables. The line scan itself
 // is one routine with the automaton and the actions: a plain action, one
 // "Return(value);" with calls of %moves functions around it, runs there
-// without the lexer's fields being kept up to date. A %moves function may
+// without the lexer's fields being kept up to date; so does "if (condition)
+// <plain action> else reject();" where the condition holds (values and
+// conditions only read). A %moves function may
 // read the line, FTokenStart and FPos, move FPos forward within the line,
 // change the start state and the range bits (Start, AddRange and
 // RemoveRange may be listed themselves) and the class's own fields; nothing
