@@ -1,0 +1,196 @@
+// Shared checks of the language highlighters, one call each:
+//
+// - CheckGolden(P, "sample.java"): parses tests/highlighters/golden/sample.java
+//   line by line with P and compares the dump (per text line the format runs
+//   as index:length, then " | flags level state:range") with
+//   sample.java.expected beside it; on a mismatch the actual dump is written
+//   as sample.java.expected.new for review. Then the same text with CR LF
+//   line ends (the sample's twin) is loaded through a text document with P
+//   and must give every line the same formats, flags, level and end
+//   state-range.
+// - CheckIncrementalEqualsFresh(P, text, pieces, seed): a seeded run of
+//   inserts (of the given pieces) and deletes through a text document that
+//   parses lazily, as a view paints, must leave every line as a fresh load of
+//   the final text parses it.
+#pragma once
+
+#include "CppParserTestUtil.h"
+#include "kxtextedit/TextDocFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace kxtest {
+
+inline std::string GoldenDir() {
+    const char* src = std::getenv("KX_SOURCE_DIR");
+    return std::string(src ? src : ".") + "/tests/highlighters/golden/";
+}
+
+inline bool ReadBytes(const std::string& Path, std::string& Out) {
+    std::ifstream in(Path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    Out = s.str();
+    return true;
+}
+
+// The lines of Text as the document splits them: at LF, a CR before the LF
+// dropped; a final line end does not start another line.
+inline std::vector<std::string> SplitLines(const std::string& Text) {
+    std::vector<std::string> lines;
+    size_t pos = 0;
+    while (pos < Text.size()) {
+        size_t e = Text.find('\n', pos);
+        if (e == std::string::npos) e = Text.size();
+        size_t len = e - pos;
+        if (len && Text[pos + len - 1] == '\r') --len;
+        lines.push_back(Text.substr(pos, len));
+        pos = e + 1;
+    }
+    return lines;
+}
+
+inline std::string WithCrLf(const std::string& Text) {
+    std::string out;
+    out.reserve(Text.size() + Text.size() / 16);
+    for (char c : Text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+// Format runs as index:length (an unformatted byte shows as 255), then flags,
+// level and end state:range, one text line per dump line.
+inline std::string GoldenDump(const std::vector<TParsedLine>& Lines) {
+    std::string out;
+    char buf[64];
+    for (const auto& l : Lines) {
+        for (size_t i = 0; i < l.Formats.size();) {
+            size_t j = i;
+            while (j < l.Formats.size() && l.Formats[j] == l.Formats[i]) ++j;
+            std::snprintf(buf, sizeof buf, "%s%d:%zu", i ? " " : "", l.Formats[i], j - i);
+            out += buf;
+            i = j;
+        }
+        std::snprintf(buf, sizeof buf, " | %04x %d %d:%x\n", l.Rec.Flags, l.Rec.Level,
+                      l.Rec.EndState.State, unsigned(l.Rec.EndState.Range));
+        out += buf;
+    }
+    return out;
+}
+
+// What a view sees of one document line.
+struct TLineView {
+    std::string Formats;
+    uint16_t Flags;
+    int32_t Level;
+    uint64_t Cookies;
+    friend bool operator==(const TLineView&, const TLineView&) = default;
+};
+
+inline TLineView ViewLine(kx::TKXTextDocument& D, int I) {
+    const int n = D.GetLength(I);
+    const uint8_t* f = D.GetpFormat(I);
+    return {std::string(reinterpret_cast<const char*>(f), f ? size_t(n) : 0), D.GetFlag(I),
+            D.GetLevel(I), D.GetCookies(I)};
+}
+
+inline TLineView ViewLine(const TParsedLine& L) {
+    return {std::string(L.Formats.begin(), L.Formats.end()), L.Rec.Flags, L.Rec.Level,
+            L.Rec.EndState.Cookies()};
+}
+
+inline void CheckGolden(kx::TKXParser& P, const std::string& Name) {
+    SCOPED_TRACE("golden/" + Name);
+    ASSERT_NE(std::getenv("KX_SOURCE_DIR"), nullptr) << "run through CTest (KX_SOURCE_DIR)";
+    const std::string base = GoldenDir() + Name;
+    std::string text;
+    ASSERT_TRUE(ReadBytes(base, text)) << base;
+    ASSERT_EQ(text.find('\r'), std::string::npos) << base << " must have LF line ends";
+    const std::vector<TParsedLine> lines = ParseLines(P, SplitLines(text));
+    const std::string actual = GoldenDump(lines);
+    std::string expected;
+    ReadBytes(base + ".expected", expected);
+    if (actual != expected) {
+        std::ofstream(base + ".expected.new", std::ios::binary) << actual;
+        ADD_FAILURE() << "dump differs from " << base << ".expected; see .expected.new";
+    }
+
+    // The CR LF twin, loaded as a file is.
+    DocPtr d = DocFrom(WithCrLf(text));
+    d->SetParser(&P);
+    ASSERT_GE(d->Count(), int(lines.size()));
+    for (size_t i = 0; i < lines.size(); ++i) {
+        ASSERT_EQ(d->GetLine(int(i)), lines[i].Text) << "CR LF twin, line " << i + 1;
+        ASSERT_EQ(ViewLine(*d, int(i)), ViewLine(lines[i])) << "CR LF twin, line " << i + 1;
+    }
+}
+
+// Steps edits at random places of a document holding Text, each an insert of
+// one of Pieces or a delete of up to 8 characters (sometimes across a line
+// end), and parses a window of 40 lines between edits; then compares every
+// line with a fresh load of the result. MinCarried: lines that must end in
+// another state-range than the language's initial one (InitialCookies), or
+// the run proves little.
+inline void CheckIncrementalEqualsFresh(kx::TKXParser& P, const std::string& Text,
+                                        const std::vector<std::string>& Pieces, uint32_t Seed,
+                                        uint64_t InitialCookies, int MinCarried = 10,
+                                        int Steps = 600) {
+    SCOPED_TRACE("seed " + std::to_string(Seed));
+    DocPtr d = DocFrom(Text, 4096);
+    d->SetParser(&P);
+    for (int i = 0; i < d->Count(); ++i) d->GetpFormat(i);
+
+    std::mt19937 rng(Seed);
+    auto pick = [&](int n) { return int(rng() % uint32_t(n)); };
+    for (int step = 0; step < Steps; ++step) {
+        const int y = pick(d->Count());
+        const int x = pick(d->GetLength(y) + 1);
+        if (pick(3) == 0) {
+            vcl::TPoint end{x + 1 + pick(8), y};
+            if (end.X > d->GetLength(y)) {
+                if (y + 1 < d->Count() && pick(2))
+                    end = {pick(d->GetLength(y + 1) + 1), y + 1};
+                else
+                    end.X = d->GetLength(y);
+            }
+            kx::TKXTextRange r{{x, y}, end};
+            if (r.End.Y != r.Start.Y || r.End.X > r.Start.X)
+                d->DeleteText(nullptr, {}, false, 0, r);
+        } else {
+            vcl::TPoint p{x, y};
+            d->InsertText(nullptr, {}, false, 0, Pieces[size_t(pick(int(Pieces.size())))].c_str(),
+                          p);
+        }
+        const int top = pick(d->Count());
+        for (int i = top; i < std::min(d->Count(), top + 40); ++i) d->GetpFormat(i);
+    }
+
+    DocPtr fresh = DocFrom(TextOf(*d));
+    fresh->SetParser(&P);
+    ASSERT_EQ(fresh->Count(), d->Count());
+    int carried = 0;
+    for (int i = 0; i < d->Count(); ++i) {
+        ASSERT_EQ(fresh->GetLine(i), d->GetLine(i)) << "line " << i;
+        const TLineView a = ViewLine(*d, i), b = ViewLine(*fresh, i);
+        ASSERT_EQ(a.Formats, b.Formats) << "line " << i << ": " << d->GetLine(i);
+        ASSERT_EQ(a.Flags, b.Flags) << "line " << i << ": " << d->GetLine(i);
+        ASSERT_EQ(a.Level, b.Level) << "line " << i << ": " << d->GetLine(i);
+        ASSERT_EQ(a.Cookies, b.Cookies) << "line " << i << ": " << d->GetLine(i);
+        if (a.Cookies != InitialCookies) ++carried;
+    }
+    EXPECT_GE(carried, MinCarried);
+}
+
+} // namespace kxtest
