@@ -12,6 +12,9 @@
 //   inserts (of the given pieces) and deletes through a text document that
 //   parses lazily, as a view paints, must leave every line as a fresh load of
 //   the final text parses it.
+// - CheckRealFiles(P, root, extensions, maxState): every file below root with
+//   one of the extensions (or any) gets a format byte on every character, an even end
+//   state up to maxState and a level that is not negative.
 #pragma once
 
 #include "CppParserTestUtil.h"
@@ -22,6 +25,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -191,6 +195,82 @@ inline void CheckIncrementalEqualsFresh(kx::TKXParser& P, const std::string& Tex
         if (a.Cookies != InitialCookies) ++carried;
     }
     EXPECT_GE(carried, MinCarried);
+}
+
+struct TRealFiles {
+    int Files = 0;
+    size_t Bytes = 0;
+};
+
+// Parses each file below Root whose extension (without the dot, compared
+// case-insensitively) is one of Extensions, line after line from the
+// previous line's end (no Extensions: every file), and stops at the first
+// fault. The caller skips when
+// Files comes back 0.
+inline TRealFiles CheckRealFiles(kx::TKXParser& P, const std::string& Root,
+                                 const std::vector<std::string>& Extensions, int MaxState) {
+    namespace fs = std::filesystem;
+    TRealFiles seen;
+    std::error_code ec;
+    if (!fs::is_directory(Root, ec)) return seen;
+    auto wanted = [&](const fs::path& f) {
+        if (Extensions.empty()) return true;
+        std::string ext = f.extension().string();
+        if (ext.empty()) return false;
+        ext.erase(0, 1);
+        for (char& c : ext) c = char(std::tolower(uint8_t(c)));
+        return std::find(Extensions.begin(), Extensions.end(), ext) != Extensions.end();
+    };
+    std::string text;
+    std::vector<uint8_t> formats;
+    kx::TKXLineRec prev, cur;
+    for (auto it = fs::recursive_directory_iterator(
+             Root, fs::directory_options::skip_permission_denied, ec);
+         it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (ec) break;
+        if (!it->is_regular_file(ec) || !wanted(it->path())) continue;
+        if (!ReadBytes(it->path().string(), text)) continue;
+        ++seen.Files;
+        seen.Bytes += text.size();
+        size_t pos = 0;
+        bool first = true;
+        int line = 0;
+        while (pos <= text.size()) {
+            size_t e = text.find('\n', pos);
+            if (e == std::string::npos) e = text.size();
+            size_t len = e - pos;
+            if (len && text[pos + len - 1] == '\r') --len;
+            formats.assign(len, 0xFF);
+            cur = kx::TKXLineRec{};
+            cur.Text = text.data() + pos;
+            cur.Length = int32_t(len);
+            cur.Formats = len ? formats.data() : nullptr;
+            // The line is NUL-terminated for the parser only as far as its Length says.
+            try {
+                P.ParseLine(first ? nullptr : &prev, &cur);
+            } catch (const std::exception& x) {
+                ADD_FAILURE() << it->path() << ":" << line + 1 << ": " << x.what();
+                return seen;
+            }
+            for (size_t i = 0; i < len; ++i)
+                if (formats[i] == 0xFF) {
+                    ADD_FAILURE() << it->path() << ":" << line + 1 << ":" << i + 1
+                                  << " has no format";
+                    return seen;
+                }
+            const int st = cur.EndState.State;
+            if (st < 0 || st > MaxState || st % 2 || cur.Level < 0) {
+                ADD_FAILURE() << it->path() << ":" << line + 1 << ": end state " << st << ", level "
+                              << cur.Level;
+                return seen;
+            }
+            prev = cur;
+            first = false;
+            ++line;
+            pos = e + 1;
+        }
+    }
+    return seen;
 }
 
 } // namespace kxtest
