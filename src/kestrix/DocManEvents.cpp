@@ -1,7 +1,7 @@
 #include "kestrix/DocManEvents.h"
 
 #include "dvvcl/DVSaveChangesDlg.h"
-#include "highlighters/CppParser.h"
+#include "highlighters/Highlighters.h"
 #include "kestrix/KXEditDocFrm.h"
 #include "kestrix/KXTempView.h"
 #include "kxtextedit/KXTextDoc.h"
@@ -71,7 +71,7 @@ TDocumentManagerEvents* DocumentManagerEvents() {
 
 void RegisterApplicationUnits() {
     // The language units register their parsers before any document opens.
-    kx::RegisterCppParsers();
+    kx::RegisterHighlighters();
     dv::RegisterDocManagerEvents(TDocumentManagerEvents::StaticClass());
     dv::RegisterDVSaveChangesDlg();
 }

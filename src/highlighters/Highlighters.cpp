@@ -1,0 +1,28 @@
+#include "highlighters/Highlighters.h"
+
+#include "highlighters/CppParser.h"
+#include "highlighters/JavaParser.h"
+
+namespace kx {
+
+void RegisterHighlighters() {
+    RegisterCppParsers();
+    RegisterJavaParser();
+}
+
+void UnregisterHighlighters() {
+    UnregisterJavaParser();
+    UnregisterCppParsers();
+}
+
+void RegisterParserOnce(std::string_view Extensions, std::string_view Description,
+                        TKXParserClass ParserClass) {
+    TKXParserList* list = ParserList();
+    for (int i = 0; i < list->Count(); ++i)
+        if (TParserListEntry* e = list->Entries(i);
+            e && e->ParserClass && e->ParserClass->InheritsFrom(ParserClass))
+            return;
+    RegisterParser(Extensions, Description, ParserClass);
+}
+
+} // namespace kx

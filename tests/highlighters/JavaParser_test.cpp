@@ -1,0 +1,127 @@
+// The Java highlighter: tokens, start states and fold levels line by line,
+// its formats and registration, the golden sample and the incremental run.
+#include "LangCases.h"
+#include "LangGolden.h"
+#include "highlighters/Highlighters.h"
+#include "highlighters/JavaParser.h"
+
+namespace {
+
+using kx::TKXJavaParser;
+using kxtest::TLangCase;
+
+// Letters: see BaseLetters; e the Java escape.
+kxtest::TLetters JavaLetters(const TKXJavaParser& P) {
+    return kxtest::BaseLetters(P, {{kx::JAVA_ESCAPE_FORMAT, 'e'}});
+}
+
+class JavaCases : public testing::TestWithParam<TLangCase> {};
+
+TEST_P(JavaCases, FormatsStateAndLevel) {
+    TKXJavaParser p;
+    kxtest::CheckCase(p, JavaLetters(p), GetParam());
+}
+
+const TLangCase kCases[] = {
+    {"Keywords", {"public final class X"}, {"kkkkkkwkkkkkwkkkkkwi"}},
+    {"KeywordPrefixIsIdentifier", {"classy iff"}, {"iiiiiiwiii"}},
+    {"TrueFalseAreKeywords", {"true false null"}, {"kkkkwkkkkkwiiii"}},
+    {"DollarIdentifier", {"$a_1 x$"}, {"iiiiwii"}},
+    {"Numbers", {"0x1FL 017L 42l 3. .5 1e+5 2.5e3f 7D"}, {"nnnnnwnnnnwnnnwnnwnnwnnnnwnnnnnnwnn"}},
+    {"OctalWithoutSuffixIsDecimalRun", {"09 0"}, {"nnwn"}},
+    {"BadSuffix", {"1lu"}, {"nni"}},
+    {"Operators", {"a>>>=b<<<=c->*d...e::f"}, {"iyyyyiyyyyiyyyiyyyiyyi"}},
+    {"ShiftIsTwoSymbols", {"a>>>b"}, {"iyyyi"}},
+    {"StringEscapes", {"\"a\\n\\q\\x4f\\101\\u00e9\\u12\""}, {"sseexxeeeeeeeeeeeeeexxsss"}},
+    {"StringBlanksAreWhitespace", {"\"a b\""}, {"sswss"}},
+    {"StringEndsAtLineEnd", {"\"ab\\", "x"}, {"ssss", "i"}},
+    {"CharLiterals", {"'a' '\\'' '\\u0041'"}, {"ssswseeswseeeeees"}},
+    {"LineComment", {"x // a {", "y"}, {"iwccwcwc", "i"}},
+    {"BlockCommentSpansLines", {"a /* b", "c {", "d */ e"}, {"iwccwc", "cwc", "cwccwi"}},
+    {"BlockCommentOpen", {"/** doc", ""}, {"cccwccc", ""}, 6},
+    {"UnnamedCharacters", {"@Override #\xe9"}, {"xiiiiiiiiwxx"}},
+    {"HighBytesInStringAndComment", {"\"\xe9\" // \xfc"}, {"ssswccwc"}},
+    {"BracePairOnOneLine", {"{ }"}, {"ywy"}},
+    {"BraceLevel",
+     {"class A {", "  void f() {"},
+     {"kkkkkwiwy", "wwkkkkwiyywy"},
+     2,
+     0,
+     2,
+     kx::lfFoldStart},
+    {"Braces", {"{", "  {", "  }", "}"}, {"y", "wwy", "wwy", "y"}, 2, 0, 0, kx::lfFoldEnd},
+    {"CloseThenOpen",
+     {"{", "} else {"},
+     {"y", "ywkkkkwy"},
+     2,
+     0,
+     1,
+     kx::lfFoldStart | kx::lfFoldEnd},
+    {"LevelNotBelowZero", {"}"}, {"y"}, 2, 0, 0, kx::lfFoldEnd},
+    {"BracesInStringAndComment", {"\"{\" /* { */ // }"}, {"ssswccwcwccwccwc"}},
+    {"TabsFlagged", {"\tint x;"}, {"wkkkwiy"}, 2, 0, 0, kx::lfHasTab},
+    {"EmptyLine", {""}, {""}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, JavaCases, testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(JavaParser, FormatsAndNames) {
+    TKXJavaParser p;
+    EXPECT_EQ(p.LanguageName(), "Java");
+    EXPECT_EQ(p.InitialState(), 2);
+    ASSERT_EQ(p.FormatCollection()->Count(), 35);
+    EXPECT_EQ(kx::JAVA_ESCAPE_FORMAT, 34);
+    const kx::TKXFormat* esc = p.FormatCollection()->GetFormat(34);
+    EXPECT_EQ(esc->Name(), "Java Escape-Sequenz");
+    EXPECT_EQ(esc->FGColor(), vcl::clTeal);
+    EXPECT_TRUE(esc->Options().Contains(kx::tkxfFGColor));
+    EXPECT_TRUE(esc->FontStyle().Empty());
+    p.ReInitFormats();
+    EXPECT_EQ(p.FormatCollection()->Count(), 35);
+}
+
+TEST(JavaParser, InPlaceInputEqualsVirtualInput) {
+    TKXJavaParser inPlace;
+    kxtest::TVirtualInput<TKXJavaParser> virt;
+    kxtest::CheckInPlaceEqualsVirtual(
+        inPlace, virt, "ab_$09xLe.+-<>=&|/*\\'\" \t{}()[];:!?~^%,@\x80\xff",
+        {"int", "class", "true", "0x1F", "\\u0041", ">>>=", "/**"}, 1414);
+}
+
+TEST(JavaParser, Registration) {
+    kx::RegisterHighlighters();
+    kx::RegisterHighlighters(); // the second call adds nothing
+    kx::TKXParser* p = kx::FindParser("src/A.JAVA");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->ClassType(), TKXJavaParser::StaticClass());
+    EXPECT_EQ(p, kx::FindParser("B.java"));
+    int entries = 0;
+    for (int i = 0; i < kx::ParserList()->Count(); ++i)
+        if (kx::ParserList()->Entries(i)->ParserClass == TKXJavaParser::StaticClass()) {
+            EXPECT_EQ(kx::ParserList()->Entries(i)->Description, "Java");
+            ++entries;
+        }
+    EXPECT_EQ(entries, 1);
+    kx::UnregisterJavaParser();
+    EXPECT_EQ(kx::FindParser("B.java")->ClassType(), kx::TKXParser::StaticClass());
+    kx::RegisterJavaParser();
+    EXPECT_EQ(kx::FindParser("B.java")->ClassType(), TKXJavaParser::StaticClass());
+}
+
+TEST(JavaParserGolden, SampleFile) {
+    TKXJavaParser p;
+    kxtest::CheckGolden(p, "sample.java");
+}
+
+TEST(JavaParserGolden, IncrementalParseEqualsFreshParse) {
+    std::string text;
+    ASSERT_TRUE(kxtest::ReadBytes(kxtest::GoldenDir() + "sample.java", text));
+    TKXJavaParser p;
+    for (uint32_t seed : {11u, 2026u})
+        kxtest::CheckIncrementalEqualsFresh(
+            p, text, {"/*", "*/", "\"", "'", "{", "}", "\\", "\n", "//", "x", " ", "\t", "/**"},
+            seed, 2);
+}
+
+} // namespace
