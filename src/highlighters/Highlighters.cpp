@@ -2,15 +2,18 @@
 
 #include "highlighters/CppParser.h"
 #include "highlighters/JavaParser.h"
+#include "highlighters/PythonParser.h"
 
 namespace kx {
 
 void RegisterHighlighters() {
     RegisterCppParsers();
     RegisterJavaParser();
+    RegisterPythonParser();
 }
 
 void UnregisterHighlighters() {
+    UnregisterPythonParser();
     UnregisterJavaParser();
     UnregisterCppParsers();
 }
