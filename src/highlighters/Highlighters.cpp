@@ -3,6 +3,7 @@
 #include "highlighters/CppParser.h"
 #include "highlighters/JavaParser.h"
 #include "highlighters/PythonParser.h"
+#include "highlighters/XMLParser.h"
 
 namespace kx {
 
@@ -10,9 +11,11 @@ void RegisterHighlighters() {
     RegisterCppParsers();
     RegisterJavaParser();
     RegisterPythonParser();
+    RegisterXMLParser();
 }
 
 void UnregisterHighlighters() {
+    UnregisterXMLParser();
     UnregisterPythonParser();
     UnregisterJavaParser();
     UnregisterCppParsers();
