@@ -1,6 +1,7 @@
 #include "highlighters/Highlighters.h"
 
 #include "highlighters/CppParser.h"
+#include "highlighters/HtmlParser.h"
 #include "highlighters/JavaParser.h"
 #include "highlighters/PythonParser.h"
 #include "highlighters/XMLParser.h"
@@ -9,6 +10,7 @@ namespace kx {
 
 void RegisterHighlighters() {
     RegisterCppParsers();
+    RegisterHtmlParser();
     RegisterJavaParser();
     RegisterPythonParser();
     RegisterXMLParser();
@@ -18,6 +20,7 @@ void UnregisterHighlighters() {
     UnregisterXMLParser();
     UnregisterPythonParser();
     UnregisterJavaParser();
+    UnregisterHtmlParser();
     UnregisterCppParsers();
 }
 

@@ -3,8 +3,7 @@
 // registration, the golden sample, the incremental run and the standard
 // library as real input.
 #include "LangCases.h"
-#include "LangGolden.h"
-#include "highlighters/Highlighters.h"
+#include "LangUnitChecks.h"
 #include "highlighters/PythonParser.h"
 
 namespace {
@@ -138,15 +137,8 @@ TEST(PythonParser, InPlaceInputEqualsVirtualInput) {
 }
 
 TEST(PythonParser, Registration) {
-    kx::RegisterHighlighters();
-    kx::TKXParser* p = kx::FindParser("lib/x.py");
-    ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->ClassType(), TKXPythonParser::StaticClass());
-    EXPECT_EQ(p, kx::FindParser("W.PYW"));
-    kx::UnregisterPythonParser();
-    EXPECT_EQ(kx::FindParser("x.py")->ClassType(), kx::TKXParser::StaticClass());
-    kx::RegisterPythonParser();
-    EXPECT_EQ(kx::FindParser("x.py")->ClassType(), TKXPythonParser::StaticClass());
+    kxtest::CheckRegistration(TKXPythonParser::StaticClass(), {"lib/x.py", "W.PYW"},
+                              kx::UnregisterPythonParser, kx::RegisterPythonParser);
 }
 
 TEST(PythonParserGolden, SampleFile) {
@@ -155,13 +147,11 @@ TEST(PythonParserGolden, SampleFile) {
 }
 
 TEST(PythonParserGolden, IncrementalParseEqualsFreshParse) {
-    std::string text;
-    ASSERT_TRUE(kxtest::ReadBytes(kxtest::GoldenDir() + "sample.py", text));
     TKXPythonParser p;
-    for (uint32_t seed : {5u, 1991u})
-        kxtest::CheckIncrementalEqualsFresh(
-            p, text, {"'''", "\"\"\"", "'", "\"", "#", "\\", "\n", "    ", "\t", "x", " ", "import "},
-            seed, 2);
+    kxtest::CheckIncrementalOnGolden(
+        p, "sample.py",
+        {"'''", "\"\"\"", "'", "\"", "#", "\\", "\n", "    ", "\t", "x", " ", "import "},
+        {5, 1991});
 }
 
 // The standard library of the newest /usr/lib/python3.N, or empty.

@@ -3,8 +3,7 @@
 // registration, the golden sample, the incremental run and the XML files
 // under /usr/share as real input.
 #include "LangCases.h"
-#include "LangGolden.h"
-#include "highlighters/Highlighters.h"
+#include "LangUnitChecks.h"
 #include "highlighters/XMLParser.h"
 
 namespace {
@@ -61,37 +60,11 @@ TEST(XMLParser, FormatsNamesAndBraces) {
     TXMLParser p;
     EXPECT_EQ(p.LanguageName(), "XML");
     EXPECT_EQ(p.InitialState(), 2);
-    ASSERT_EQ(p.FormatCollection()->Count(), 38);
+    kxtest::CheckMarkupFormats(p, {"Special Character", "Tag", "Attribut", "Value"});
     EXPECT_EQ(p.SPECIALCHAR_FORMAT, 34);
     EXPECT_EQ(p.TAG_FORMAT, 35);
     EXPECT_EQ(p.ATTRIBUTE_FORMAT, 36);
     EXPECT_EQ(p.VALUE_FORMAT, 37);
-    const struct {
-        int Index;
-        const char* Name;
-        vcl::TColor FG;
-    } formats[] = {{34, "Special Character", vcl::clTeal},
-                   {35, "Tag", vcl::clMaroon},
-                   {36, "Attribut", vcl::clGreen},
-                   {37, "Value", vcl::clPurple}};
-    for (const auto& f : formats) {
-        const kx::TKXFormat* x = p.FormatCollection()->GetFormat(uint8_t(f.Index));
-        EXPECT_EQ(x->Name(), f.Name);
-        EXPECT_EQ(x->FGColor(), f.FG);
-        EXPECT_TRUE(x->FontStyle().Empty());
-    }
-    EXPECT_EQ(p.FormatCollection()->GetFormat(37)->ClassType(),
-              kx::TKXDefNumberFormat::StaticClass());
-    EXPECT_EQ(p.FormatCollection()->GetFormat(35)->ClassType(),
-              kx::TKXDefNormalTextFormat::StaticClass());
-    EXPECT_EQ(p.BraceOpposite('<'), '>');
-    EXPECT_EQ(p.BraceOpposite('>'), '<');
-    EXPECT_EQ(p.BraceOpposite('{'), '}');
-    EXPECT_EQ(p.BraceOpposite('a'), 0);
-    EXPECT_TRUE(p.OpenBraces().Contains('<'));
-    EXPECT_TRUE(p.CloseBraces().Contains('>'));
-    EXPECT_TRUE(p.Braces().Contains('>'));
-    EXPECT_FALSE(p.OpenBraces().Contains('>'));
 }
 
 TEST(XMLParser, InPlaceInputEqualsVirtualInput) {
@@ -104,14 +77,8 @@ TEST(XMLParser, InPlaceInputEqualsVirtualInput) {
 }
 
 TEST(XMLParser, Registration) {
-    kx::RegisterHighlighters();
-    for (const char* name : {"a.xml", "B.DTD", "c/d.xsl"})
-        EXPECT_EQ(kx::FindParser(name)->ClassType(), TXMLParser::StaticClass()) << name;
-    EXPECT_EQ(kx::FindParser("a.xml"), kx::FindParser("x.xsl"));
-    kx::UnregisterXMLParser();
-    EXPECT_EQ(kx::FindParser("a.xml")->ClassType(), kx::TKXParser::StaticClass());
-    kx::RegisterXMLParser();
-    EXPECT_EQ(kx::FindParser("a.xml")->ClassType(), TXMLParser::StaticClass());
+    kxtest::CheckRegistration(TXMLParser::StaticClass(), {"a.xml", "B.DTD", "c/d.xsl"},
+                              kx::UnregisterXMLParser, kx::RegisterXMLParser);
 }
 
 TEST(XMLParserGolden, SampleFile) {
@@ -120,13 +87,10 @@ TEST(XMLParserGolden, SampleFile) {
 }
 
 TEST(XMLParserGolden, IncrementalParseEqualsFreshParse) {
-    std::string text;
-    ASSERT_TRUE(kxtest::ReadBytes(kxtest::GoldenDir() + "sample.xml", text));
     TXMLParser p;
-    for (uint32_t seed : {3u, 777u})
-        kxtest::CheckIncrementalEqualsFresh(
-            p, text, {"<", ">", "\"", "<!--", "-->", "<?", "?>", "</", "'", "\n", "x", " "},
-            seed, 2);
+    kxtest::CheckIncrementalOnGolden(
+        p, "sample.xml", {"<", ">", "\"", "<!--", "-->", "<?", "?>", "</", "'", "\n", "x", " "},
+        {3, 777});
 }
 
 TEST(XMLParserRealFiles, UsrShareGetsAFormatOnEveryCharacter) {
