@@ -3,6 +3,7 @@
 #include "highlighters/CppParser.h"
 #include "highlighters/HtmlParser.h"
 #include "highlighters/JavaParser.h"
+#include "highlighters/PascalParser.h"
 #include "highlighters/PythonParser.h"
 #include "highlighters/XMLParser.h"
 
@@ -12,6 +13,7 @@ void RegisterHighlighters() {
     RegisterCppParsers();
     RegisterHtmlParser();
     RegisterJavaParser();
+    RegisterPascalParser();
     RegisterPythonParser();
     RegisterXMLParser();
 }
@@ -19,6 +21,7 @@ void RegisterHighlighters() {
 void UnregisterHighlighters() {
     UnregisterXMLParser();
     UnregisterPythonParser();
+    UnregisterPascalParser();
     UnregisterJavaParser();
     UnregisterHtmlParser();
     UnregisterCppParsers();

@@ -1,13 +1,14 @@
 // Checks every language unit of this folder repeats with its own values:
 // registration by extension, the incremental run on its golden sample, and
 // (for the markup languages) the four markup formats with the angle-bracket
-// braces.
+// braces; and the flags and levels of fold cases.
 #pragma once
 
 #include "LangGolden.h"
 #include "highlighters/Highlighters.h"
 
 #include <initializer_list>
+#include <utility>
 
 namespace kxtest {
 
@@ -64,6 +65,23 @@ inline void CheckMarkupFormats(kx::TKXParser& P, std::initializer_list<const cha
     EXPECT_FALSE(P.OpenBraces().Contains('>'));
     EXPECT_TRUE(P.CloseBraces().Contains('>'));
     EXPECT_TRUE(P.Braces().Contains('<') && P.Braces().Contains('>') && P.Braces().Contains('['));
+}
+
+// Lines in, per line its flags and level out (for the fold rules).
+struct TFoldCase {
+    const char* Name;
+    std::vector<std::string> Lines;
+    std::vector<std::pair<uint16_t, int>> Expected;
+};
+
+inline void CheckFolds(kx::TKXParser& P, const TFoldCase& C) {
+    const auto lines = ParseLines(P, C.Lines);
+    ASSERT_EQ(lines.size(), C.Expected.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE("line " + std::to_string(i) + ": " + lines[i].Text);
+        EXPECT_EQ(lines[i].Rec.Flags, C.Expected[i].first);
+        EXPECT_EQ(lines[i].Rec.Level, C.Expected[i].second);
+    }
 }
 
 } // namespace kxtest

@@ -59,24 +59,13 @@ const TLangCase kCases[] = {
 INSTANTIATE_TEST_SUITE_P(Table, PythonCases, testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-// Per line: flags (the fold flags written by the line after) and level.
-struct TFoldCase {
-    const char* Name;
-    std::vector<std::string> Lines;
-    std::vector<std::pair<uint16_t, int>> Expected;
-};
+using kxtest::TFoldCase;
 
 class PythonFolds : public testing::TestWithParam<TFoldCase> {};
 
 TEST_P(PythonFolds, FlagsAndLevels) {
     TKXPythonParser p;
-    const auto lines = kxtest::ParseLines(p, GetParam().Lines);
-    ASSERT_EQ(lines.size(), GetParam().Expected.size());
-    for (size_t i = 0; i < lines.size(); ++i) {
-        SCOPED_TRACE("line " + std::to_string(i) + ": " + lines[i].Text);
-        EXPECT_EQ(lines[i].Rec.Flags, GetParam().Expected[i].first);
-        EXPECT_EQ(lines[i].Rec.Level, GetParam().Expected[i].second);
-    }
+    kxtest::CheckFolds(p, GetParam());
 }
 
 constexpr uint16_t S = kx::lfFoldStart, E = kx::lfFoldEnd;
