@@ -2,16 +2,19 @@
 
 #include "highlighters/CppParser.h"
 #include "highlighters/JavaParser.h"
+#include "highlighters/csharpparser.h"
 
 namespace kx {
 
 void RegisterHighlighters() {
     RegisterCppParsers();
+    RegisterCSharpParser();
     RegisterJavaParser();
 }
 
 void UnregisterHighlighters() {
     UnregisterJavaParser();
+    UnregisterCSharpParser();
     UnregisterCppParsers();
 }
 

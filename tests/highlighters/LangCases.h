@@ -72,6 +72,21 @@ inline void CheckCase(kx::TKXParser& P, const TLetters& M, const TLangCase& C) {
     EXPECT_EQ(last.Flags, C.Flags);
 }
 
+// The fold rule of the curly-brace languages: an opening brace starts a
+// fold and goes one level deeper, a closing one cancels a fold opened on its
+// line or else ends one, and goes one level up, not below 0.
+inline std::vector<TLangCase> BraceFoldCases() {
+    const uint16_t start = kx::lfFoldStart, end = kx::lfFoldEnd;
+    return {
+        {"BracePairOnOneLine", {"{ }"}, {"ywy"}},
+        {"BraceLevel", {"{", "  {"}, {"y", "wwy"}, 2, 0, 2, start},
+        {"Braces", {"{", "  {", "  }", "}"}, {"y", "wwy", "wwy", "y"}, 2, 0, 0, end},
+        {"CloseThenOpen", {"{", "} x {"}, {"y", "ywiwy"}, 2, 0, 1, uint16_t(start | end)},
+        {"LevelNotBelowZero", {"}"}, {"y"}, 2, 0, 0, end},
+        {"EmptyLine", {""}, {""}},
+    };
+}
+
 // Random lines over Alphabet and Words (NUL bytes and long lines among
 // them, one in eight opened by one of Prefixes), state carried from line to line, parsed by InPlace
 // (the generated line scan) and by Virtual (the same class reading through the virtual line input,

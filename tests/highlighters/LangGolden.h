@@ -11,7 +11,7 @@
 // - CheckIncrementalEqualsFresh(P, text, pieces, seed): a seeded run of
 //   inserts (of the given pieces) and deletes through a text document that
 //   parses lazily, as a view paints, must leave every line as a fresh load of
-//   the final text parses it.
+//   the final text parses it (CheckGoldenIncremental: on a golden sample).
 // - CheckRealFiles(P, root, extensions, maxState): every file below root with
 //   one of the extensions (or any) gets a format byte on every character, an even end
 //   state up to maxState and a level that is not negative.
@@ -195,6 +195,15 @@ inline void CheckIncrementalEqualsFresh(kx::TKXParser& P, const std::string& Tex
         if (a.Cookies != InitialCookies) ++carried;
     }
     EXPECT_GE(carried, MinCarried);
+}
+
+// CheckIncrementalEqualsFresh on the golden sample Name, once per seed.
+inline void CheckGoldenIncremental(kx::TKXParser& P, const std::string& Name,
+                                   const std::vector<std::string>& Pieces,
+                                   std::initializer_list<uint32_t> Seeds, uint64_t InitialCookies) {
+    std::string text;
+    ASSERT_TRUE(ReadBytes(GoldenDir() + Name, text)) << Name;
+    for (uint32_t seed : Seeds) CheckIncrementalEqualsFresh(P, text, Pieces, seed, InitialCookies);
 }
 
 struct TRealFiles {
