@@ -1,6 +1,7 @@
 #include "highlighters/Highlighters.h"
 
 #include "highlighters/CppParser.h"
+#include "highlighters/ECMAScriptParser.h"
 #include "highlighters/JavaParser.h"
 #include "highlighters/csharpparser.h"
 
@@ -10,9 +11,11 @@ void RegisterHighlighters() {
     RegisterCppParsers();
     RegisterCSharpParser();
     RegisterJavaParser();
+    RegisterEcmaScriptParser();
 }
 
 void UnregisterHighlighters() {
+    UnregisterEcmaScriptParser();
     UnregisterJavaParser();
     UnregisterCSharpParser();
     UnregisterCppParsers();

@@ -30,6 +30,7 @@ TEST(Highlighters, RegisterInTheRegistrysOrder) {
         "h C Header TKXCppParser",
         "cs C# TCSharpParser",
         "java Java TKXJavaParser",
+        "js ECMA Script TEcmaScriptParser",
     };
     EXPECT_EQ(Entries(), expected);
     kx::UnregisterHighlighters();

@@ -2,7 +2,6 @@
 // its formats and registration, the golden sample and the incremental run.
 #include "LangCases.h"
 #include "LangGolden.h"
-#include "highlighters/Highlighters.h"
 #include "highlighters/JavaParser.h"
 
 namespace {
@@ -81,15 +80,8 @@ TEST(JavaParser, InPlaceInputEqualsVirtualInput) {
 }
 
 TEST(JavaParser, Registration) {
-    kx::RegisterHighlighters();
-    kx::TKXParser* p = kx::FindParser("src/A.JAVA");
-    ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->ClassType(), TKXJavaParser::StaticClass());
-    EXPECT_EQ(p, kx::FindParser("B.java"));
-    kx::UnregisterJavaParser();
-    EXPECT_EQ(kx::FindParser("B.java")->ClassType(), kx::TKXParser::StaticClass());
-    kx::RegisterJavaParser();
-    EXPECT_EQ(kx::FindParser("B.java")->ClassType(), TKXJavaParser::StaticClass());
+    kxtest::CheckRegistration(TKXJavaParser::StaticClass(), "src/A.JAVA", "B.java",
+                              kx::UnregisterJavaParser, kx::RegisterJavaParser);
 }
 
 TEST(JavaParserGolden, SampleFile) {

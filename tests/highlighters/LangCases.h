@@ -6,6 +6,7 @@
 #pragma once
 
 #include "CppParserTestUtil.h"
+#include "highlighters/Highlighters.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,23 @@ inline void CheckCase(kx::TKXParser& P, const TLetters& M, const TLangCase& C) {
     EXPECT_EQ(uint32_t(last.EndState.Range), C.EndRange);
     EXPECT_EQ(last.Level, C.Level);
     EXPECT_EQ(last.Flags, C.Flags);
+}
+
+// A language unit's registration: after RegisterHighlighters both file
+// names (one of them in capitals) find one shared instance of Class;
+// Unregister removes it (the plain parser answers), Register brings it back.
+inline void CheckRegistration(vcl::TClass Class, const std::string& Name,
+                              const std::string& OtherName, void (*Unregister)(),
+                              void (*Register)()) {
+    kx::RegisterHighlighters();
+    kx::TKXParser* p = kx::FindParser(Name);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->ClassType(), Class);
+    EXPECT_EQ(p, kx::FindParser(OtherName));
+    Unregister();
+    EXPECT_EQ(kx::FindParser(OtherName)->ClassType(), kx::TKXParser::StaticClass());
+    Register();
+    EXPECT_EQ(kx::FindParser(OtherName)->ClassType(), Class);
 }
 
 // The fold rule of the curly-brace languages: an opening brace starts a

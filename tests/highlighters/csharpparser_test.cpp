@@ -3,7 +3,6 @@
 // registration, the golden sample and the incremental run.
 #include "LangCases.h"
 #include "LangGolden.h"
-#include "highlighters/Highlighters.h"
 #include "highlighters/csharpparser.h"
 
 namespace {
@@ -166,15 +165,8 @@ TEST(CSharpParser, InPlaceInputEqualsVirtualInput) {
 }
 
 TEST(CSharpParser, Registration) {
-    kx::RegisterHighlighters();
-    kx::TKXParser* p = kx::FindParser("Program.CS");
-    ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->ClassType(), TCSharpParser::StaticClass());
-    EXPECT_EQ(p, kx::FindParser("b.cs"));
-    kx::UnregisterCSharpParser();
-    EXPECT_EQ(kx::FindParser("a.cs")->ClassType(), kx::TKXParser::StaticClass());
-    kx::RegisterCSharpParser();
-    EXPECT_EQ(kx::FindParser("a.cs")->ClassType(), TCSharpParser::StaticClass());
+    kxtest::CheckRegistration(TCSharpParser::StaticClass(), "Program.CS", "b.cs",
+                              kx::UnregisterCSharpParser, kx::RegisterCSharpParser);
 }
 
 TEST(CSharpParserGolden, SampleFile) {
