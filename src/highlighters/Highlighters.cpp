@@ -3,6 +3,7 @@
 #include "highlighters/CppParser.h"
 #include "highlighters/ECMAScriptParser.h"
 #include "highlighters/JavaParser.h"
+#include "highlighters/TfgmGuiParser.h"
 #include "highlighters/csharpparser.h"
 
 namespace kx {
@@ -12,9 +13,11 @@ void RegisterHighlighters() {
     RegisterCSharpParser();
     RegisterJavaParser();
     RegisterEcmaScriptParser();
+    RegisterTfgmGuiParser();
 }
 
 void UnregisterHighlighters() {
+    UnregisterTfgmGuiParser();
     UnregisterEcmaScriptParser();
     UnregisterJavaParser();
     UnregisterCSharpParser();

@@ -31,6 +31,7 @@ TEST(Highlighters, RegisterInTheRegistrysOrder) {
         "cs C# TCSharpParser",
         "java Java TKXJavaParser",
         "js ECMA Script TEcmaScriptParser",
+        "tfg TFGM Gui Datei TTfgmGuiParser",
     };
     EXPECT_EQ(Entries(), expected);
     kx::UnregisterHighlighters();
