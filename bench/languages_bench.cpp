@@ -3,12 +3,11 @@
 // a view reading the formats top to bottom does (FullParse), and the scanner
 // alone over the same lines built in place (ScanOnly). One row per language.
 #include "Corpus.h"
+#include "ParseRuns.h"
 #include "highlighters/ECMAScriptParser.h"
 #include "highlighters/JavaParser.h"
 #include "highlighters/TfgmGuiParser.h"
 #include "highlighters/csharpparser.h"
-#include "kxtextedit/KXTextDoc.h"
-#include "platform/core/Streams.h"
 
 #include <benchmark/benchmark.h>
 
@@ -47,65 +46,14 @@ const std::string& Text(size_t Row) {
     return *t;
 }
 
-struct DocFree {
-    void operator()(kx::TKXTextDocument* d) const {
-        d->SetModified(false);
-        vcl::Free(d);
-    }
-};
-using DocPtr = std::unique_ptr<kx::TKXTextDocument, DocFree>;
-
-DocPtr NewDoc(const std::string& text, kx::TKXParser* parser) {
-    DocPtr d(vcl::NewObject<kx::TKXTextDocument>(nullptr));
-    d->SetAutoDelete(false);
-    vcl::TMemoryStream m;
-    m.Data() = text;
-    dv::TArchive a(&m, dv::amLoad);
-    d->Serialize(a);
-    d->SetParser(parser);
-    return d;
-}
-
 void FullParse(benchmark::State& state, size_t Row) {
-    const std::string& text = Text(Row);
     auto parser = kLanguages[Row].NewParser();
-    for (auto _ : state) {
-        state.PauseTiming();
-        DocPtr d = NewDoc(text, parser.get());
-        state.ResumeTiming();
-        const int n = d->Count();
-        for (int i = 0; i < n; ++i) benchmark::DoNotOptimize(d->GetpFormat(i));
-        state.PauseTiming();
-        d.reset();
-        state.ResumeTiming();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+    kxbench::FullParseLoop(state, Text(Row), parser.get());
 }
 
 void ScanOnly(benchmark::State& state, size_t Row) {
-    const std::string& text = Text(Row);
     auto parser = kLanguages[Row].NewParser();
-    std::string formats(4096, '\0');
-    for (auto _ : state) {
-        kx::TKXLineRec prev, cur;
-        bool first = true;
-        size_t pos = 0;
-        while (pos < text.size()) {
-            size_t e = text.find('\n', pos);
-            if (e == std::string::npos) e = text.size();
-            cur = kx::TKXLineRec{};
-            cur.Text = const_cast<char*>(text.data() + pos);
-            cur.Length = int32_t(e - pos);
-            if (size_t(cur.Length) > formats.size()) formats.resize(size_t(cur.Length));
-            cur.Formats = reinterpret_cast<uint8_t*>(formats.data());
-            parser->ParseLine(first ? nullptr : &prev, &cur);
-            prev = cur;
-            first = false;
-            pos = e + 1;
-        }
-        benchmark::DoNotOptimize(prev);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+    kxbench::ScanOnlyLoop(state, Text(Row), parser.get());
 }
 
 } // namespace
