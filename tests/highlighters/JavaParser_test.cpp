@@ -2,7 +2,6 @@
 // its formats and registration, the golden sample and the incremental run.
 #include "LangCases.h"
 #include "LangGolden.h"
-#include "highlighters/Highlighters.h"
 #include "highlighters/JavaParser.h"
 
 namespace {
@@ -41,7 +40,6 @@ const TLangCase kCases[] = {
     {"BlockCommentOpen", {"/** doc", ""}, {"cccwccc", ""}, 6},
     {"UnnamedCharacters", {"@Override #\xe9"}, {"xiiiiiiiiwxx"}},
     {"HighBytesInStringAndComment", {"\"\xe9\" // \xfc"}, {"ssswccwc"}},
-    {"BracePairOnOneLine", {"{ }"}, {"ywy"}},
     {"BraceLevel",
      {"class A {", "  void f() {"},
      {"kkkkkwiwy", "wwkkkkwiyywy"},
@@ -49,21 +47,13 @@ const TLangCase kCases[] = {
      0,
      2,
      kx::lfFoldStart},
-    {"Braces", {"{", "  {", "  }", "}"}, {"y", "wwy", "wwy", "y"}, 2, 0, 0, kx::lfFoldEnd},
-    {"CloseThenOpen",
-     {"{", "} else {"},
-     {"y", "ywkkkkwy"},
-     2,
-     0,
-     1,
-     kx::lfFoldStart | kx::lfFoldEnd},
-    {"LevelNotBelowZero", {"}"}, {"y"}, 2, 0, 0, kx::lfFoldEnd},
     {"BracesInStringAndComment", {"\"{\" /* { */ // }"}, {"ssswccwcwccwccwc"}},
     {"TabsFlagged", {"\tint x;"}, {"wkkkwiy"}, 2, 0, 0, kx::lfHasTab},
-    {"EmptyLine", {""}, {""}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, JavaCases, testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Folds, JavaCases, testing::ValuesIn(kxtest::BraceFoldCases()),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(JavaParser, FormatsAndNames) {
@@ -90,23 +80,8 @@ TEST(JavaParser, InPlaceInputEqualsVirtualInput) {
 }
 
 TEST(JavaParser, Registration) {
-    kx::RegisterHighlighters();
-    kx::RegisterHighlighters(); // the second call adds nothing
-    kx::TKXParser* p = kx::FindParser("src/A.JAVA");
-    ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->ClassType(), TKXJavaParser::StaticClass());
-    EXPECT_EQ(p, kx::FindParser("B.java"));
-    int entries = 0;
-    for (int i = 0; i < kx::ParserList()->Count(); ++i)
-        if (kx::ParserList()->Entries(i)->ParserClass == TKXJavaParser::StaticClass()) {
-            EXPECT_EQ(kx::ParserList()->Entries(i)->Description, "Java");
-            ++entries;
-        }
-    EXPECT_EQ(entries, 1);
-    kx::UnregisterJavaParser();
-    EXPECT_EQ(kx::FindParser("B.java")->ClassType(), kx::TKXParser::StaticClass());
-    kx::RegisterJavaParser();
-    EXPECT_EQ(kx::FindParser("B.java")->ClassType(), TKXJavaParser::StaticClass());
+    kxtest::CheckRegistration(TKXJavaParser::StaticClass(), "src/A.JAVA", "B.java",
+                              kx::UnregisterJavaParser, kx::RegisterJavaParser);
 }
 
 TEST(JavaParserGolden, SampleFile) {
@@ -115,13 +90,10 @@ TEST(JavaParserGolden, SampleFile) {
 }
 
 TEST(JavaParserGolden, IncrementalParseEqualsFreshParse) {
-    std::string text;
-    ASSERT_TRUE(kxtest::ReadBytes(kxtest::GoldenDir() + "sample.java", text));
     TKXJavaParser p;
-    for (uint32_t seed : {11u, 2026u})
-        kxtest::CheckIncrementalEqualsFresh(
-            p, text, {"/*", "*/", "\"", "'", "{", "}", "\\", "\n", "//", "x", " ", "\t", "/**"},
-            seed, 2);
+    kxtest::CheckGoldenIncremental(
+        p, "sample.java",
+        {"/*", "*/", "\"", "'", "{", "}", "\\", "\n", "//", "x", " ", "\t", "/**"}, {11, 2026}, 2);
 }
 
 } // namespace

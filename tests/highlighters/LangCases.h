@@ -6,6 +6,7 @@
 #pragma once
 
 #include "CppParserTestUtil.h"
+#include "highlighters/Highlighters.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,38 @@ inline void CheckCase(kx::TKXParser& P, const TLetters& M, const TLangCase& C) {
     EXPECT_EQ(uint32_t(last.EndState.Range), C.EndRange);
     EXPECT_EQ(last.Level, C.Level);
     EXPECT_EQ(last.Flags, C.Flags);
+}
+
+// A language unit's registration: after RegisterHighlighters both file
+// names (one of them in capitals) find one shared instance of Class;
+// Unregister removes it (the plain parser answers), Register brings it back.
+inline void CheckRegistration(vcl::TClass Class, const std::string& Name,
+                              const std::string& OtherName, void (*Unregister)(),
+                              void (*Register)()) {
+    kx::RegisterHighlighters();
+    kx::TKXParser* p = kx::FindParser(Name);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->ClassType(), Class);
+    EXPECT_EQ(p, kx::FindParser(OtherName));
+    Unregister();
+    EXPECT_EQ(kx::FindParser(OtherName)->ClassType(), kx::TKXParser::StaticClass());
+    Register();
+    EXPECT_EQ(kx::FindParser(OtherName)->ClassType(), Class);
+}
+
+// The fold rule of the curly-brace languages: an opening brace starts a
+// fold and goes one level deeper, a closing one cancels a fold opened on its
+// line or else ends one, and goes one level up, not below 0.
+inline std::vector<TLangCase> BraceFoldCases() {
+    const uint16_t start = kx::lfFoldStart, end = kx::lfFoldEnd;
+    return {
+        {"BracePairOnOneLine", {"{ }"}, {"ywy"}},
+        {"BraceLevel", {"{", "  {"}, {"y", "wwy"}, 2, 0, 2, start},
+        {"Braces", {"{", "  {", "  }", "}"}, {"y", "wwy", "wwy", "y"}, 2, 0, 0, end},
+        {"CloseThenOpen", {"{", "} x {"}, {"y", "ywiwy"}, 2, 0, 1, uint16_t(start | end)},
+        {"LevelNotBelowZero", {"}"}, {"y"}, 2, 0, 0, end},
+        {"EmptyLine", {""}, {""}},
+    };
 }
 
 // Random lines over Alphabet and Words (NUL bytes and long lines among

@@ -11,7 +11,7 @@
 // - CheckIncrementalEqualsFresh(P, text, pieces, seed): a seeded run of
 //   inserts (of the given pieces) and deletes through a text document that
 //   parses lazily, as a view paints, must leave every line as a fresh load of
-//   the final text parses it.
+//   the final text parses it (CheckGoldenIncremental: on a golden sample).
 // - CheckRealFiles(P, root, extensions, maxState): every file below root with
 //   one of the extensions (or any) gets a format byte on every character, an even end
 //   state up to maxState and a level that is not negative.
@@ -146,11 +146,13 @@ inline void CheckGolden(kx::TKXParser& P, const std::string& Name) {
 // end), and parses a window of 40 lines between edits; then compares every
 // line with a fresh load of the result. MinCarried: lines that must end in
 // another state-range than the language's initial one (InitialCookies), or
-// the run proves little.
+// the run proves little; MinLevelled: lines that must end inside a fold (for
+// a language whose state never outlives its line, the level is what the
+// lines carry).
 inline void CheckIncrementalEqualsFresh(kx::TKXParser& P, const std::string& Text,
                                         const std::vector<std::string>& Pieces, uint32_t Seed,
                                         uint64_t InitialCookies, int MinCarried = 10,
-                                        int Steps = 600) {
+                                        int MinLevelled = 0, int Steps = 600) {
     SCOPED_TRACE("seed " + std::to_string(Seed));
     DocPtr d = DocFrom(Text, 4096);
     d->SetParser(&P);
@@ -184,7 +186,7 @@ inline void CheckIncrementalEqualsFresh(kx::TKXParser& P, const std::string& Tex
     DocPtr fresh = DocFrom(TextOf(*d));
     fresh->SetParser(&P);
     ASSERT_EQ(fresh->Count(), d->Count());
-    int carried = 0;
+    int carried = 0, levelled = 0;
     for (int i = 0; i < d->Count(); ++i) {
         ASSERT_EQ(fresh->GetLine(i), d->GetLine(i)) << "line " << i;
         const TLineView a = ViewLine(*d, i), b = ViewLine(*fresh, i);
@@ -193,8 +195,21 @@ inline void CheckIncrementalEqualsFresh(kx::TKXParser& P, const std::string& Tex
         ASSERT_EQ(a.Level, b.Level) << "line " << i << ": " << d->GetLine(i);
         ASSERT_EQ(a.Cookies, b.Cookies) << "line " << i << ": " << d->GetLine(i);
         if (a.Cookies != InitialCookies) ++carried;
+        if (a.Level > 0) ++levelled;
     }
     EXPECT_GE(carried, MinCarried);
+    EXPECT_GE(levelled, MinLevelled);
+}
+
+// CheckIncrementalEqualsFresh on the golden sample Name, once per seed.
+inline void CheckGoldenIncremental(kx::TKXParser& P, const std::string& Name,
+                                   const std::vector<std::string>& Pieces,
+                                   std::initializer_list<uint32_t> Seeds, uint64_t InitialCookies,
+                                   int MinCarried = 10, int MinLevelled = 0) {
+    std::string text;
+    ASSERT_TRUE(ReadBytes(GoldenDir() + Name, text)) << Name;
+    for (uint32_t seed : Seeds)
+        CheckIncrementalEqualsFresh(P, text, Pieces, seed, InitialCookies, MinCarried, MinLevelled);
 }
 
 struct TRealFiles {
