@@ -2,9 +2,9 @@
 
 #include "highlighters/Highlighters.h"
 
-#include <algorithm>
 #include <array>
-#include <cctype>
+#include <bit>
+#include <cstdint>
 
 namespace kx {
 
@@ -364,60 +364,89 @@ constexpr std::array kEntities = {
 };
 static_assert(kEntities.size() == 252);
 
-constexpr size_t kLongestWord = 14; // "accept-charset"; longer text is in no list
+constexpr char AsciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+}
 
-// A word list sorted for lookup; built once.
-template <size_t N> struct TSortedList {
-    std::array<std::string_view, N> Words;
-    explicit TSortedList(const std::array<std::string_view, N>& From) : Words(From) {
-        std::sort(Words.begin(), Words.end());
+// A word list as an open-addressing hash table, built once. With NoCase the
+// words are all lower case and a text matches in any case. A lookup is one
+// pass over the text for the hash and mostly one compare; names are looked up
+// for every tag, attribute and value the scanner meets.
+template <size_t N, bool NoCase> class TWordSet {
+public:
+    explicit TWordSet(const std::array<std::string_view, N>& Words) : FWords(Words) {
+        for (size_t i = 0; i < N; ++i) {
+            size_t slot = Hash(FWords[i]) & kMask;
+            while (FSlots[slot]) slot = (slot + 1) & kMask;
+            FSlots[slot] = uint16_t(i + 1);
+        }
     }
     bool Contains(std::string_view Text) const {
-        return std::binary_search(Words.begin(), Words.end(), Text);
+        for (size_t slot = Hash(Text) & kMask; FSlots[slot]; slot = (slot + 1) & kMask)
+            if (Equal(FWords[FSlots[slot] - 1], Text)) return true;
+        return false;
     }
+
+private:
+    static constexpr size_t kSize = std::bit_ceil(N * 4);
+    static constexpr size_t kMask = kSize - 1;
+    static char Fold(char c) { return NoCase ? AsciiLower(c) : c; }
+    static size_t Hash(std::string_view Text) {
+        uint32_t h = 2166136261u ^ uint32_t(Text.size());
+        for (char c : Text) h = (h ^ uint8_t(Fold(c))) * 16777619u;
+        return h ^ (h >> 15);
+    }
+    static bool Equal(std::string_view Word, std::string_view Text) {
+        if (Word.size() != Text.size()) return false;
+        for (size_t i = 0; i < Text.size(); ++i)
+            if (Word[i] != Fold(Text[i])) return false;
+        return true;
+    }
+    std::array<std::string_view, N> FWords;
+    std::array<uint16_t, kSize> FSlots{};
 };
 
-// Whether the list (all lower case) holds Text in any case.
-template <size_t N> bool ContainsNoCase(const TSortedList<N>& List, std::string_view Text) {
-    if (Text.empty() || Text.size() > kLongestWord) return false;
-    char lower[kLongestWord];
-    for (size_t i = 0; i < Text.size(); ++i)
-        lower[i] = char(std::tolower(static_cast<unsigned char>(Text[i])));
-    return List.Contains({lower, Text.size()});
-}
+// The sets are made on first use (no order of static initialisation to
+// depend on).
+#define KX_WORD_SET(Name, List, NoCase)                                                            \
+    const TWordSet<List.size(), NoCase>& Name() {                                                  \
+        static const TWordSet<List.size(), NoCase> set(List);                                      \
+        return set;                                                                                \
+    }
+KX_WORD_SET(TagSet, kTags, true)
+KX_WORD_SET(EmptyTagSet, kEmptyTags, true)
+KX_WORD_SET(AttributeSet, kAttributes, true)
+KX_WORD_SET(SingleAttributeSet, kSingleAttributes, true)
+KX_WORD_SET(ValueSet, kValues, true)
+KX_WORD_SET(EntitySet, kEntities, false)
+#undef KX_WORD_SET
 
 } // namespace
 
 bool isHtmlBeginTag(std::string_view Text) {
-    static const TSortedList list(kTags);
-    return ContainsNoCase(list, Text);
+    return TagSet().Contains(Text);
 }
 
 bool isHtmlEndTag(std::string_view Text) {
-    static const TSortedList empty(kEmptyTags);
     if (Text.size() < 2 || Text[0] != '/') return false;
     Text.remove_prefix(1);
-    return isHtmlBeginTag(Text) && !ContainsNoCase(empty, Text);
+    return TagSet().Contains(Text) && !EmptyTagSet().Contains(Text);
 }
 
 bool isHtmlAttribute(std::string_view Text) {
-    static const TSortedList list(kAttributes);
-    return ContainsNoCase(list, Text);
+    return AttributeSet().Contains(Text);
 }
 
 bool isHtmlSingleAttribute(std::string_view Text) {
-    static const TSortedList list(kSingleAttributes);
-    return ContainsNoCase(list, Text);
+    return SingleAttributeSet().Contains(Text);
 }
 
 bool isHtmlValue(std::string_view Text) {
-    static const TSortedList list(kValues);
-    return ContainsNoCase(list, Text);
+    return ValueSet().Contains(Text);
 }
 
 bool isSpecialChar(std::string_view Text) {
-    static const TSortedList list(kEntities);
-    return list.Contains(Text);
+    return EntitySet().Contains(Text);
 }
 
 // ---- the parser
@@ -452,23 +481,19 @@ void THtmlParser::NameInTag() {
     const std::string_view name = Token();
     if (!(FRange & rbTagName)) {
         AddRange(rbTagName);
-        Return(isHtmlBeginTag(name) ? HTML_TAG_FORMAT : INVALID_FORMAT);
-        return;
-    }
-    if (HasRange(rbAttribute | rbEquals)) {
+        FNameFormat = isHtmlBeginTag(name) ? HTML_TAG_FORMAT : INVALID_FORMAT;
+    } else if (HasRange(rbAttribute | rbEquals)) {
         RemoveRange(rbAttribute | rbEquals);
-        Return(isHtmlValue(name) ? HTML_VALUE_FORMAT : INVALID_FORMAT);
-        return;
+        FNameFormat = isHtmlValue(name) ? HTML_VALUE_FORMAT : INVALID_FORMAT;
+    } else if (isHtmlSingleAttribute(name)) {
+        // A name after an attribute that took no value starts the next
+        // attribute (<option selected value="1">).
+        RemoveRange(rbAttribute);
+        FNameFormat = HTML_ATTRIBUTE_FORMAT;
+    } else {
+        AddRange(rbAttribute);
+        FNameFormat = isHtmlAttribute(name) ? HTML_ATTRIBUTE_FORMAT : INVALID_FORMAT;
     }
-    // A name after an attribute that took no value starts the next
-    // attribute (<option selected value="1">).
-    RemoveRange(rbAttribute);
-    if (isHtmlSingleAttribute(name)) {
-        Return(HTML_ATTRIBUTE_FORMAT);
-        return;
-    }
-    AddRange(rbAttribute);
-    Return(isHtmlAttribute(name) ? HTML_ATTRIBUTE_FORMAT : INVALID_FORMAT);
 }
 
 void THtmlParser::NumberInTag() {
