@@ -1,10 +1,9 @@
 #include "highlighters/HtmlParser.h"
 
 #include "highlighters/Highlighters.h"
+#include "highlighters/WordTable.h"
 
 #include <array>
-#include <bit>
-#include <cstdint>
 
 namespace kx {
 
@@ -364,53 +363,11 @@ constexpr std::array kEntities = {
 };
 static_assert(kEntities.size() == 252);
 
-constexpr char AsciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
-}
-
-// A word list as an open-addressing hash table, built once. With NoCase the
-// words are all lower case and a text matches in any case. A lookup is one
-// pass over the text for the hash and mostly one compare; names are looked up
-// for every tag, attribute and value the scanner meets.
-template <size_t N, bool NoCase> class TWordSet {
-public:
-    explicit TWordSet(const std::array<std::string_view, N>& Words) : FWords(Words) {
-        for (size_t i = 0; i < N; ++i) {
-            size_t slot = Hash(FWords[i]) & kMask;
-            while (FSlots[slot]) slot = (slot + 1) & kMask;
-            FSlots[slot] = uint16_t(i + 1);
-        }
-    }
-    bool Contains(std::string_view Text) const {
-        for (size_t slot = Hash(Text) & kMask; FSlots[slot]; slot = (slot + 1) & kMask)
-            if (Equal(FWords[FSlots[slot] - 1], Text)) return true;
-        return false;
-    }
-
-private:
-    static constexpr size_t kSize = std::bit_ceil(N * 4);
-    static constexpr size_t kMask = kSize - 1;
-    static char Fold(char c) { return NoCase ? AsciiLower(c) : c; }
-    static size_t Hash(std::string_view Text) {
-        uint32_t h = 2166136261u ^ uint32_t(Text.size());
-        for (char c : Text) h = (h ^ uint8_t(Fold(c))) * 16777619u;
-        return h ^ (h >> 15);
-    }
-    static bool Equal(std::string_view Word, std::string_view Text) {
-        if (Word.size() != Text.size()) return false;
-        for (size_t i = 0; i < Text.size(); ++i)
-            if (Word[i] != Fold(Text[i])) return false;
-        return true;
-    }
-    std::array<std::string_view, N> FWords;
-    std::array<uint16_t, kSize> FSlots{};
-};
-
 // The sets are made on first use (no order of static initialisation to
 // depend on).
 #define KX_WORD_SET(Name, List, NoCase)                                                            \
-    const TWordSet<List.size(), NoCase>& Name() {                                                  \
-        static const TWordSet<List.size(), NoCase> set(List);                                      \
+    const scan::TWordTable<List.size(), NoCase>& Name() {                                          \
+        static const scan::TWordTable<List.size(), NoCase> set(List);                              \
         return set;                                                                                \
     }
 KX_WORD_SET(TagSet, kTags, true)
