@@ -453,15 +453,6 @@ void THtmlParser::NameInTag() {
     }
 }
 
-void THtmlParser::NumberInTag() {
-    if (HasRange(rbAttribute | rbEquals)) {
-        RemoveRange(rbAttribute | rbEquals);
-        Return(NUMBER_FORMAT);
-    } else {
-        reject();
-    }
-}
-
 void RegisterHtmlParser() {
     RegisterParserOnce("html|htm|shtml", "HTML", THtmlParser::StaticClass());
 }

@@ -56,10 +56,8 @@ protected:
     std::string_view Token() const {
         return {Line()->Text + FTokenStart, size_t(FPos - FTokenStart)};
     }
-    // Rule actions: a name inside a tag (its format goes to FNameFormat), a
-    // number or colour value.
+    // The rule action of a name inside a tag; its format goes to FNameFormat.
     void NameInTag();
-    void NumberInTag();
     uint8_t FNameFormat = 0;
 };
 
