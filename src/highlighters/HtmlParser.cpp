@@ -372,11 +372,23 @@ static_assert(kEntities.size() == 252);
     }
 KX_WORD_SET(TagSet, kTags, true)
 KX_WORD_SET(EmptyTagSet, kEmptyTags, true)
-KX_WORD_SET(AttributeSet, kAttributes, true)
-KX_WORD_SET(SingleAttributeSet, kSingleAttributes, true)
 KX_WORD_SET(ValueSet, kValues, true)
 KX_WORD_SET(EntitySet, kEntities, false)
 #undef KX_WORD_SET
+
+// Both attribute lists in one table, so that a name inside a tag is looked
+// up once: kAttributeWithValue or kAttributeWithout.
+enum : uint8_t { kAttributeWithValue, kAttributeWithout };
+const scan::TWordTable<kAttributes.size() + kSingleAttributes.size(), true>& AttributeTable() {
+    static const auto table = [] {
+        std::array<scan::TWordEntry, kAttributes.size() + kSingleAttributes.size()> entries;
+        size_t i = 0;
+        for (std::string_view w : kAttributes) entries[i++] = {w, kAttributeWithValue};
+        for (std::string_view w : kSingleAttributes) entries[i++] = {w, kAttributeWithout};
+        return scan::TWordTable<entries.size(), true>(entries);
+    }();
+    return table;
+}
 
 } // namespace
 
@@ -391,11 +403,11 @@ bool isHtmlEndTag(std::string_view Text) {
 }
 
 bool isHtmlAttribute(std::string_view Text) {
-    return AttributeSet().Contains(Text);
+    return AttributeTable().Find(Text) == kAttributeWithValue;
 }
 
 bool isHtmlSingleAttribute(std::string_view Text) {
-    return SingleAttributeSet().Contains(Text);
+    return AttributeTable().Find(Text) == kAttributeWithout;
 }
 
 bool isHtmlValue(std::string_view Text) {
@@ -442,14 +454,14 @@ void THtmlParser::NameInTag() {
     } else if (HasRange(rbAttribute | rbEquals)) {
         RemoveRange(rbAttribute | rbEquals);
         FNameFormat = isHtmlValue(name) ? HTML_VALUE_FORMAT : INVALID_FORMAT;
-    } else if (isHtmlSingleAttribute(name)) {
+    } else if (const int kind = AttributeTable().Find(name); kind == kAttributeWithout) {
         // A name after an attribute that took no value starts the next
         // attribute (<option selected value="1">).
         RemoveRange(rbAttribute);
         FNameFormat = HTML_ATTRIBUTE_FORMAT;
     } else {
         AddRange(rbAttribute);
-        FNameFormat = isHtmlAttribute(name) ? HTML_ATTRIBUTE_FORMAT : INVALID_FORMAT;
+        FNameFormat = kind == kAttributeWithValue ? HTML_ATTRIBUTE_FORMAT : INVALID_FORMAT;
     }
 }
 
