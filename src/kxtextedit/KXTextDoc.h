@@ -48,7 +48,21 @@ enum : uint32_t {
     uhLinesInserted = 0x0400,
     uhLinesDeleted = 0x0800,
     uhFileEvent = 0x1000,
+
+    // The hints of the two edit primitives (the re-parse after the edit may
+    // still clear uhSingleLine).
+    uhTextEdit = uhTextChanged | uhTextLength,
+    // 0x443: an insertion that created lines.
+    uhInsertLines = uhLinesInserted | uhTextEdit | uhLineCount,
+    // 0x445: an insertion within one line.
+    uhInsertInLine = uhLinesInserted | uhTextEdit | uhSingleLine,
+    // 0x843: a deletion that spanned lines.
+    uhDeleteLines = uhLinesDeleted | uhTextEdit | uhLineCount,
+    // 0x845: a deletion within one line.
+    uhDeleteInLine = uhLinesDeleted | uhTextEdit | uhSingleLine,
 };
+static_assert(uhInsertLines == 0x443 && uhInsertInLine == 0x445 && uhDeleteLines == 0x843 &&
+              uhDeleteInLine == 0x845);
 
 // Undo reasons; the display texts are in UndoReasonText.
 enum TKXUndoReason : uint8_t {
@@ -138,10 +152,12 @@ class TKXUpdateBreakpointContext : public TKXUpdateLineContex {
 
 // ---- undo and redo
 
-enum : uint8_t { ukInsert = 1, ukDelete = 2, ukSelection = 4, ukGroupStart = 8 };
+// The kind bits of an entry. AddUndoEntry takes the kind as a number
+// (0 insert, 1 delete, 2 selection record) or as one of the first three bits.
+enum TKXUndoKind : uint8_t { ukInsert = 1, ukDelete = 2, ukSelection = 4, ukGroupStart = 8 };
 
 struct TUndoRedoEntry {
-    uint8_t Kind = 0;
+    uint8_t Kind = 0; // TKXUndoKind bits
     uint8_t Reason = 0;
     std::string Text;    // lines joined by LF
     TKXTextRange Range;  // inserted range / deleted range before deletion / given range
@@ -149,16 +165,24 @@ struct TUndoRedoEntry {
     bool GroupStart() const { return Kind & ukGroupStart; }
 };
 
+// The consistency checks of Undo and Redo (group starts where a group must
+// start, the recorded text in place) run in every build. When one fails,
+// the history is emptied, the document is left modified and the document's
+// error is raised; the text may have been changed by the steps before.
 class TUndoRedoList {
 public:
     static constexpr int kLimit = 65535;
     explicit TUndoRedoList(TKXTextDocument* Document);
 
     void Clear();
+    void AddUndoEntry(dv::TView* View, TKXUndoKind Kind, uint8_t Reason, std::string Text,
+                      const TKXTextRange& Range, const TKXTextRange& OldSel);
     // Kind: 0 insert, 1 delete, 2 selection record.
     void AddUndoEntry(dv::TView* View, int Kind, uint8_t Reason, std::string Text,
                       const TKXTextRange& Range, const TKXTextRange& OldSel);
+    // Opening a group while one is open raises the document's error.
     void BeginUndoGroup(uint8_t Reason, bool Merge);
+    // Closes the open group; without one it does nothing.
     void FlushUndoGroup(dv::TView* View);
     bool Undo(TPoint& SelStart, TPoint& SelEnd);
     bool Redo(TPoint& SelStart, TPoint& SelEnd);
@@ -177,6 +201,9 @@ public:
     int RedoGroupCount() const;
     std::string UndoName(int i) const;
     std::string RedoName(int i) const;
+    // The most entries kept (kLimit); smaller in tests.
+    int Limit() const { return FLimit; }
+    void SetLimit(int n) { FLimit = n < 1 ? 1 : n; }
 
 private:
     // A deque: at the limit the oldest entries leave from the front in O(1).
@@ -189,7 +216,31 @@ private:
     bool FNewGroup = false;
     uint8_t FGroupReason = 0;
     TKXTextRange FTopSel;
+    int FLimit = kLimit;
     void UpdateModified(bool changedText);
+    // Applies (undo) or re-applies entry i; false when the text does not
+    // match the entry.
+    bool Apply(int i, bool undo);
+    [[noreturn]] void Mismatch(int i);
+};
+
+// Opens an undo group and closes it on every way out of the scope. The
+// normal way out (or Flush) sends the flush notification to the view; a way
+// out by an exception closes the group without one.
+class TKXUndoGroup {
+public:
+    TKXUndoGroup(TKXTextDocument& Document, dv::TView* View, uint8_t Reason, bool Merge);
+    ~TKXUndoGroup() noexcept(false);
+    TKXUndoGroup(const TKXUndoGroup&) = delete;
+    TKXUndoGroup& operator=(const TKXUndoGroup&) = delete;
+    // Closes the group now.
+    void Flush();
+
+private:
+    TKXTextDocument& FDocument;
+    dv::TView* FView;
+    int FExceptions;
+    bool FOpen = true;
 };
 
 // ---- the document
@@ -243,7 +294,11 @@ public:
     bool CanRedo() const { return FUndoList.CanRedo(); }
     void AddUndoEntry(dv::TView* View, int Kind, uint8_t Reason, std::string Text,
                       const TKXTextRange& Range, const TKXTextRange& OldSel);
+    void AddUndoEntry(dv::TView* View, TKXUndoKind Kind, uint8_t Reason, std::string Text,
+                      const TKXTextRange& Range, const TKXTextRange& OldSel);
     const TUndoRedoList& UndoList() const { return FUndoList; }
+    // For tests: fewer entries than the default limit.
+    void SetUndoLimit(int n) { FUndoList.SetLimit(n); }
 
     // Lines.
     int Count() const { return FLines.Count(); }
@@ -305,6 +360,11 @@ public:
     void SetCRLFStyle(TKXCRLFStyle s) { FCRLFStyle = s; }
     std::string_view LineEnd() const { return FCRLFStyle == crlfDos ? "\r\n" : "\n"; }
 
+    // While the document tells its views about a change: an edit of the
+    // text or the history from inside that notification raises the
+    // document's error.
+    bool Notifying() const { return FNotifying > 0; }
+
     // For tests and benchmarks.
     std::string CheckInvariants() const { return FLines.CheckInvariants(); }
     size_t MemoryUsed() const { return FLines.MemoryUsed(); }
@@ -314,8 +374,9 @@ public:
 private:
     TKXLineStore FLines;
     int FCapacity = 0;
-    TKXParser* FParser = nullptr;
+    TKXParser* FParser = nullptr; // held in the registry's use count
     bool FParserLookedUp = false;
+    int FNotifying = 0;
     TUndoRedoList FUndoList{this};
     TKXCRLFStyle FNewDocCRLFStyle = crlfDos;
     TKXDefaultCRLFStyle FDefaultCRLFStyle = crlfdAutomatic;
@@ -324,6 +385,11 @@ private:
     TKXCRLFStyle FCRLFStyle = crlfDos;
 
     void CheckLine(int i) const;
+    // Raises the error for an edit from inside a change notification.
+    void CheckNotNotifying();
+    // P is a place where text can be inserted.
+    bool ValidPoint(TPoint P) const;
+    void HoldParser(TKXParser* Parser);
     void Grow();
     void LoadArchive(vcl::TStream& stream);
     void SaveArchive(vcl::TStream& stream);
