@@ -50,6 +50,11 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
     return pieces;
 }
 
+// After every edit in a build with assertions: the line store is whole.
+inline void AssertInvariants([[maybe_unused]] const TKXLineStore& lines) {
+    assert(lines.CheckInvariants().empty() && "line store consistent after the edit");
+}
+
 // Keeps BeginUpdate/EndUpdate paired on every way out.
 struct TUpdateGuard {
     dv::TCustomDocument& D;
@@ -452,6 +457,7 @@ bool TKXTextDocument::InternalInsertText(dv::TView* View, TPoint& P, std::string
             FCapacity = Count();
             endPos = TPoint(lastLen, insertAt + created - 1);
         }
+        AssertInvariants(FLines);
         SetModified(true);
     }
     TKXInsertContext ctx;
@@ -508,6 +514,7 @@ bool TKXTextDocument::InternalDeleteText(dv::TView* View, TPoint Start, TPoint E
                 FCapacity = Count();
             }
         }
+        AssertInvariants(FLines);
         SetModified(true);
     }
     TKXDeleteContext ctx;
