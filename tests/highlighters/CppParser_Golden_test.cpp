@@ -1,52 +1,38 @@
-// Golden file: golden/sample.cpp through the C++ parser, compared with
-// golden/sample.cpp.expected (one line per text line: format runs as
-// index:length, flags, level and end state:range). On a mismatch the actual
-// dump is written beside it as sample.cpp.expected.new for review.
+// Golden file: golden/sample.cpp through the C++ parser (GoldenTest.h), and
+// the same lines parsed one by one outside a document give the same result.
 #include "CppParserTestUtil.h"
+#include "GoldenTest.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 namespace {
 
-std::string Dump(const std::vector<kxtest::TParsedLine>& lines) {
-    std::string out;
-    char buf[64];
-    for (const auto& l : lines) {
-        for (size_t i = 0; i < l.Formats.size();) {
-            size_t j = i;
-            while (j < l.Formats.size() && l.Formats[j] == l.Formats[i]) ++j;
-            std::snprintf(buf, sizeof buf, "%s%d:%zu", i ? " " : "", l.Formats[i], j - i);
-            out += buf;
-            i = j;
-        }
-        std::snprintf(buf, sizeof buf, " | %04x %d %d:%x\n", l.Rec.Flags, l.Rec.Level,
-                      l.Rec.EndState.State, unsigned(l.Rec.EndState.Range));
-        out += buf;
-    }
-    return out;
+TEST(CppParserGolden, SampleFile) {
+    kx::RegisterCppParsers();
+    kxtest::ExpectGolden("sample.cpp");
 }
 
-TEST(CppParserGolden, SampleFile) {
-    const char* src = std::getenv("KX_SOURCE_DIR");
-    ASSERT_NE(src, nullptr) << "run through CTest (KX_SOURCE_DIR)";
-    const std::string base = std::string(src) + "/tests/highlighters/golden/sample.cpp";
-    std::ifstream in(base, std::ios::binary);
-    ASSERT_TRUE(in) << base;
+TEST(CppParserGolden, LineByLineMatchesTheDocument) {
+    kx::RegisterCppParsers();
+    const std::string bytes = kxtest::ReadFileBytes(kxtest::GoldenDir() + "sample.cpp");
+    ASSERT_FALSE(bytes.empty());
     std::vector<std::string> lines;
+    std::istringstream in(bytes);
     for (std::string l; std::getline(in, l);) lines.push_back(l);
     kx::TKXCppParser p;
-    const std::string actual = Dump(kxtest::ParseLines(p, lines));
-    std::ifstream ex(base + ".expected", std::ios::binary);
-    std::stringstream expected;
-    expected << ex.rdbuf();
-    if (actual != expected.str()) {
-        std::ofstream(base + ".expected.new", std::ios::binary) << actual;
-        FAIL() << "dump differs from " << base << ".expected; see .expected.new";
+    const auto parsed = kxtest::ParseLines(p, lines);
+    kxtest::DocPtr d = kxtest::DocFrom(bytes);
+    d->SetFilename("sample.cpp", false);
+    ASSERT_GE(d->Count(), int(parsed.size()));
+    for (size_t i = 0; i < parsed.size(); ++i) {
+        SCOPED_TRACE("line " + std::to_string(i + 1));
+        const uint8_t* f = d->GetpFormat(int(i));
+        EXPECT_EQ(std::vector<uint8_t>(f, f + d->GetLength(int(i))), parsed[i].Formats);
+        EXPECT_EQ(d->GetFlag(int(i)), parsed[i].Rec.Flags);
+        EXPECT_EQ(d->GetLevel(int(i)), parsed[i].Rec.Level);
+        EXPECT_EQ(d->GetCookies(int(i)), parsed[i].Rec.EndState.Cookies());
     }
 }
 
