@@ -52,37 +52,50 @@ struct TPartnerTable {
 };
 constexpr TPartnerTable kPartner;
 
-// The first position in [p, end) holding a or b, or end.
-const char* FirstOf2(const char* p, const char* end, char a, char b) {
-#if defined(__SSE2__)
-    const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b);
-    while (end - p >= 16) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        int m = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)));
-        if (m) return p + __builtin_ctz(unsigned(m));
-        p += 16;
+// A plain-text candidate: its first byte is A0 or B0 and the byte K further
+// on (the pattern's last) is A1 or B1. Testing both ends at once leaves few
+// candidates for the full comparison even when the first byte is common.
+struct TAnchor {
+    char A0, B0, A1, B1;
+    int K;
+    bool At(const char* p) const {
+        return (p[0] == A0 || p[0] == B0) && (p[K] == A1 || p[K] == B1);
     }
+};
+
+#if defined(__SSE2__)
+// Bit i set when the candidate at p + i passes the anchor test (16 starts;
+// reads p .. p + 15 + K).
+inline unsigned AnchorMask(const char* p, const TAnchor& t) {
+    const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + t.K));
+    const __m128i m0 = _mm_or_si128(_mm_cmpeq_epi8(v0, _mm_set1_epi8(t.A0)),
+                                    _mm_cmpeq_epi8(v0, _mm_set1_epi8(t.B0)));
+    const __m128i m1 = _mm_or_si128(_mm_cmpeq_epi8(v1, _mm_set1_epi8(t.A1)),
+                                    _mm_cmpeq_epi8(v1, _mm_set1_epi8(t.B1)));
+    return unsigned(_mm_movemask_epi8(_mm_and_si128(m0, m1)));
+}
 #endif
-    for (; p < end; ++p)
-        if (*p == a || *p == b) return p;
-    return end;
+
+// The first candidate start in [p, last], or nullptr. Reads up to last + K.
+const char* FirstCandidate(const char* p, const char* last, const TAnchor& t) {
+#if defined(__SSE2__)
+    for (; last - p >= 15; p += 16)
+        if (unsigned m = AnchorMask(p, t)) return p + __builtin_ctz(m);
+#endif
+    for (; p <= last; ++p)
+        if (t.At(p)) return p;
+    return nullptr;
 }
 
-// The last position in [begin, p) holding a or b, or nullptr.
-const char* LastOf2(const char* begin, const char* p, char a, char b) {
+// The last candidate start in [first, p], or nullptr. Reads up to p + K.
+const char* LastCandidate(const char* first, const char* p, const TAnchor& t) {
 #if defined(__SSE2__)
-    const __m128i va = _mm_set1_epi8(a), vb = _mm_set1_epi8(b);
-    while (p - begin >= 16) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 16));
-        int m = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)));
-        if (m) return p - 16 + (31 - __builtin_clz(unsigned(m)));
-        p -= 16;
-    }
+    for (; p - first >= 15; p -= 16)
+        if (unsigned m = AnchorMask(p - 15, t)) return p - 15 + (31 - __builtin_clz(m));
 #endif
-    while (p > begin) {
-        --p;
-        if (*p == a || *p == b) return p;
-    }
+    for (; p >= first; --p)
+        if (t.At(p)) return p;
     return nullptr;
 }
 
@@ -163,30 +176,30 @@ int TKXTextDocument::strlrpos(const char* SearchText, const char* LineText, int 
     const int n = int(std::strlen(SearchText));
     if (n == 0 || n > LineLength) return -1;
     const unsigned char* table = MatchCase ? KXIdentityCaseTable.data() : KXLowerCaseTable.data();
+    // Without foMatchCase a byte matches itself and the byte it folds with.
+    auto other = [&](unsigned char c) {
+        return char(MatchCase ? c : kPartner.P[c]);
+    };
     const unsigned char f = static_cast<unsigned char>(SearchText[0]);
-    const char a = char(MatchCase ? f : table[f]);
-    const char b = char(MatchCase ? f : kPartner.P[table[f]]);
+    const unsigned char l = static_cast<unsigned char>(SearchText[n - 1]);
+    const TAnchor anchor{char(f), other(f), char(l), other(l), n - 1};
     if (Count > 0) {
         // Forward: candidates from StartColumn while the pattern fits before the window end.
-        const int from = std::max(StartColumn, 0);
-        const int last = std::min(StartColumn + Count, LineLength) - n;
-        const char* end = LineText + last + 1;
-        for (const char* p = LineText + from; p < end; ++p) {
-            p = FirstOf2(p, end, a, b);
-            if (p == end) break;
-            if (compa(SearchText + 1, n - 1, p + 1, table)) return int(p - LineText);
+        const char* last = LineText + std::min(StartColumn + Count, LineLength) - n;
+        for (const char* p = LineText + std::max(StartColumn, 0); p <= last; ++p) {
+            p = FirstCandidate(p, last, anchor);
+            if (!p) break;
+            if (compa(SearchText, n, p, table)) return int(p - LineText);
         }
         return -1;
     }
     // Backward: from StartColumn down to the window start, both included; a
     // candidate may extend to the right of StartColumn.
-    const int lo = std::max(StartColumn + Count, 0);
-    const int hi = std::min(StartColumn, LineLength - n);
-    const char* begin = LineText + lo;
-    for (const char* p = LineText + hi + 1; p > begin;) {
-        p = LastOf2(begin, p, a, b);
+    const char* first = LineText + std::max(StartColumn + Count, 0);
+    for (const char* p = LineText + std::min(StartColumn, LineLength - n); p >= first; --p) {
+        p = LastCandidate(first, p, anchor);
         if (!p) break;
-        if (compa(SearchText + 1, n - 1, p + 1, table)) return int(p - LineText);
+        if (compa(SearchText, n, p, table)) return int(p - LineText);
     }
     return -1;
 }

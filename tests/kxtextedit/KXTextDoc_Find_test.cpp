@@ -89,6 +89,8 @@ TEST(KXTextDocFind, Table) {
         // Long lines go through the vector scan.
         {"long line forward", std::string(100, 'x') + "Needle" + std::string(50, 'y'), {{0, 0}, {156, 0}}, "needle", kFwd, 0, true, {{100, 0}, {106, 0}}},
         {"long line backward", "needle" + std::string(100, 'x') + "NEEDLE" + std::string(50, 'y'), {{0, 0}, {160, 0}}, "needle", kBack, 0, true, {{112, 0}, {106, 0}}},
+        {"long line folds both ends", std::string(40, 'x') + "\xC4x\xD6" + std::string(60, 'x'), {{0, 0}, {103, 0}}, "\xE4X\xF6", kBack, 0, true, {{43, 0}, {40, 0}}},
+        {"long line near misses", std::string(30, 'x') + "nxxdle" + std::string(30, 'x') + "needle", {{0, 0}, {72, 0}}, "needle", kFwd, MC, true, {{66, 0}, {72, 0}}},
         {"empty plain text finds nothing", "abc", {{0, 0}, {3, 0}}, "", kFwd, 0, false, {}},
     };
     for (const auto& c : cases) {
