@@ -78,22 +78,22 @@ TKXFindDialog::TKXFindDialog(vcl::TComponent* AOwner, TKXFindOptions* Options)
     ReplaceTextLabel->SetFocusControl(ReplaceTextComboBox);
 
     const int groups = kTop + 60;
-    OptionsGroupBox = Make<vcl::TGroupBox>(this, TabControl1, "OptionsGroupBox", "&Optionen", 8, groups, 200, 96);
+    OptionsGroupBox = Make<vcl::TGroupBox>(this, TabControl1, "OptionsGroupBox", "&Optionen", 8, groups, 240, 96);
     MatchCaseCheckBox = Make<vcl::TCheckBox>(this, OptionsGroupBox, "MatchCaseCheckBox",
-                                             "Groß-/&Kleinschreibung beachten", 8, 18, 185, 17);
+                                             "Groß-/&Kleinschreibung beachten", 8, 18, 226, 17);
     WholeWordCheckBox =
-        Make<vcl::TCheckBox>(this, OptionsGroupBox, "WholeWordCheckBox", "Nur &ganze Wörter", 8, 36, 185, 17);
+        Make<vcl::TCheckBox>(this, OptionsGroupBox, "WholeWordCheckBox", "Nur &ganze Wörter", 8, 36, 226, 17);
     RegularExprCheckBox = Make<vcl::TCheckBox>(this, OptionsGroupBox, "RegularExprCheckBox",
-                                               "&Reguläre Ausdrücke verwenden", 8, 54, 185, 17);
-    SelectCheckBox = Make<vcl::TCheckBox>(this, OptionsGroupBox, "SelectCheckBox", "Mark&ieren", 8, 72, 185, 17);
+                                               "&Reguläre Ausdrücke verwenden", 8, 54, 226, 17);
+    SelectCheckBox = Make<vcl::TCheckBox>(this, OptionsGroupBox, "SelectCheckBox", "Mark&ieren", 8, 72, 226, 17);
     SelectCheckBox->OnClick = [this](vcl::TObject* s) { SelectCheckBoxClick(s); };
 
-    StartRadioGroup = Make<vcl::TRadioGroup>(this, TabControl1, "StartRadioGroup", "Be&ginn", 216, groups, 157, 58);
+    StartRadioGroup = Make<vcl::TRadioGroup>(this, TabControl1, "StartRadioGroup", "Be&ginn", 256, groups, 116, 58);
     SetItems(StartRadioGroup->Items(), {"Ab &Cursor", "Te&xtanfang"});
-    RangeRadioGroup = Make<vcl::TRadioGroup>(this, TabControl1, "RangeRadioGroup", "&Bereich", 8, groups + 100, 200, 58);
+    RangeRadioGroup = Make<vcl::TRadioGroup>(this, TabControl1, "RangeRadioGroup", "&Bereich", 8, groups + 100, 240, 58);
     SetItems(RangeRadioGroup->Items(), {"&Gesamter Text", "&Markierter Text"});
     DirectionRadioGroup =
-        Make<vcl::TRadioGroup>(this, TabControl1, "DirectionRadioGroup", "R&ichtung", 216, groups + 62, 157, 58);
+        Make<vcl::TRadioGroup>(this, TabControl1, "DirectionRadioGroup", "R&ichtung", 256, groups + 62, 116, 58);
     SetItems(DirectionRadioGroup->Items(), {"&Vorwärts", "Rückwär&ts"});
 
     TabControl1->OnChange = [this](vcl::TObject* s) { TabControl1Change(s); };

@@ -715,9 +715,14 @@ void TTabControl::WidgetChose(int i) {
 
 void TTabControl::CreateWnd() {
     TWinControl::CreateWnd();
-    // The bar fills the client (children sit above it, below the tabs).
-    auto* bar = HostNative(this, new QTabBar(WinImpl()->Client), true);
+    // The bar takes the top strip; children sit below it.
+    QWidget* client = WinImpl()->Client;
+    auto* bar = new QTabBar(client);
+    bar->setObjectName("kxtabbar");
     bar->setDrawBase(true);
+    bar->setExpanding(false);
+    client->setFocusProxy(bar);
+    bar->show();
     QPointer<TOuterWidget> outer = WinImpl()->Outer.data();
     QObject::connect(bar, &QTabBar::currentChanged, bar, [this, outer](int i) {
         if (Alive(outer)) Application()->Guard(this, [&] { WidgetChose(i); });
@@ -725,8 +730,14 @@ void TTabControl::CreateWnd() {
     UpdateWidget();
 }
 
+void TTabControl::BoundsChanged() {
+    TWinControl::BoundsChanged();
+    UpdateWidget();
+}
+
 void TTabControl::UpdateWidget() {
-    auto* bar = NativeOf<QTabBar>(this);
+    if (!HandleAllocated()) return;
+    auto* bar = WinImpl()->Client->findChild<QTabBar*>("kxtabbar", Qt::FindDirectChildrenOnly);
     if (!bar) return;
     FSyncing = true;
     {
@@ -734,6 +745,7 @@ void TTabControl::UpdateWidget() {
         while (bar->count() > 0) bar->removeTab(bar->count() - 1);
         for (int i = 0; i < FTabs.Count(); ++i) bar->addTab(ToQString(FTabs.Get(i)));
         bar->setCurrentIndex(FTabIndex);
+        bar->setGeometry(0, 0, ClientWidth(), kTabHeight);
     }
     FSyncing = false;
 }

@@ -274,6 +274,9 @@ public:
     // Called by the widget when the user chose tab i.
     void WidgetChose(int i);
 
+protected:
+    void BoundsChanged() override;
+
 private:
     void UpdateWidget();
     TStringList FTabs;

@@ -264,8 +264,9 @@ TEST_F(GuiStdCtrls, CheckBoxRadioGroupAndTabsMirrorTheModelAndReportTheUser) {
     radio->SetItemIndex(1); // no OnClick
     EXPECT_TRUE(buttons[1]->isChecked());
 
-    auto* bar = Native<QTabBar>(tabs);
+    auto* bar = tabs->WinImpl()->Client->findChild<QTabBar*>();
     ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->height(), TTabControl::kTabHeight);
     EXPECT_EQ(tabs->TabIndex(), 0);
     ASSERT_EQ(bar->count(), 2);
     bar->setCurrentIndex(1); // as a click on the tab
