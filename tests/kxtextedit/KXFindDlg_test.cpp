@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QPushButton>
+#include <QTimer>
 
 #include <string>
 #include <vector>
@@ -187,6 +189,31 @@ TEST_F(KXFindDialogTest, ComboBoxWidgetsMirrorTheHistory) {
         EXPECT_TRUE(d.SearchButton->Enabled());
     });
     Options.ExecuteFind();
+}
+
+TEST_F(KXFindDialogTest, RealModalWindowSearchesAndCloses) {
+    vcl::TResponderScope real(nullptr); // the toolkit's own modal loop
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        auto* d = dynamic_cast<TKXFindDialog*>(Options.Dialog);
+        ASSERT_NE(d, nullptr);
+        EXPECT_TRUE(d->HandleAllocated());
+        d->FindTextComboBox->WidgetTextChanged("echt");
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* b = qobject_cast<QPushButton*>(w); b && b->text() == "&Weitersuchen") b->click();
+        d->CloseButton->Click();
+        ran = true;
+    });
+    QTimer safety;
+    safety.setSingleShot(true);
+    QObject::connect(&safety, &QTimer::timeout, [&] {
+        if (auto* d = dynamic_cast<TKXFindDialog*>(Options.Dialog)) d->SetModalResult(vcl::mrAbort);
+    });
+    safety.start(3000);
+    EXPECT_EQ(Options.ExecuteFind(), vcl::mrCancel);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(Target.Calls, (std::vector<std::string>{"find:echt>", "hide"}));
+    EXPECT_EQ(Options.Dialog, nullptr);
 }
 
 } // namespace
