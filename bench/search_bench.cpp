@@ -68,7 +68,7 @@ const std::vector<std::string_view>& RawLines() {
     return lines;
 }
 
-void DocumentFind(benchmark::State& state, const char* text, uint8_t options) {
+void BM_DocumentFind(benchmark::State& state, const char* text, uint8_t options) {
     kx::TKXTextDocument& d = Shared();
     const int last = d.Count() - 1;
     for (auto _ : state) {
@@ -81,7 +81,7 @@ void DocumentFind(benchmark::State& state, const char* text, uint8_t options) {
 }
 
 // The same library calls over the raw lines.
-void RawRegexSearch(benchmark::State& state, const char* text, bool matchCase) {
+void BM_RawRegexSearch(benchmark::State& state, const char* text, bool matchCase) {
     const auto& lines = RawLines();
     locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
     locale_t old = uselocale(c);
@@ -114,19 +114,19 @@ void RawRegexSearch(benchmark::State& state, const char* text, bool matchCase) {
 
 // Plain text: a rare first byte, and a common one whose candidates compare
 // several bytes ("state" occurs, "state_of" does not).
-BENCHMARK_CAPTURE(DocumentFind, plain_rare, "kestrix", kx::foMatchCase)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DocumentFind, plain_rare_nocase, "Kestrix", 0)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DocumentFind, plain_common, "state_of", kx::foMatchCase)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DocumentFind, plain_common_nocase, "State_Of", 0)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DocumentFind, plain_common_wholeword, "state_of", kx::foWholeWord)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DocumentFind, plain_rare, "kestrix", kx::foMatchCase)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DocumentFind, plain_rare_nocase, "Kestrix", 0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DocumentFind, plain_common, "state_of", kx::foMatchCase)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DocumentFind, plain_common_nocase, "State_Of", 0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DocumentFind, plain_common_wholeword, "state_of", kx::foWholeWord)->Unit(benchmark::kMillisecond);
 
 // Regular expressions, each against its raw reference.
-BENCHMARK_CAPTURE(DocumentFind, regex_literal, "kestrix[0-9]+", kx::foRegularExpr | kx::foMatchCase)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RawRegexSearch, regex_literal, "kestrix[0-9]+", true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DocumentFind, regex_common, "len(gth)?_[0-9]", kx::foRegularExpr | kx::foMatchCase)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RawRegexSearch, regex_common, "len(gth)?_[0-9]", true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DocumentFind, regex_common_nocase, "LEN(gth)?_[0-9]", kx::foRegularExpr)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RawRegexSearch, regex_common_nocase, "LEN(gth)?_[0-9]", false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DocumentFind, regex_literal, "kestrix[0-9]+", kx::foRegularExpr | kx::foMatchCase)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RawRegexSearch, regex_literal, "kestrix[0-9]+", true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DocumentFind, regex_common, "len(gth)?_[0-9]", kx::foRegularExpr | kx::foMatchCase)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RawRegexSearch, regex_common, "len(gth)?_[0-9]", true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DocumentFind, regex_common_nocase, "LEN(gth)?_[0-9]", kx::foRegularExpr)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RawRegexSearch, regex_common_nocase, "LEN(gth)?_[0-9]", false)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -77,22 +77,39 @@ inline unsigned AnchorMask(const char* p, const TAnchor& t) {
 }
 #endif
 
-// The first candidate start in [p, last], or nullptr. Reads up to last + K.
-const char* FirstCandidate(const char* p, const char* last, const TAnchor& t) {
+// The first candidate start in [p, last], or nullptr. Reads up to last + K,
+// and from Begin on (the line start) for a last block that overlaps the
+// positions already tested.
+const char* FirstCandidate(const char* Begin, const char* p, const char* last, const TAnchor& t) {
 #if defined(__SSE2__)
     for (; last - p >= 15; p += 16)
         if (unsigned m = AnchorMask(p, t)) return p + __builtin_ctz(m);
+    if (p <= last && last - Begin >= 15) {
+        const char* q = last - 15;
+        const unsigned m = AnchorMask(q, t) & (~0u << (p - q));
+        return m ? q + __builtin_ctz(m) : nullptr;
+    }
+#else
+    (void)Begin;
 #endif
     for (; p <= last; ++p)
         if (t.At(p)) return p;
     return nullptr;
 }
 
-// The last candidate start in [first, p], or nullptr. Reads up to p + K.
-const char* LastCandidate(const char* first, const char* p, const TAnchor& t) {
+// The last candidate start in [first, p], or nullptr. Reads up to p + K, and
+// up to MaxStart + K for a last block that overlaps the positions already
+// tested.
+const char* LastCandidate(const char* first, const char* p, const char* MaxStart, const TAnchor& t) {
 #if defined(__SSE2__)
     for (; p - first >= 15; p -= 16)
         if (unsigned m = AnchorMask(p - 15, t)) return p - 15 + (31 - __builtin_clz(m));
+    if (p >= first && MaxStart - first >= 15) {
+        const unsigned m = AnchorMask(first, t) & ((2u << (p - first)) - 1);
+        return m ? first + (31 - __builtin_clz(m)) : nullptr;
+    }
+#else
+    (void)MaxStart;
 #endif
     for (; p >= first; --p)
         if (t.At(p)) return p;
@@ -187,7 +204,7 @@ int TKXTextDocument::strlrpos(const char* SearchText, const char* LineText, int 
         // Forward: candidates from StartColumn while the pattern fits before the window end.
         const char* last = LineText + std::min(StartColumn + Count, LineLength) - n;
         for (const char* p = LineText + std::max(StartColumn, 0); p <= last; ++p) {
-            p = FirstCandidate(p, last, anchor);
+            p = FirstCandidate(LineText, p, last, anchor);
             if (!p) break;
             if (compa(SearchText, n, p, table)) return int(p - LineText);
         }
@@ -197,7 +214,7 @@ int TKXTextDocument::strlrpos(const char* SearchText, const char* LineText, int 
     // candidate may extend to the right of StartColumn.
     const char* first = LineText + std::max(StartColumn + Count, 0);
     for (const char* p = LineText + std::min(StartColumn, LineLength - n); p >= first; --p) {
-        p = LastCandidate(first, p, anchor);
+        p = LastCandidate(first, p, LineText + LineLength - n, anchor);
         if (!p) break;
         if (compa(SearchText, n, p, table)) return int(p - LineText);
     }

@@ -8,6 +8,7 @@
 
 #include <regex.h>
 
+#include <random>
 #include <string>
 
 using namespace kx;
@@ -91,6 +92,7 @@ TEST(KXTextDocFind, Table) {
         {"long line backward", "needle" + std::string(100, 'x') + "NEEDLE" + std::string(50, 'y'), {{0, 0}, {160, 0}}, "needle", kBack, 0, true, {{112, 0}, {106, 0}}},
         {"long line folds both ends", std::string(40, 'x') + "\xC4x\xD6" + std::string(60, 'x'), {{0, 0}, {103, 0}}, "\xE4X\xF6", kBack, 0, true, {{43, 0}, {40, 0}}},
         {"long line near misses", std::string(30, 'x') + "nxxdle" + std::string(30, 'x') + "needle", {{0, 0}, {72, 0}}, "needle", kFwd, MC, true, {{66, 0}, {72, 0}}},
+        {"long line backward near the start", "xxab" + std::string(36, 'x'), {{0, 0}, {40, 0}}, "AB", kBack, 0, true, {{4, 0}, {2, 0}}},
         {"empty plain text finds nothing", "abc", {{0, 0}, {3, 0}}, "", kFwd, 0, false, {}},
     };
     for (const auto& c : cases) {
@@ -143,6 +145,48 @@ TEST(KXTextDocFind, RepeatedSearchesMakeProgressAndEnd) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Search);
         EXPECT_EQ(FindAll(*d, c.Search, c.Dir, c.Opt), c.Matches);
+    }
+}
+
+// strlrpos as the window rules say, one column at a time.
+int NaiveStrlrpos(const std::string& pat, const std::string& line, int start, int count, bool mc) {
+    const int n = int(pat.size()), len = int(line.size());
+    auto at = [&](int p) {
+        if (p < 0 || p + n > len) return false;
+        for (int i = 0; i < n; ++i) {
+            unsigned char a = pat[size_t(i)], b = line[size_t(p + i)];
+            if (mc ? a != b : KXLowerCaseTable[a] != KXLowerCaseTable[b]) return false;
+        }
+        return true;
+    };
+    if (count > 0) {
+        for (int p = std::max(start, 0); p + n <= std::min(start + count, len); ++p)
+            if (at(p)) return p;
+    } else {
+        for (int p = std::min(start, len); p >= std::max(start + count, 0); --p)
+            if (at(p)) return p;
+    }
+    return -1;
+}
+
+TEST(KXTextDocFind, PlainCandidatesAgreeWithAColumnByColumnSearch) {
+    std::mt19937 rng(7);
+    const char alphabet[] = {'a', 'b', 'A', 'B', '\xE4', '\xC4'};
+    auto pick = [&](int len) {
+        std::string s;
+        for (int i = 0; i < len; ++i) s += alphabet[rng() % 6];
+        return s;
+    };
+    for (int round = 0; round < 20000; ++round) {
+        const std::string line = pick(int(rng() % 90));
+        const std::string pat = pick(1 + int(rng() % 5));
+        const int len = int(line.size());
+        const int start = int(rng() % (len + 3)) - 1;
+        const int count = int(rng() % (len + 3)) - int(rng() % (len + 3));
+        const bool mc = rng() % 2;
+        ASSERT_EQ(TKXTextDocument::strlrpos(pat.c_str(), line.data(), len, start, count, mc),
+                  NaiveStrlrpos(pat, line, start, count, mc))
+            << "line " << line << " pat " << pat << " start " << start << " count " << count << " mc " << mc;
     }
 }
 
