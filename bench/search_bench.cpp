@@ -6,7 +6,8 @@
 // (syntax bits, fastmap, translate table, one fixed register, C locale) run
 // directly over the raw lines of the same text; the ratio document / raw is
 // what the document's line walk costs. Goals: the document search at least
-// 80% of the raw throughput; plain search at least 1 GB/s.
+// 80% of the raw throughput; plain search at least 1 GB/s. Also the cost of
+// searching on from match to match, as Replace All does.
 #include "Corpus.h"
 #include "kxtextedit/KXFindOpts.h"
 #include "kxtextedit/KXTextDoc.h"
@@ -111,6 +112,30 @@ void BM_RawRegexSearch(benchmark::State& state, const char* text, bool matchCase
     freelocale(c);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Corpus().size()));
 }
+
+// Find next from match to match, as Replace All searches after each
+// replacement: the cost per match, with a search text that matches about
+// once a line ("count" stands in most lines) over the first 20,000 lines.
+void BM_FindEachMatch(benchmark::State& state, const char* text, uint8_t options) {
+    kx::TKXTextDocument& d = Shared();
+    const int last = 20000;
+    int64_t matches = 0;
+    for (auto _ : state) {
+        vcl::TPoint caret{0, 0};
+        kx::TKXTextRange r{caret, {d.GetLength(last), last}};
+        while (d.Find(r, text, 0, options)) {
+            ++matches;
+            caret = r.End;
+            r = {caret, {d.GetLength(last), last}};
+        }
+    }
+    // Seconds per million matches (= microseconds per match).
+    state.counters["per_1M_matches"] = benchmark::Counter(
+        double(matches) / 1e6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["matches"] = double(matches) / double(state.iterations());
+}
+BENCHMARK_CAPTURE(BM_FindEachMatch, plain, "count", kx::foMatchCase)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FindEachMatch, regex, "co+unt", kx::foRegularExpr | kx::foMatchCase)->Unit(benchmark::kMillisecond);
 
 // Plain text: a rare first byte, and a common one whose candidates compare
 // several bytes ("state" occurs, "state_of" does not).

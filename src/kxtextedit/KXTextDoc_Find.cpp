@@ -8,6 +8,9 @@
 // through the Windows-1252 table of KXFindOpts, as the translate table of the
 // pattern and as the comparison table of the plain search.
 //
+// A pattern is compiled when it differs from the last one that compiled
+// (text or case), and kept for the next search.
+//
 // Windows: forward, a match begins at StartColumn or later and before the
 // window end (an empty match may sit at the end itself, so "$" and "^$" are
 // found); backward, it begins at StartColumn or earlier and not before the
@@ -25,6 +28,7 @@
 #include <clocale>
 #include <cstring>
 #include <locale.h>
+#include <memory>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -149,8 +153,8 @@ constexpr reg_syntax_t kFindSyntax = RE_CHAR_CLASSES | RE_CONTEXT_INDEP_ANCHORS 
                                      RE_UNMATCHED_RIGHT_PAREN_ORD;
 static_assert(kFindSyntax == 0x3B2DC);
 
-// A compiled pattern for one Find: the fastmap owned here, the translate
-// table borrowed; both detached before regfree.
+// A compiled pattern: the fastmap owned here (so it stays where the buffer
+// points), the translate table borrowed; both detached before regfree.
 struct TCompiledPattern {
     re_pattern_buffer Buffer{};
     char Fastmap[256];
@@ -362,12 +366,24 @@ bool TKXTextDocument::Find(TKXTextRange& Range, std::string_view Text, uint8_t D
         return FindStr(Range, text.c_str(), Direction, wholeWord, matchCase, nullptr);
     }
     TSingleByteLocale locale;
-    TCompiledPattern pattern;
-    if (const char* err = pattern.Compile(text, matchCase)) {
-        FFindError = err;
-        return false;
+    // The last pattern that compiled stays compiled: searching on from
+    // match to match (Find Next, Replace All) compiles it once, not once per
+    // match (about 6 us a time). One per thread; the GUI thread is the one.
+    struct TPatternCache {
+        std::string Text;
+        bool MatchCase = false;
+        std::unique_ptr<TCompiledPattern> Pattern;
+    };
+    static thread_local TPatternCache cache;
+    if (!cache.Pattern || cache.Text != text || cache.MatchCase != matchCase) {
+        auto pattern = std::make_unique<TCompiledPattern>();
+        if (const char* err = pattern->Compile(text, matchCase)) {
+            FFindError = err;
+            return false;
+        }
+        cache = {text, matchCase, std::move(pattern)};
     }
-    return FindStr(Range, nullptr, Direction, wholeWord, matchCase, &pattern.Buffer);
+    return FindStr(Range, nullptr, Direction, wholeWord, matchCase, &cache.Pattern->Buffer);
 }
 
 } // namespace kx

@@ -243,6 +243,24 @@ TEST(KXTextDocFind, CompileErrorsFindNothingAndKeepTheLibrarysText) {
     EXPECT_EQ(d->FindError(), "");
 }
 
+TEST(KXTextDocFind, AKeptPatternFollowsTextAndCase) {
+    DocPtr d = DocFrom("ABC abc");
+    struct Step {
+        const char* Text;
+        uint8_t Options;
+        int Column; // -1: not found
+    } steps[] = {{"abc", RE, 0}, {"abc", RE | MC, 4}, {"abc", RE, 0}, {"b", RE | MC, 5},
+                 {"(", RE, -1}, {"b", RE | MC, 5}, {"B", RE | MC, 1}};
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.Text);
+        TKXTextRange r{{0, 0}, {7, 0}};
+        ASSERT_EQ(d->Find(r, s.Text, kFwd, s.Options), s.Column >= 0);
+        if (s.Column >= 0) {
+            EXPECT_EQ(r.Start.X, s.Column);
+        }
+    }
+}
+
 TEST(KXTextDocFind, UserLocaleDoesNotChangeMatches) {
     // Under a UTF-8 locale the library would see 0xE4 as a broken sequence.
     const char* old = std::setlocale(LC_ALL, nullptr);
