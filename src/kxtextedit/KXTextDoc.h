@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+struct re_pattern_buffer;
+
 namespace kx {
 
 using vcl::TPoint;
@@ -347,6 +349,28 @@ public:
     int GetLastChild(int Line, int Level);
     int GetFoldParent(int Line, int Level);
 
+    // Search (KXTextDoc_Find.cpp). Direction 0 forward, 1 backward; Options
+    // the fo... bits of KXFindOpts. A found match is left in Range: forward
+    // Start is the match start and End its end, backward the other way round.
+    virtual bool Find(TKXTextRange& Range, std::string_view Text, uint8_t Direction,
+                      uint8_t Options);
+    // The line walk: plain SearchText, or Pattern when SearchText is nullptr.
+    bool FindStr(TKXTextRange& Range, const char* SearchText, uint8_t Direction, bool WholeWord,
+                 bool MatchCase, re_pattern_buffer* Pattern);
+    // One line: the column of a match in the window StartColumn to
+    // StartColumn + Count (Count > 0 forward, <= 0 backward), or -1.
+    static int FindInStr(re_pattern_buffer* Pattern, const char* SearchText, const char* LineText,
+                         int LineLength, int StartColumn, int Count, bool WholeWord,
+                         bool MatchCase, int& MatchLength);
+    // Plain-text candidates in that window, compared through the case table.
+    static int strlrpos(const char* SearchText, const char* LineText, int LineLength,
+                        int StartColumn, int Count, bool MatchCase);
+    static bool compa(const char* SearchText, int Length, const char* LineText,
+                      const unsigned char* Table);
+    // The regular-expression library's message when the last Find's pattern
+    // did not compile; empty after any other Find.
+    const std::string& FindError() const { return FFindError; }
+
     // Properties.
     TKXCRLFStyle NewDocCRLFStyle() const { return FNewDocCRLFStyle; }
     void SetNewDocCRLFStyle(TKXCRLFStyle s) { FNewDocCRLFStyle = s; }
@@ -383,6 +407,7 @@ private:
     bool FUndoAfterSave = true;
     bool FSaveSpaces = false;
     TKXCRLFStyle FCRLFStyle = crlfDos;
+    std::string FFindError;
 
     void CheckLine(int i) const;
     // Raises the error for an edit from inside a change notification.
