@@ -2,6 +2,7 @@
 
 #include "dvvcl/DVForms.h"
 #include "dvvcl/DVPlatform.h"
+#include "dvvcl/DVPreferences.h"
 #include "dvvcl/DVUtils.h"
 #include "dvvcl/DVViews.h"
 #include "platform/core/Debug.h"
@@ -83,6 +84,21 @@ TDocManager* DocManagerInstance() {
 
 void FreeDocManager() {
     if (gManager) vcl::Free(gManager);
+}
+
+TDVPreferences& TDocManager::Preferences() {
+    if (!FPreferences) FPreferences = std::make_unique<TDVPreferences>();
+    return *FPreferences;
+}
+
+namespace {
+constexpr TDVPreferenceDef kCommonPreferences[] = {
+    {"CreateBackupFiles", pvtBoolean, 1, nullptr},
+};
+} // namespace
+
+void RegisterDocManagerPreferences(TDVPreferenceNode& Root) {
+    RegisterPreferenceTable(Root, "Common", pvtNone, psLocalOnly, kCommonPreferences);
 }
 
 // ---- construction

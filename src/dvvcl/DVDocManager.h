@@ -26,6 +26,9 @@ class TStrings;
 
 namespace dv {
 
+class TDVPreferenceNode;
+class TDVPreferences;
+
 namespace plat {
 class TClassesRoot;
 }
@@ -166,6 +169,10 @@ public:
     TCustomView* GetActiveView() const;
     void WindowNew();
 
+    // The root of the preference tree, created on first access and freed
+    // with the manager (after the event modules, which write it back).
+    TDVPreferences& Preferences();
+
     // Messages.
     int DoMessageBox(std::string_view Text, uint32_t Flags);
     int ErrorBox(std::string_view Text) { return DoMessageBox(Text, MB_OK | MB_ICONERROR); }
@@ -241,7 +248,11 @@ private:
     bool FSending = false;
     bool FHold = false;
     vcl::TIdleEvent FPreviousIdle;
+    std::unique_ptr<TDVPreferences> FPreferences;
 };
+
+// The manager's own settings: "Common" with "CreateBackupFiles".
+void RegisterDocManagerPreferences(TDVPreferenceNode& Root);
 
 // The one manager, created on first call.
 TDocManager& DocManager();

@@ -1,10 +1,14 @@
 #include "kestrix/DocManEvents.h"
 
+#include "dvvcl/DVPreferences.h"
+#include "dvvcl/DVRegPrefReadWrite.h"
 #include "dvvcl/DVSaveChangesDlg.h"
 #include "highlighters/CppParser.h"
 #include "kestrix/KXEditDocFrm.h"
 #include "kestrix/KXTempView.h"
+#include "kestrix/PrefRegistrations.h"
 #include "kxtextedit/KXTextDoc.h"
+#include "platform/core/Debug.h"
 
 namespace kestrix {
 
@@ -63,6 +67,14 @@ constexpr TTemplateDef kTemplates[] = {
      "Textdatei", 1, true, true, true},
 };
 
+// Where the tree lives in the settings store:
+// Software\brennow\kestrix\0.23\preferences.
+constexpr const char* kPrefProduct = "kestrix";
+constexpr const char* kPrefCompany = "brennow";
+std::string PrefVersion() {
+    return vcl::Format("%d.%d", 0, 23);
+}
+
 } // namespace
 
 TDocumentManagerEvents* DocumentManagerEvents() {
@@ -72,6 +84,7 @@ TDocumentManagerEvents* DocumentManagerEvents() {
 void RegisterApplicationUnits() {
     // The language units register their parsers before any document opens.
     kx::RegisterCppParsers();
+    RegisterApplicationPreferences(dv::DocManager().Preferences());
     dv::RegisterDocManagerEvents(TDocumentManagerEvents::StaticClass());
     dv::RegisterDVSaveChangesDlg();
 }
@@ -101,11 +114,24 @@ TDocumentManagerEvents::TDocumentManagerEvents(vcl::TComponent* AOwner)
 }
 
 TDocumentManagerEvents::~TDocumentManagerEvents() {
-    // The preference tree is written back here once it exists.
+    // Only the subtrees changed in this run are written.
+    if (dv::TDocManager* dm = dv::DocManagerInstance()) {
+        try {
+            dv::TRegistryPrefWriter writer(kPrefProduct, kPrefCompany, PrefVersion());
+            dm->Preferences().Write(&writer, dv::psLocal, false);
+        } catch (const std::exception& e) {
+            vcl::OutputDebugString(
+                vcl::Format("FEHLER: Einstellungen nicht gespeichert: %s", e.what()));
+        }
+    }
     if (gEvents == this) gEvents = nullptr;
 }
 
 void TDocumentManagerEvents::DocManagerEvents5Initialize(vcl::TObject*) {
+    {
+        dv::TRegistryPrefReader reader(kPrefProduct, kPrefCompany, PrefVersion());
+        dv::DocManager().Preferences().Read(&reader, dv::psLocal);
+    }
     // Every template edits text. The rich-text and web document kinds arrive
     // with their own units: until then the rich-text template opens its files
     // as text, and the web template (not registered) makes nothing.

@@ -146,7 +146,7 @@ public:
     bool pending = false;
     std::vector<uint16_t> keys;
     bool IsPending() const override { return pending; }
-    bool IsShortCut(uint16_t Key, vcl::TShiftState) override {
+    bool IsExtShortCut(uint16_t Key, vcl::TShiftState) override {
         keys.push_back(Key);
         return Key == 'N';
     }
