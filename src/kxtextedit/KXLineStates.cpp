@@ -153,9 +153,9 @@ TLineState& TLineStates::Mutable(int Line) {
 
 TLineState TLineStates::Record(int Line) const {
     if (FChunks.empty() || Line < 0 || Line >= FCount) return {};
-    const TChunk& ch = FChunks[ChunkOf(Line)];
-    if (ch.Plain()) return {};
-    return ch.R[size_t(Line - FFirst[ChunkOf(Line)])];
+    const size_t c = ChunkOf(Line);
+    if (FChunks[c].Plain()) return {};
+    return FChunks[c].R[size_t(Line - FFirst[c])];
 }
 
 bool TLineStates::GetExpanded(int Line) const {
@@ -512,6 +512,21 @@ int TLineStates::CoverEnd(int Line) const {
     return -1;
 }
 
+// The last line of the run of hidden lines that holds hidden line Line;
+// chunks without a shown line are passed whole.
+int TLineStates::HiddenRunEnd(int Line) const {
+    size_t c = ChunkOf(Line);
+    size_t k = size_t(Line - FFirst[c]);
+    for (; c < FChunks.size(); ++c, k = 0) {
+        const TChunk& ch = FChunks[c];
+        if (k == 0 && ch.Visible == 0) continue;
+        if (ch.Plain()) return FFirst[c] - 1;
+        while (k < ch.R.size() && !ch.R[k].Visible) ++k;
+        if (k < ch.R.size()) return FFirst[c] + int(k) - 1;
+    }
+    return FCount - 1;
+}
+
 // Edits move block ends: a block that shrank leaves hidden lines behind that
 // no collapsed block hides any more. Every hidden run that meets Lo..Hi is
 // checked; its uncovered lines are shown, except the children of collapsed
@@ -535,8 +550,7 @@ void TLineStates::RepairRuns(int Lo, int Hi, TLineTableChange& Change) {
             continue;
         }
         if (GetVisible(i)) continue;
-        int y = i;
-        while (y + 1 < FCount && !GetVisible(y + 1)) ++y;
+        const int y = HiddenRunEnd(i);
         int k = i;
         while (k <= y) {
             const int e = CoverEnd(k);
@@ -567,7 +581,11 @@ TLineTableChange TLineStates::InsertLines(int Start, int N, bool Focused) {
         FVisibleCount += N;
         return change;
     }
-    if (Start < 0 || Start >= FCount) return change;
+    if (Start >= FCount) { // lines appended behind the last one
+        InsertRecords(FCount, N, TLineState{});
+        return change;
+    }
+    if (Start < 0) return change;
     const TLineState old = Record(Start);
     const uint16_t flags = FDocument->GetFlag(Start);
     const int level = FDocument->GetLevel(Start);
@@ -603,7 +621,9 @@ TLineTableChange TLineStates::InsertLines(int Start, int N, bool Focused) {
     if (around) ExpandAround(Start, change);
     RepairAfter(Start, change);
     RepairAfter(last, change);
-    RepairRuns(Start - 1, last + 1, change);
+    // Typing within a line that keeps its level and flags moves no block end.
+    if (N > 0 || !old.Known || old.Flags != flags || old.Level != level || FWideRepair)
+        RepairRuns(Start - 1, last + 1, change);
     DropIfIdentity();
     return change;
 }

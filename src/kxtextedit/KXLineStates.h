@@ -206,6 +206,7 @@ private:
     void SetExp(int Line, bool Expanded);
     int LastChildOrEnd(int Line) const;
     int CoverEnd(int Line) const;
+    int HiddenRunEnd(int Line) const;
     void RepairRuns(int Lo, int Hi, TLineTableChange& Change);
     void Collapse(int Line);
     void MakeVisible(int Line);
