@@ -89,6 +89,7 @@ void TLineStates::RebuildRows() const {
         row += FChunks[c].Visible;
     }
     FRowsStale = false;
+    FLastRow = -1;
 }
 
 size_t TLineStates::ChunkOf(int Line) const {
@@ -268,14 +269,26 @@ int TLineStates::LineFromDisplay(int Row) const {
     if (Row < 0 || Row >= FVisibleCount) return -1;
     if (FChunks.empty()) return Row;
     RebuildRows();
+    // Painting asks for the rows of a screen in order: a row a little below
+    // the last one asked is found by stepping from there.
+    if (FLastRow >= 0 && Row >= FLastRow && Row - FLastRow <= 8) {
+        int line = FLastLine;
+        for (int row = FLastRow; row < Row; ++row) {
+            ++line;
+            if (!GetVisible(line)) line = HiddenRunEnd(line) + 1;
+        }
+        FLastRow = Row;
+        return FLastLine = line;
+    }
     auto it = std::upper_bound(FRowFirst.begin(), FRowFirst.end(), Row);
     const size_t c = size_t(it - FRowFirst.begin()) - 1;
     const TChunk& ch = FChunks[c];
     int want = Row - FRowFirst[c];
-    if (ch.Plain()) return FFirst[c] + want;
+    FLastRow = Row;
+    if (ch.Plain()) return FLastLine = FFirst[c] + want;
     for (size_t k = 0; k < ch.R.size(); ++k)
-        if (ch.R[k].Visible && want-- == 0) return FFirst[c] + int(k);
-    return -1; // not reached: the chunk counts agree with the records
+        if (ch.R[k].Visible && want-- == 0) return FLastLine = FFirst[c] + int(k);
+    return FLastRow = -1; // not reached: the chunk counts agree with the records
 }
 
 int TLineStates::LineFromDoc(int Line) const {
@@ -781,6 +794,11 @@ std::string TLineStates::CheckInvariants() const {
     if (count != FCount || FFirst.back() != FCount) return "chunk counts";
     if (visible != FVisibleCount) return "visible count";
     if (collapsed != FCollapsedCount) return "collapsed count";
+    for (int i = 0, row = 0; i < FCount; ++i) {
+        if (LineFromDoc(i) != row) return "the display row of line " + std::to_string(i);
+        if (GetVisible(i) && LineFromDisplay(row++) != i)
+            return "the line of display row " + std::to_string(row - 1);
+    }
     // Hidden lines inside collapsed blocks with shown fold starts: a walk with
     // the stack of the blocks that enclose the current line.
     struct TOpen {

@@ -187,6 +187,7 @@ private:
     std::vector<int> FFirst;            // first line of each chunk, plus FCount at the end
     mutable std::vector<int> FRowFirst; // first display row of each chunk
     mutable bool FRowsStale = true;
+    mutable int FLastRow = -1, FLastLine = -1; // the last LineFromDisplay answer
     bool FWideRepair = false; // a collapsed block went away: check every hidden run below
     static bool FCheckEveryOperation;
 
