@@ -3,7 +3,7 @@
 #include "dvvcl/DVPreferences.h"
 #include "dvvcl/DVRegPrefReadWrite.h"
 #include "dvvcl/DVSaveChangesDlg.h"
-#include "highlighters/CppParser.h"
+#include "highlighters/Highlighters.h"
 #include "kestrix/KXEditDocFrm.h"
 #include "kestrix/KXTempView.h"
 #include "kestrix/PrefRegistrations.h"
@@ -83,7 +83,7 @@ TDocumentManagerEvents* DocumentManagerEvents() {
 
 void RegisterApplicationUnits() {
     // The language units register their parsers before any document opens.
-    kx::RegisterCppParsers();
+    kx::RegisterHighlighters();
     RegisterApplicationPreferences(dv::DocManager().Preferences());
     dv::RegisterDocManagerEvents(TDocumentManagerEvents::StaticClass());
     dv::RegisterDVSaveChangesDlg();

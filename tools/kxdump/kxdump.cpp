@@ -20,7 +20,7 @@
 #include "kxtextedit/KXParsers.h"
 #include "kxtextedit/KXTextDoc.h"
 #ifdef KX_HAVE_HIGHLIGHTERS
-#include "highlighters/CppParser.h"
+#include "highlighters/Highlighters.h"
 #endif
 
 #include <cstdio>
@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
     }
     if (!file) return Usage();
 #ifdef KX_HAVE_HIGHLIGHTERS
-    kx::RegisterCppParsers();
+    kx::RegisterHighlighters();
 #endif
     if (listFormats) return PrintFormats(file);
 
