@@ -165,6 +165,9 @@ const uint8_t* TKXTextDocument::GetpFormat(int i) {
 
 uint16_t TKXTextDocument::GetFlag(int i) {
     GetpFormat(i);
+    // Parsing the next line may set fold flags of this one (a language that
+    // folds by indentation learns where a region starts from the line after).
+    if (i + 1 < Count()) GetpFormat(i + 1);
     return FLines.Flags(i);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
 using namespace kx;
@@ -294,6 +295,44 @@ TEST(KXTextDoc, ParsingIsLazyAndRunsFromTheFirstDirtyLine) {
     EXPECT_EQ(d->GetFlag(4) & lfDirty, 0);
     EXPECT_EQ(d->GetCookies(1), (TKXStateRange{1, 0}.Cookies()));
     EXPECT_EQ(d->GetCookies(3), (TKXStateRange{0, 0}.Cookies()));
+}
+
+// Folds by indentation, as a language does that learns from the line after
+// where a region starts: the level is the count of leading blanks, and the
+// previous line's record gets lfFoldStart (deeper) or lfFoldEnd (shallower).
+class IndentParser final : public kx::TKXParser {
+public:
+    void ParseLine(kx::TKXLineRec* Prev, kx::TKXLineRec* Line) override {
+        int n = 0;
+        while (n < Line->Length && Line->Text[n] == ' ') ++n;
+        if (Line->Length) std::memset(Line->Formats, 0, size_t(Line->Length));
+        Line->Flags = 0;
+        Line->Level = n;
+        Line->EndState = {0, 0};
+        if (Prev) Prev->Flags &= uint16_t(~(kx::lfFoldStart | kx::lfFoldEnd));
+        if (Prev && Prev->Level < n) Prev->Flags |= kx::lfFoldStart;
+        if (Prev && Prev->Level > n) Prev->Flags |= kx::lfFoldEnd;
+    }
+};
+
+TEST(KXTextDoc, FlagsAParserSetsOnThePreviousLineAreKept) {
+    IndentParser parser;
+    // Small blocks: the previous line is also found across a block boundary.
+    DocPtr d = DocFrom("def f:\n  a\n  b\nx\n  y\n", 8);
+    d->SetParser(&parser);
+    // Reading a line's flags parses the line after it, which decides them.
+    EXPECT_EQ(d->GetFlag(0), kx::lfFoldStart);
+    EXPECT_EQ(d->GetFlag(1), 0);
+    EXPECT_EQ(d->GetFlag(2), kx::lfFoldEnd);
+    EXPECT_EQ(d->GetFlag(3), kx::lfFoldStart);
+    // Unindenting a body line takes the fold of its predecessor away.
+    kx::TKXTextRange r{{0, 4}, {2, 4}};
+    d->DeleteText(nullptr, {}, false, urDelete, r);
+    EXPECT_EQ(d->GetFlag(3), 0);
+    r = {{0, 1}, {2, 1}};
+    d->DeleteText(nullptr, {}, false, urDelete, r);
+    EXPECT_EQ(d->GetFlag(0), 0);
+    EXPECT_EQ(d->GetFlag(1), kx::lfFoldStart);
 }
 
 TEST(KXTextDoc, BookmarksMoveAndToggle) {
