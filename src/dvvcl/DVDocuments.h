@@ -86,6 +86,7 @@ private:
 using vcl::IDCANCEL, vcl::IDNO, vcl::IDOK, vcl::IDYES;
 using vcl::MB_ICONERROR, vcl::MB_ICONINFORMATION, vcl::MB_ICONQUESTION, vcl::MB_ICONWARNING;
 using vcl::MB_OK, vcl::MB_OKCANCEL, vcl::MB_YESNO, vcl::MB_YESNOCANCEL;
+using vcl::MB_RESTOREDISCARDLATER, vcl::IDRESTORE, vcl::IDDISCARD, vcl::IDLATER;
 
 enum TFileDialogKind : uint8_t { fdOpen, fdSaveAs, fdSaveCopyAs };
 

@@ -5,6 +5,7 @@
 #include "kestrix/MainFrm.h"
 #include "platform/gui/Forms.h"
 #include "platform/os/Dde.h"
+#include "platform/os/Signals.h"
 
 #include <cstdio>
 #include <string>
@@ -30,11 +31,16 @@ int main(int argc, char** argv) {
     dm.SetTopLevelFrames(false);
     kestrix::TMainForm* mainForm = nullptr;
     vcl::Application()->CreateForm(mainForm);
+    // Unsaved text is journalled; a logout or Ctrl+C journals it at once and ends.
+    dm.EnableRecovery();
+    vcl::InstallTerminationHandler([&dm](int) { dm.EndOnSignal(); });
     dm.Run();
+    vcl::RemoveTerminationHandler();
     // Windows go while the toolkit still runs; then the manager and its templates.
     dm.CloseAllDocuments(true);
     vcl::Free(mainForm);
+    const int exitCode = dm.ExitCode();
     dv::FreeDocManager();
     vcl::Application()->Finalize();
-    return 0;
+    return exitCode;
 }

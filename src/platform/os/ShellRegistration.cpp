@@ -258,6 +258,8 @@ void RunTool(const char* tool, const std::string& arg) {
 
 int ExportShellRegistration(std::string_view ExePath, std::string_view Title,
                             std::vector<std::string>* Written) {
+    // Built from a store we could not read, the entry would lose its types.
+    if (!RegistryReadable(HKEY_CLASSES_ROOT)) return EIO;
     TDesktopFiles f = BuildDesktopFiles(ReadShellFileTypes(), ExePath, Title);
     std::string data = IncludeTrailingPathDelimiter(XdgDataHome());
     std::string desktop = data + "applications/kestrix.desktop";
