@@ -364,6 +364,11 @@ bool TDocManager::DoSaveDialogClose(vcl::TObject* DialogOwner, std::string_view 
             break;
         }
     }
+    // A FIFO, device or folder is never replaced by a file.
+    if (attr.Kind != vcl::fkRegular) {
+        DoMessageBox(TCustomDocument::NotRegularText(name, attr.Kind, true), MB_OK);
+        return false;
+    }
     if (attr.ReadOnly) {
         DoMessageBox(Format("%s konnte nicht gespeichert werden. Die Datei besteht bereits und ist "
                             "schreibgeschützt.\r\nDatei unter einem anderen Namen oder Speicherort "

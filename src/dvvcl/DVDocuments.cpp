@@ -269,6 +269,13 @@ void TCustomDocument::ReportSaveLoadException(std::string_view name, bool saving
     DocServices().MessageBox(text, MB_OK | MB_ICONERROR);
 }
 
+std::string TCustomDocument::NotRegularText(std::string_view name, vcl::TFileKind kind,
+                                            bool saving) {
+    return Format(saving ? "%s\r\nDiese Datei ist %s. Gespeichert wird nur in gewöhnliche Dateien."
+                         : "%s\r\nDiese Datei ist %s. Geöffnet werden nur gewöhnliche Dateien.",
+                  name, vcl::FileKindText(kind));
+}
+
 std::string TCustomDocument::BackupFileName(std::string_view name) {
     std::string ext = vcl::ExtractFileExt(name);
     if (ext.empty()) return std::string(name) + "~";
@@ -276,13 +283,6 @@ std::string TCustomDocument::BackupFileName(std::string_view name) {
 }
 
 namespace {
-
-// "<name>\r\nDiese Datei ist ein Verzeichnis. ..." for anything but a regular file.
-std::string NotRegularText(std::string_view name, vcl::TFileKind kind, bool saving) {
-    return Format(saving ? "%s\r\nDiese Datei ist %s. Gespeichert wird nur in gewöhnliche Dateien."
-                         : "%s\r\nDiese Datei ist %s. Geöffnet werden nur gewöhnliche Dateien.",
-                  name, vcl::FileKindText(kind));
-}
 
 EMStreamError SystemError(int code, std::string_view what = {}) {
     std::string text = vcl::SysErrorMessage(code);

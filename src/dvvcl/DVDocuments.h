@@ -250,6 +250,9 @@ public:
 
     // Backup name: "a.pas" -> "a.~pas", "Makefile" -> "Makefile~".
     static std::string BackupFileName(std::string_view name);
+    // "<name>\r\nDiese Datei ist ein Verzeichnis. ..." for a name that is no
+    // regular file, when opening or saving.
+    static std::string NotRegularText(std::string_view name, vcl::TFileKind kind, bool saving);
 
     // Crash recovery. A document that can journal its unsaved text answers
     // GetRecoveryText with its whole contents as they would be saved (without

@@ -253,6 +253,19 @@ TEST_F(DVDocManager, SaveDialogChecks) {
     ASSERT_TRUE(doc->FileSaveAs());
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].Flags, dv::MB_YESNO | dv::MB_ICONWARNING);
+
+    // A FIFO or a device keeps the dialog open, without the overwrite question.
+    std::string fifo = dir + "/pipe.c";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    boxes.clear();
+    dialogAnswers = {fifo, "/dev/null", ""};
+    EXPECT_FALSE(doc->FileSaveAs());
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].Text, fifo + "\r\nDiese Datei ist eine benannte Pipe (FIFO). Gespeichert wird "
+                                    "nur in gewöhnliche Dateien.");
+    EXPECT_EQ(boxes[1].Text, "/dev/null\r\nDiese Datei ist ein Zeichengerät. Gespeichert wird nur "
+                             "in gewöhnliche Dateien.");
+    EXPECT_EQ(doc->Filename(), exists);
 }
 
 TEST_F(DVDocManager, MessageBoxesGetTheWarningIconWhenTheyHaveNone) {
