@@ -1,6 +1,7 @@
 // Crash-recovery journal of a generated 100 MB, ~2-million-line C-like
-// document: the snapshot taken on the GUI thread (the only part that holds
-// up typing) and the whole journal write (snapshot, write and fsync), in MB/s.
+// document: the idle-loop tick that starts a journal (the snapshot of the
+// text, the only part that holds up typing) and the whole journal write
+// (snapshot, checksum, write and fsync), in MB/s.
 #include "Corpus.h"
 #include "dvvcl/DVRecovery.h"
 #include "kxtextedit/KXTextDoc.h"
@@ -40,21 +41,39 @@ kx::TKXTextDocument& Shared() {
     return *d;
 }
 
-void BM_JournalSnapshot(benchmark::State& state) {
-    kx::TKXTextDocument& d = Shared();
-    std::string text;
-    for (auto _ : state) {
-        d.GetRecoveryText(text);
-        benchmark::DoNotOptimize(text.data());
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+std::string BenchDir() {
+    std::string dir = std::filesystem::temp_directory_path() / "kxrecovery-bench";
+    std::filesystem::remove_all(dir);
+    return dir;
 }
-BENCHMARK(BM_JournalSnapshot)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_JournalTickOnTheGuiThread(benchmark::State& state) {
+    kx::TKXTextDocument& d = Shared();
+    std::string dir = BenchDir();
+    dv::TRecoveryJournals journals;
+    if (!journals.Enable(dir)) std::abort();
+    journals.PauseMs = 0;
+    journals.IntervalMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        journals.Wait();
+        d.SetModified(true); // a new change: the journal is no longer current
+        state.ResumeTiming();
+        if (!journals.Tick({&d})) std::abort();
+    }
+    journals.Wait();
+    state.SetBytesProcessed(int64_t(state.iterations()) *
+                            int64_t(std::filesystem::file_size(d.RecoveryJournal())));
+    journals.Discard(d);
+    d.SetRecoveryJournal("", 0);
+    journals.Disable();
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_JournalTickOnTheGuiThread)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_JournalWrite(benchmark::State& state) {
     kx::TKXTextDocument& d = Shared();
-    std::string dir = std::filesystem::temp_directory_path() / "kxrecovery-bench";
-    std::filesystem::remove_all(dir);
+    std::string dir = BenchDir();
     dv::TRecoveryJournals journals;
     if (!journals.Enable(dir)) std::abort();
     size_t bytes = 0;

@@ -284,6 +284,12 @@ std::string TCustomDocument::BackupFileName(std::string_view name) {
 
 namespace {
 
+// The folder of a file name; "." for a bare name.
+std::string FolderOf(const std::string& name) {
+    std::string d = vcl::ExtractFileDir(name);
+    return d.empty() ? std::string(".") : d;
+}
+
 EMStreamError SystemError(int code, std::string_view what = {}) {
     std::string text = vcl::SysErrorMessage(code);
     return EMStreamError(code, what.empty() ? text : Format(std::string(what), text));
@@ -417,8 +423,7 @@ bool TCustomDocument::DoSaveDocument(std::string_view name) {
 
 bool TCustomDocument::SaveThroughTemporary(std::string_view name, const std::string& target,
                                            const vcl::TFileAttr& old) {
-    std::string dir = vcl::ExtractFileDir(target);
-    if (dir.empty()) dir = ".";
+    const std::string dir = FolderOf(target);
     const std::string temp = vcl::GetTempFileName(dir, "DVW");
     if (temp.empty()) {
         ReportSaveLoadException(
@@ -487,8 +492,7 @@ bool TCustomDocument::SaveInPlace(std::string_view name, const std::string& targ
     if (old.ReadOnly) return report(vcl::SysErrorMessage(EACCES));
     // First a complete copy of the old contents, beside the file when its
     // folder takes one, else in the user's state folder.
-    std::string copyDir = vcl::ExtractFileDir(target);
-    if (copyDir.empty()) copyDir = ".";
+    std::string copyDir = FolderOf(target);
     if (!vcl::DirectoryWritable(copyDir)) {
         copyDir = vcl::IncludeTrailingPathDelimiter(vcl::XdgStateHome()) + "kestrix/backup";
         if (int e = vcl::MakeOwnerDirs(copyDir))
@@ -545,7 +549,7 @@ bool TCustomDocument::DoSave(std::string_view name, bool replace) {
         if (target.empty() && replace) {
             target = FTitle;
             if (FTemplate && FTemplate->FilterExtensionCount() > 0)
-                target += "." + FTemplate->GetFilterExtension(0);
+                target.append(1, '.').append(FTemplate->GetFilterExtension(0));
         }
         if (!DocServices().DoPromptFileName(target, replace ? fdSaveAs : fdSaveCopyAs, this,
                                             FTemplate))

@@ -256,7 +256,8 @@ public:
 
     // Crash recovery. A document that can journal its unsaved text answers
     // GetRecoveryText with its whole contents as they would be saved (without
-    // side effects); the base class cannot and answers false.
+    // side effects), replacing what text held (its capacity may be reused);
+    // the base class cannot and answers false.
     virtual bool GetRecoveryText(std::string& text) { return false; }
     // Replaces the contents with text read back from a journal; the document
     // is then modified. false (contents as DeleteContents makes them) when

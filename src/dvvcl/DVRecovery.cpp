@@ -42,8 +42,17 @@ std::string OneLine(std::string_view v) {
 
 struct TJob {
     std::string Path;
-    std::string Data; // header and text
+    std::string Head; // the header up to the size line
+    std::string Text;
 };
+
+// Size and checksum complete the header; then header and text go to disk.
+// Runs on the worker: the checksum of a large text takes a while.
+int WriteJob(const TJob& job) {
+    std::string head = job.Head + vcl::Format("size %s\nsum %s\n\n", std::to_string(job.Text.size()),
+                                              vcl::IntToHex(Fnv1a(job.Text), 16));
+    return vcl::WriteFileAtomic(job.Path, {head, job.Text}, 0600);
+}
 
 // The instance part of "<instance>-<n>.kxr".
 std::string InstanceOf(const std::string& leaf) {
@@ -81,6 +90,9 @@ struct TRecoveryJournals::TWorker {
     std::thread Thread;
     std::string Path;
     int Error = 0;
+    // The last job's text buffer, reused so that a large snapshot does not
+    // fault in fresh pages on the GUI thread each time.
+    std::string Spare;
     void Join() {
         if (Thread.joinable()) Thread.join();
     }
@@ -135,6 +147,7 @@ void TRecoveryJournals::Disable() {
         if (EndsWith(leaf, kExt) && InstanceOf(leaf) == FInstance) any = true;
     if (!any) ::unlink((FDir + "/" + FInstance + ".lock").c_str());
     FLastWrite.clear();
+    FWorker->Spare = std::string();
 }
 
 void TRecoveryJournals::Wait() {
@@ -146,27 +159,29 @@ void TRecoveryJournals::Wait() {
 }
 
 bool TRecoveryJournals::StartWrite(TCustomDocument& Doc, bool Sync) {
-    std::string text;
-    if (!Doc.GetRecoveryText(text)) return false;
+    TJob job;
+    job.Text = std::move(FWorker->Spare);
+    if (!Doc.GetRecoveryText(job.Text)) return false;
     std::string path = Doc.RecoveryJournal();
     if (path.empty()) path = FDir + "/" + FInstance + "-" + std::to_string(FNext++) + std::string(kExt);
     std::string templ = Doc.Template() ? Doc.Template()->Name() : std::string();
-    TJob job;
     job.Path = path;
-    job.Data = vcl::Format("%s\nfile %s\ntitle %s\ntemplate %s\ntime %s\nsize %s\nsum %s\n\n",
-                           kMagic, OneLine(Doc.Filename()), OneLine(Doc.Title()), OneLine(templ),
-                           std::to_string(int64_t(std::time(nullptr))), std::to_string(text.size()),
-                           vcl::IntToHex(Fnv1a(text), 16));
-    job.Data += text;
+    job.Head = vcl::Format("%s\nfile %s\ntitle %s\ntemplate %s\ntime %s\n", kMagic,
+                           OneLine(Doc.Filename()), OneLine(Doc.Title()), OneLine(templ),
+                           std::to_string(int64_t(std::time(nullptr))));
     Doc.SetRecoveryJournal(path, Doc.ChangeStamp());
     FWorker->Path = path;
     if (Sync) {
-        FWorker->Error = vcl::WriteFileAtomic(job.Path, job.Data, 0600);
+        FWorker->Error = WriteJob(job);
+        FWorker->Spare = std::move(job.Text);
         Wait();
         return true;
     }
     TWorker* w = FWorker.get();
-    w->Thread = std::thread([w, job = std::move(job)] { w->Error = vcl::WriteFileAtomic(job.Path, job.Data, 0600); });
+    w->Thread = std::thread([w, job = std::move(job)]() mutable {
+        w->Error = WriteJob(job);
+        w->Spare = std::move(job.Text);
+    });
     return true;
 }
 
@@ -201,6 +216,7 @@ void TRecoveryJournals::WriteAll(const std::vector<TCustomDocument*>& Docs) {
 
 void TRecoveryJournals::Discard(TCustomDocument& Doc) {
     FLastWrite.erase(&Doc);
+    if (FLastWrite.empty() && !FWorker->Thread.joinable()) FWorker->Spare = std::string();
     const std::string& path = Doc.RecoveryJournal();
     if (path.empty()) return;
     // A write of this journal may be under way; it must not bring it back.

@@ -18,8 +18,9 @@
 // by one that no longer runs and are offered at the next start.
 //
 // The snapshot of the text is taken on the caller's thread (from the idle
-// loop, after a pause in typing); writing and fsync run on a worker thread,
-// so a large document does not hold up typing while its journal is written.
+// loop, after a pause in typing); the checksum, the write and the fsync run
+// on a worker thread, so a large document holds up the loop only for the copy
+// of its text (about 60 ms for 100 MB, see bench/recovery_bench).
 #pragma once
 
 #include <cstdint>

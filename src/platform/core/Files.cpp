@@ -256,19 +256,21 @@ TFileResult ResolveLinks(std::string_view name, std::string& target) {
     return {ELOOP};
 }
 
-int WriteFileAtomic(std::string_view name, std::string_view data, mode_t mode) {
+int WriteFileAtomic(std::string_view name, std::initializer_list<std::string_view> parts,
+                    mode_t mode) {
     std::string tmpl = std::string(name) + ".XXXXXX";
     int fd = mkstemp(tmpl.data());
     if (fd < 0) return errno;
     int err = 0;
-    for (size_t done = 0; done < data.size();) {
-        ssize_t w = ::write(fd, data.data() + done, data.size() - done);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            err = errno;
-            break;
+    for (std::string_view data : parts) {
+        for (size_t done = 0; !err && done < data.size();) {
+            ssize_t w = ::write(fd, data.data() + done, data.size() - done);
+            if (w < 0) {
+                if (errno != EINTR) err = errno;
+                continue;
+            }
+            done += size_t(w);
         }
-        done += size_t(w);
     }
     if (!err && fchmod(fd, mode & 07777) != 0) err = errno;
     if (!err && fsync(fd) != 0) err = errno;

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -80,7 +81,12 @@ TFileResult ResolveLinks(std::string_view name, std::string& target);
 // Writes data to name through a temporary file beside it (mode, fsync,
 // rename, fsync of the folder): the name holds either the old or the whole
 // new contents at every moment. 0 or errno.
-int WriteFileAtomic(std::string_view name, std::string_view data, mode_t mode);
+// The parts are written one after the other.
+int WriteFileAtomic(std::string_view name, std::initializer_list<std::string_view> parts,
+                    mode_t mode);
+inline int WriteFileAtomic(std::string_view name, std::string_view data, mode_t mode) {
+    return WriteFileAtomic(name, {data}, mode);
+}
 // Ignores SIGXFSZ for the process, so that a write beyond the file-size limit
 // fails with EFBIG instead of ending the program. Idempotent.
 void IgnoreFileSizeSignal();
