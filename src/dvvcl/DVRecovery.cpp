@@ -70,6 +70,10 @@ bool InstanceRunning(const std::string& dir, const std::string& instance) {
     return held;
 }
 
+void DropLock(const std::string& dir, const std::string& instance) {
+    ::unlink((dir + "/" + instance + ".lock").c_str());
+}
+
 std::vector<std::string> Leaves(const std::string& dir) {
     std::vector<std::string> v;
     if (DIR* d = opendir(dir.c_str())) {
@@ -111,6 +115,8 @@ TRecoveryJournals& RecoveryJournals() {
 
 bool TRecoveryJournals::Enable(const std::string& Dir) {
     Disable();
+    // A journal beyond the file-size limit must fail, not end the program.
+    vcl::IgnoreFileSizeSignal();
     FDir = Dir.empty() ? vcl::IncludeTrailingPathDelimiter(vcl::XdgStateHome()) + "kestrix/recovery"
                        : Dir;
     if (int e = vcl::MakeOwnerDirs(FDir)) {
@@ -226,7 +232,16 @@ void TRecoveryJournals::Discard(TCustomDocument& Doc) {
 
 void TRecoveryJournals::Remove(const std::string& Path) {
     ::unlink(Path.c_str());
-    vcl::SyncDirectory(vcl::ExtractFileDir(Path));
+    std::string dir = vcl::ExtractFileDir(Path);
+    ForgetIfEnded(dir, InstanceOf(vcl::ExtractFileName(Path)));
+    vcl::SyncDirectory(dir);
+}
+
+void TRecoveryJournals::ForgetIfEnded(const std::string& Dir, const std::string& Instance) {
+    if (Instance.empty() || Instance == FInstance || InstanceRunning(Dir, Instance)) return;
+    for (const std::string& leaf : Leaves(Dir))
+        if (EndsWith(leaf, kExt) && InstanceOf(leaf) == Instance) return;
+    DropLock(Dir, Instance);
 }
 
 bool TRecoveryJournals::ReadJournal(const std::string& Path, TRecoveryEntry& Entry) {
@@ -290,14 +305,26 @@ std::vector<TRecoveryEntry> TRecoveryJournals::Orphans() {
                      .first;
         return it->second;
     };
+    std::map<std::string, bool> hasJournals;
     for (const std::string& leaf : Leaves(dir)) {
-        if (!EndsWith(leaf, kExt)) continue;
         std::string instance = InstanceOf(leaf);
         if (instance.empty() || isRunning(instance)) continue;
-        TRecoveryEntry e;
-        ReadJournal(dir + "/" + leaf, e);
-        result.push_back(std::move(e));
+        if (EndsWith(leaf, kExt)) {
+            hasJournals[instance] = true;
+            TRecoveryEntry e;
+            ReadJournal(dir + "/" + leaf, e);
+            result.push_back(std::move(e));
+        } else if (leaf.find(std::string(kExt) + ".") != std::string::npos) {
+            // A journal half written when its instance ended: the one before it stands.
+            ::unlink((dir + "/" + leaf).c_str());
+        }
     }
+    // The locks of ended instances that left nothing behind.
+    for (const std::string& leaf : Leaves(dir))
+        if (EndsWith(leaf, ".lock")) {
+            std::string instance = leaf.substr(0, leaf.size() - 5);
+            if (!hasJournals.count(instance) && !isRunning(instance)) DropLock(dir, instance);
+        }
     std::stable_sort(result.begin(), result.end(),
                      [](const TRecoveryEntry& a, const TRecoveryEntry& b) { return a.Time < b.Time; });
     return result;
@@ -308,6 +335,7 @@ std::string TRecoveryJournals::SetAside(const std::string& Path) {
     vcl::MakeOwnerDirs(dir);
     std::string to = dir + "/" + vcl::ExtractFileName(Path);
     if (::rename(Path.c_str(), to.c_str()) != 0) return Path;
+    ForgetIfEnded(vcl::ExtractFileDir(Path), InstanceOf(vcl::ExtractFileName(Path)));
     return to;
 }
 

@@ -89,6 +89,8 @@ public:
 
 private:
     bool StartWrite(TCustomDocument& Doc, bool Sync);
+    // Drops the lock of an ended instance once none of its journals is left.
+    void ForgetIfEnded(const std::string& Dir, const std::string& Instance);
     std::string FDir;
     std::string FInstance;
     int FLockFd = -1;

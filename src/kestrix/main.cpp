@@ -3,6 +3,7 @@
 #include "dvvcl/DVPlatform.h"
 #include "kestrix/DocManEvents.h"
 #include "kestrix/MainFrm.h"
+#include "platform/core/Debug.h"
 #include "platform/gui/Forms.h"
 #include "platform/os/Dde.h"
 #include "platform/os/Signals.h"
@@ -33,7 +34,8 @@ int main(int argc, char** argv) {
     vcl::Application()->CreateForm(mainForm);
     // Unsaved text is journalled; a logout or Ctrl+C journals it at once and ends.
     dm.EnableRecovery();
-    vcl::InstallTerminationHandler([&dm](int) { dm.EndOnSignal(); });
+    if (!vcl::InstallTerminationHandler([&dm](int) { dm.EndOnSignal(); }))
+        vcl::OutputDebugString("Warnung: SIGTERM und SIGINT werden nicht abgefangen.");
     dm.Run();
     vcl::RemoveTerminationHandler();
     // Windows go while the toolkit still runs; then the manager and its templates.

@@ -30,16 +30,21 @@ std::string ReadAll(const std::string& name) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-std::vector<std::string> Journals(const std::string& dir) {
+std::vector<std::string> Files(const std::string& dir, std::string_view ext) {
     std::vector<std::string> v;
     if (DIR* d = opendir(dir.c_str())) {
         while (dirent* e = readdir(d)) {
             std::string n = e->d_name;
-            if (n.size() > 4 && n.substr(n.size() - 4) == ".kxr") v.push_back(dir + "/" + n);
+            if (n.size() > ext.size() && n.substr(n.size() - ext.size()) == ext)
+                v.push_back(dir + "/" + n);
         }
         closedir(d);
     }
     return v;
+}
+
+std::vector<std::string> Journals(const std::string& dir) {
+    return Files(dir, ".kxr");
 }
 
 // Types into a document: "typed text" on the empty last line.
@@ -151,10 +156,11 @@ TEST_F(Recovery, TypedTextComesBackAfterSigkillAndGoesWithTheSave) {
     ASSERT_TRUE(d->GetRecoveryText(text));
     EXPECT_EQ(text, "line one\ntyped text");
     EXPECT_EQ(ReadAll(doc), "line one\n");
-    // The child's journal gave way to one of this instance.
+    // The child's journal gave way to one of this instance; its lock went too.
     std::vector<std::string> now = Journals(rdir);
     ASSERT_EQ(now.size(), 1u);
     EXPECT_NE(now[0], left[0]);
+    EXPECT_EQ(Files(rdir, ".lock").size(), 1u);
 
     ASSERT_TRUE(d->FileSave());
     EXPECT_EQ(ReadAll(doc), "line one\ntyped text");
