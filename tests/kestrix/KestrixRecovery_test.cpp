@@ -3,10 +3,12 @@
 // is killed with SIGKILL or told to end with SIGTERM; the next start offers
 // the journal through the dialog hook.
 #include "KestrixFixture.h"
+#include "../platform/os/TempDir.h"
 
 #include "dvvcl/DVPlatform.h"
 #include "dvvcl/DVRecovery.h"
 #include "kxtextedit/KXTextDoc.h"
+#include "platform/gui/ExtCtrls.h"
 #include "platform/os/Signals.h"
 
 #include <dirent.h>
@@ -17,6 +19,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 extern char** environ;
@@ -94,12 +97,11 @@ protected:
     // Starts the child case; returns its pid once it is ready.
     pid_t StartChild(bool signalled) {
         setenv("KX_TEST_DIR", dir.c_str(), 1);
-        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-        std::string oldRuntime = runtime ? runtime : "";
+        std::optional<TEnvVar> runtime;
         if (signalled) {
             setenv("KX_TEST_SIGNAL", "1", 1);
             mkdir((dir + "/run").c_str(), 0700);
-            setenv("XDG_RUNTIME_DIR", (dir + "/run").c_str(), 1);
+            runtime.emplace("XDG_RUNTIME_DIR", dir + "/run");
         }
         std::string exe = "/proc/self/exe";
         std::string filter = "--gtest_filter=RecoveryChild.DISABLED_TypeAndWait";
@@ -109,10 +111,6 @@ protected:
         int rc = posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, environ);
         unsetenv("KX_TEST_DIR");
         unsetenv("KX_TEST_SIGNAL");
-        if (runtime)
-            setenv("XDG_RUNTIME_DIR", oldRuntime.c_str(), 1);
-        else
-            unsetenv("XDG_RUNTIME_DIR");
         if (rc != 0) return -1;
         for (int i = 0; i < 300 && access((dir + "/ready").c_str(), F_OK) != 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -135,10 +133,19 @@ TEST_F(Recovery, TypedTextComesBackAfterSigkillAndGoesWithTheSave) {
     ASSERT_EQ(stat(left[0].c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
+    // The next start, as the program makes it: the offer comes from the
+    // start-up; with the text back, no new document is offered.
     dv::TDocManager& dm = dv::DocManager();
     ASSERT_TRUE(dm.EnableRecovery(rdir));
     responder.BoxAnswers = {vcl::IDRESTORE};
-    EXPECT_EQ(dm.OfferRecovery(), 1);
+    mkdir((dir + "/run").c_str(), 0700);
+    TEnvVar runtime("XDG_RUNTIME_DIR", dir + "/run");
+    vcl::TTimer stop;
+    stop.SetInterval(50);
+    stop.SetOnTimer([&](vcl::TObject*) { dm.Terminate(); });
+    dm.Run();
+    stop.SetEnabled(false);
+    EXPECT_TRUE(responder.ModalForms.empty()) << "no file-new dialog";
     ASSERT_EQ(responder.Boxes.size(), 1u);
     EXPECT_EQ(responder.Boxes[0].Flags & vcl::MB_TYPEMASK, vcl::MB_RESTOREDISCARDLATER);
     EXPECT_NE(responder.Boxes[0].Text.find(doc + " ("), std::string::npos);
