@@ -149,6 +149,10 @@ void TDocumentManagerEvents::DocManagerEvents5Run(vcl::TObject*, bool& DoRun) {
     dm.EnableShellOpen();
     dv::TCommandLineInfo info;
     dm.ParseCommandLine(info);
+    // Text left unsaved by an instance that ended without saving comes first;
+    // when some came back, no new document is offered.
+    if (dm.OfferRecovery() > 0 && info.StartAction == dv::saFileNew)
+        info.StartAction = dv::saNothing;
     if (!dm.ProcessShellCommand(info)) DoRun = false;
 }
 

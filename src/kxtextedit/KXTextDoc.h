@@ -264,6 +264,9 @@ public:
     bool DoSaveDocument(std::string_view name) override;
     void UpdateAllViews(dv::TView* Source, dv::TUpdateContext* Context, uint32_t Flags) override;
     void DeleteContents() override;
+    // The whole text with the line ends in use and trailing white space kept
+    // (KXTextDoc_Recovery.cpp).
+    bool GetRecoveryText(std::string& text) override;
 
     // Parsing and errors.
     virtual void ParseLine(int Index);
