@@ -223,15 +223,35 @@ void TQtCanvas::TextOut(int X, int Y, std::string_view Text) {
 
 void TQtCanvas::ExtTextOut(int X, int Y, uint32_t Options, const TRect* R, std::string_view Text,
                            const int* Dx) {
+    if (!FP->Painter) return;
+    std::u32string u(Text.size(), U'\0');
+    for (size_t i = 0; i < Text.size(); ++i) u[i] = Cp1252ToUnicode(uint8_t(Text[i]));
+    DrawGlyphs(X, Y, Options, R, u, Dx);
+}
+
+void TQtCanvas::ExtTextOutW(int X, int Y, uint32_t Options, const TRect* R,
+                            std::u32string_view Text, const int* Dx) {
+    DrawGlyphs(X, Y, Options, R, Text, Dx);
+}
+
+void TQtCanvas::DrawGlyphs(int X, int Y, uint32_t Options, const TRect* R,
+                           std::u32string_view Text, const int* Dx) {
     QPainter* p = FP->Painter;
     if (!p) return;
     QFontMetrics fm(FP->Font);
-    // Cell advances: the given array, or the font's own advances.
-    std::vector<int> adv(Text.size());
-    QString qs = Cp1252ToQString(Text);
+    // Cell advances: the given array, or the font's own advances. One string
+    // per code point, so characters beyond the 16-bit plane keep their cell.
+    const size_t n = Text.size();
+    std::vector<int> adv(n);
+    QString qs;
+    qs.reserve(qsizetype(n));
+    bool bmp = true;
     int total = 0;
-    for (size_t i = 0; i < Text.size(); ++i) {
-        adv[i] = Dx ? Dx[i] : fm.horizontalAdvance(qs.at(qsizetype(i)));
+    for (size_t i = 0; i < n; ++i) {
+        const char32_t c = Text[i];
+        if (c > 0xFFFF) bmp = false;
+        else qs.append(QChar(char16_t(c)));
+        adv[i] = Dx ? Dx[i] : fm.horizontalAdvance(QString::fromUcs4(&c, 1));
         total += adv[i];
     }
     uint32_t align = TextAlign();
@@ -258,15 +278,15 @@ void TQtCanvas::ExtTextOut(int X, int Y, uint32_t Options, const TRect* R, std::
     // (glyph 0) need the toolkit's font fallback, one cell at a time.
     if (!FP->Raw) FP->Raw = QRawFont::fromFont(FP->Font);
     QList<quint32> glyphs =
-        FP->Raw->isValid() ? FP->Raw->glyphIndexesForString(qs) : QList<quint32>();
-    bool complete = glyphs.size() == qs.size();
+        bmp && FP->Raw->isValid() ? FP->Raw->glyphIndexesForString(qs) : QList<quint32>();
+    bool complete = bmp && glyphs.size() == qs.size();
     for (qsizetype i = 0; complete && i < glyphs.size(); ++i)
         if (glyphs[i] == 0 && !qs.at(i).isSpace()) complete = false;
     if (complete && !qs.isEmpty()) {
         QList<QPointF> pos;
         pos.reserve(qs.size());
         int cx = x;
-        for (size_t i = 0; i < Text.size(); ++i) {
+        for (size_t i = 0; i < n; ++i) {
             pos.append(QPointF(cx, baseline));
             cx += adv[i];
         }
@@ -279,9 +299,9 @@ void TQtCanvas::ExtTextOut(int X, int Y, uint32_t Options, const TRect* R, std::
         p->drawGlyphRun(QPointF(0, 0), run);
     } else {
         int cx = x;
-        for (size_t i = 0; i < Text.size(); ++i) {
-            QChar ch = qs.at(qsizetype(i));
-            if (!ch.isSpace()) p->drawText(QPoint(cx, baseline), QString(ch));
+        for (size_t i = 0; i < n; ++i) {
+            QString ch = QString::fromUcs4(&Text[i], 1);
+            if (!ch.isEmpty() && !ch.at(0).isSpace()) p->drawText(QPoint(cx, baseline), ch);
             cx += adv[i];
         }
     }
