@@ -135,13 +135,16 @@ void BM_PageThroughHuge(benchmark::State& state) {
 }
 BENCHMARK(BM_PageThroughHuge)->Unit(benchmark::kMillisecond)->Iterations(3000);
 
+// A C++ file that is one 50 MB line.
+Doc MakeOneLine() {
+    std::string line = kxbench::MakeCLikeText(50u * 1000 * 1000);
+    for (char& c : line)
+        if (c == '\n') c = ' ';
+    return LoadText(line, ".cpp");
+}
+
 Doc& OneLine() {
-    static Doc d = [] {
-        std::string line = kxbench::MakeCLikeText(50u * 1000 * 1000);
-        for (char& c : line)
-            if (c == '\n') c = ' ';
-        return LoadText(line, ".cpp");
-    }();
+    static Doc d = MakeOneLine();
     return d;
 }
 
@@ -151,16 +154,17 @@ void BM_LongLineFirstScreen(benchmark::State& state) {
         // load each time so the parse is part of the figure.
         state.PauseTiming();
         OneLine().reset();
-        OneLine() = [] {
-            std::string line = kxbench::MakeCLikeText(50u * 1000 * 1000);
-            for (char& c : line)
-                if (c == '\n') c = ' ';
-            return LoadText(line, ".cpp");
-        }();
+        OneLine() = MakeOneLine();
         state.ResumeTiming();
         ViewOn v(OneLine().get(), 120, 60);
         v.PaintAll();
     }
+    // The document's parse of the line alone, for comparison (a fresh load).
+    OneLine().reset();
+    OneLine() = MakeOneLine();
+    auto t = std::chrono::steady_clock::now();
+    OneLine()->GetpFormat(0);
+    state.counters["parse_ms"] = Ms(t);
     state.SetLabel("ms to the first screen of a 50 MB line (parse included), goal <= 100");
 }
 BENCHMARK(BM_LongLineFirstScreen)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -370,17 +370,27 @@ TKXCells TCustomKXTextView::LineCells(int Line) const {
     std::string_view s = d->GetLine(Line);
     bool utf8 = false;
     if (FUtf8) {
-        // A line that is not well-formed keeps one cell per byte, so no byte is hidden.
+        // A line that is not well-formed keeps one cell per byte, so no byte
+        // is hidden. Long lines keep their answer until the text changes.
         bool multi;
-        utf8 = ValidUtf8(s, multi) && multi;
+        if (s.size() < 4096) {
+            utf8 = ValidUtf8(s, multi) && multi;
+        } else if (auto it = FUtf8Lines.find(Line); it != FUtf8Lines.end()) {
+            utf8 = it->second;
+        } else {
+            utf8 = ValidUtf8(s, multi) && multi;
+            FUtf8Lines.emplace(Line, utf8);
+        }
     }
-    return TKXCells(s, FTabDefault, utf8);
+    // The parser's tab flag spares a search of the line for tabs.
+    return TKXCells(s, FTabDefault, utf8, d->GetFlag(Line) & lfHasTab);
 }
 
 void TCustomKXTextView::CheckUtf8() {
     // A document is shown as UTF-8 when all of it is well-formed UTF-8 and it
     // holds at least one multi-byte sequence.
     FUtf8 = false;
+    FUtf8Lines.clear();
     TKXTextDocument* d = Document();
     if (!d) return;
     bool any = false;
@@ -1100,6 +1110,7 @@ void TCustomKXTextView::ResetView() {
 void TCustomKXTextView::DoUpdateView(dv::TView* Source, dv::TUpdateContext* Context,
                                      uint32_t Flags) {
     TCustomView::DoUpdateView(Source, Context, Flags);
+    FUtf8Lines.clear();
     if (!Document()) return;
     if (Flags & uhFileEvent) {
         const TPoint caret = GetCursorPos();

@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace kx {
@@ -466,6 +467,8 @@ private:
     int FPrevLineNumbersWidth = -1;
     int FMaxLineLength = -1;
     bool FUtf8 = false;
+    // Whether a long line is shown as UTF-8, by document line (until the text changes).
+    mutable std::unordered_map<int, bool> FUtf8Lines;
     std::vector<int> FCellAdvance;
     // Painting state of the row being drawn: the byte and column the next
     // run piece starts at (runs are drawn left to right).

@@ -364,3 +364,23 @@ TEST(KXTextVw, ScrollingAndPageMoves) {
 
 } // namespace
 } // namespace kxtest
+
+namespace kxtest {
+namespace {
+
+TEST(KXTextVw, BothScrollBarsStayVisible) {
+    ViewFixture f("short\n");
+    kx::TKXTextView& v = f.V();
+    v.HandleNeeded();
+    v.RecalcVertScrollBar(false);
+    v.RecalcHorzScrollBar(false);
+    EXPECT_TRUE(v.ScrollBarState(vcl::SB_VERT).Visible);
+    EXPECT_TRUE(v.ScrollBarState(vcl::SB_HORZ).Visible);
+    EXPECT_EQ(v.ScrollBarState(vcl::SB_HORZ).Info.nMax, 2000);
+    EXPECT_EQ(v.ScrollBarState(vcl::SB_HORZ).Info.nPage, unsigned(v.GetScreenChars() + 1));
+    EXPECT_EQ(v.ScrollBarState(vcl::SB_VERT).Info.nMax,
+              v.GetDisplayLineCount() + v.GetScreenLines() - 2);
+}
+
+} // namespace
+} // namespace kxtest
