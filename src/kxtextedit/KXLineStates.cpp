@@ -242,7 +242,10 @@ void TLineStates::RemoveRecords(int At, int N) {
                     --ch.Visible;
                     --FVisibleCount;
                 }
-                if (!it->Expanded) --FCollapsedCount;
+                if (!it->Expanded) {
+                    --FCollapsedCount;
+                    FWideRepair = true;
+                }
             }
             ch.R.erase(b, b + take);
         }
@@ -488,11 +491,70 @@ void TLineStates::RepairAfter(int Line, TLineTableChange& Change) {
 }
 
 void TLineStates::LoseFoldStart(int Line, TLineTableChange& Change) {
+    if (!GetExpanded(Line)) FWideRepair = true;
     if (!GetExpanded(Line) && GetVisible(Line)) {
         RevealRun(Line + 1);
         Change.Repaint = true;
     }
     SetExp(Line, true);
+}
+
+int TLineStates::LastChildOrEnd(int Line) const {
+    const int l = FDocument->GetLastChild(Line, -1);
+    return l < 0 ? FCount - 1 : l;
+}
+
+// The last line of the innermost block around Line whose fold start is shown
+// and collapsed (the block that rightly hides Line); -1 when there is none.
+int TLineStates::CoverEnd(int Line) const {
+    for (int q = GetFoldParent(Line); q >= 0; q = GetFoldParent(q))
+        if (GetVisible(q) && !GetExpanded(q)) return LastChildOrEnd(q);
+    return -1;
+}
+
+// Edits move block ends: a block that shrank leaves hidden lines behind that
+// no collapsed block hides any more. Every hidden run that meets Lo..Hi is
+// checked; its uncovered lines are shown, except the children of collapsed
+// fold starts among them.
+//
+// A collapsed block that went away (its fold start removed or no longer one)
+// may have been the only cover of hidden runs anywhere in its extent, which
+// the document no longer knows: then every run below Lo is checked.
+void TLineStates::RepairRuns(int Lo, int Hi, TLineTableChange& Change) {
+    if (FWideRepair) Hi = FCount - 1;
+    FWideRepair = false;
+    if (FChunks.empty()) return;
+    Lo = std::max(Lo, 0);
+    Hi = std::min(Hi, FCount - 1);
+    int i = Lo;
+    while (i > 0 && !GetVisible(i) && !GetVisible(i - 1)) --i; // the start of a run around Lo
+    for (; i <= Hi && !FChunks.empty(); ++i) {
+        const size_t c = ChunkOf(i);
+        if (FChunks[c].Visible == FChunks[c].Count) { // no hidden line in this chunk
+            i = FFirst[c + 1] - 1;
+            continue;
+        }
+        if (GetVisible(i)) continue;
+        int y = i;
+        while (y + 1 < FCount && !GetVisible(y + 1)) ++y;
+        int k = i;
+        while (k <= y) {
+            const int e = CoverEnd(k);
+            if (e >= k) {
+                k = e + 1;
+                continue;
+            }
+            Change.Repaint = true;
+            while (k <= y) { // nothing encloses these lines any more but their own blocks
+                SetVisible(k, true);
+                if (IsFoldStart(k) && !GetExpanded(k))
+                    k = LastChildOrEnd(k) + 1;
+                else
+                    ++k;
+            }
+        }
+        i = y;
+    }
 }
 
 TLineTableChange TLineStates::InsertLines(int Start, int N, bool Focused) {
@@ -541,6 +603,7 @@ TLineTableChange TLineStates::InsertLines(int Start, int N, bool Focused) {
     if (around) ExpandAround(Start, change);
     RepairAfter(Start, change);
     RepairAfter(last, change);
+    RepairRuns(Start - 1, last + 1, change);
     DropIfIdentity();
     return change;
 }
@@ -577,6 +640,7 @@ TLineTableChange TLineStates::DeleteLines(int Start, int N) {
         SetExp(Start, true);
     }
     RepairAfter(Start, change);
+    RepairRuns(Start - 1, Start + 1, change);
     DropIfIdentity();
     return change;
 }
@@ -609,6 +673,7 @@ TLineTableChange TLineStates::LineFormatChanged(int First, int Last) {
         change.Repaint = true;
     }
     ForEachRecord(First, std::min(Last, FCount - 1), [&](int i, const TLineState&) { Refresh(i); });
+    RepairRuns(First - 1, Last + 1, change);
     DropIfIdentity();
     Checked("LineFormatChanged");
     return change;
@@ -648,12 +713,20 @@ TLineTableChange TLineStates::TextChanged(const TKXTextUpdateContext& Ctx, uint3
     return change;
 }
 
-void TLineStates::ResetKeeping(bool FoldOnOpen, std::span<TPoint* const> DisplayPoints) {
+void TLineStates::KeepPoints(std::span<TPoint* const> DisplayPoints,
+                             const std::function<void()>& Op) {
     std::vector<TPoint> doc;
+    doc.reserve(DisplayPoints.size());
     for (TPoint* p : DisplayPoints) doc.push_back(ToDocPoint(*p));
-    Reset();
-    if (FoldOnOpen) FoldAll(false);
+    Op();
     for (size_t k = 0; k < DisplayPoints.size(); ++k) *DisplayPoints[k] = ToDisplayPoint(doc[k]);
+}
+
+void TLineStates::ResetKeeping(bool FoldOnOpen, std::span<TPoint* const> DisplayPoints) {
+    KeepPoints(DisplayPoints, [&] {
+        Reset();
+        if (FoldOnOpen) FoldAll(false);
+    });
 }
 
 // ---- checks and dumps

@@ -29,6 +29,7 @@
 #include "kxtextedit/KXTextDoc.h"
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -145,6 +146,11 @@ public:
     // only then the points come back to display rows of the table as it is.
     TLineTableChange TextChanged(const TKXTextUpdateContext& Ctx, uint32_t Flags, bool Focused,
                                  std::span<TPoint* const> DisplayPoints);
+    // Runs Op (fold operations of this table) with DisplayPoints held in
+    // document coordinates meanwhile: the view's caret, anchor and selection
+    // around ExpandLine and FoldAll. A point inside a block that collapses
+    // lands on the row after the block.
+    void KeepPoints(std::span<TPoint* const> DisplayPoints, const std::function<void()>& Op);
     // Reset (and with FoldOnOpen every block collapsed), keeping DisplayPoints
     // on their document lines: for uhReparseAll and the Folding switch.
     void ResetKeeping(bool FoldOnOpen, std::span<TPoint* const> DisplayPoints);
@@ -181,6 +187,7 @@ private:
     std::vector<int> FFirst;            // first line of each chunk, plus FCount at the end
     mutable std::vector<int> FRowFirst; // first display row of each chunk
     mutable bool FRowsStale = true;
+    bool FWideRepair = false; // a collapsed block went away: check every hidden run below
     static bool FCheckEveryOperation;
 
     bool IsFoldStart(int Line) const;
@@ -197,6 +204,9 @@ private:
     void MergeSmall(size_t c);
     void Refresh(int Line); // takes the document's level and flags
     void SetExp(int Line, bool Expanded);
+    int LastChildOrEnd(int Line) const;
+    int CoverEnd(int Line) const;
+    void RepairRuns(int Lo, int Hi, TLineTableChange& Change);
     void Collapse(int Line);
     void MakeVisible(int Line);
     void LoseFoldStart(int Line, TLineTableChange& Change);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 using namespace kx;
 using namespace kxtest;
 using vcl::TPoint;
@@ -77,4 +80,139 @@ TEST(KXLineStates, FoldAllCollapsesEveryBlockAndExpandAllShowsEverything) {
     f.T().FoldAll(true);
     EXPECT_EQ(f.T().VisibleLineCount(), 7);
     EXPECT_TRUE(f.T().GetExpanded(1));
+}
+
+// Each row: a text, the blocks collapsed (in order) and the caret's line, an
+// edit, and what must come out: the table's dump (fold mark, 'h' for hidden
+// lines, text) and the caret's display row, which must be an existing row.
+struct FoldEditCase {
+    const char* Name;
+    const char* Text;
+    std::vector<int> Collapse;
+    int CaretLine;
+    std::function<void(FoldFixture&)> Edit;
+    const char* Dump;
+    int CaretRow;
+};
+
+TEST(KXLineStates, EditsAroundCollapsedBlocksKeepTextReachableAndTheCaretOnARow) {
+    auto reparseWithFoldOnOpen = [](FoldFixture& f) {
+        f.View->FoldOnOpen = true;
+        f.Doc->UpdateAllViews(nullptr, nullptr, uhReparseAll);
+    };
+    auto gotoLine = [](int line) {
+        return [line](FoldFixture& f) {
+            f.T().EnsureVisibleLine(line);
+            f.View->SetCaretLine(line);
+        };
+    };
+    const FoldEditCase cases[] = {
+        {"DeletingLinesAboveACollapsedBlockKeepsTheCaretBelowIt",
+         "a;\nb;\nc;\nvoid f() {\n  x;\n  y;\n}\nz;", {3}, 7,
+         [](FoldFixture& f) { f.Delete(TPoint(0, 0), TPoint(0, 3)); },
+         "+  void f() {\n"
+         " h   x;\n"
+         " h   y;\n"
+         "   }\n"
+         "   z;\n",
+         2},
+        {"CommentingOutTheBraceOfACollapsedBlockShowsItsLines",
+         "int a;\nvoid f() {\n  x;\n}\nint b;", {1}, 1,
+         [](FoldFixture& f) {
+             f.Insert(TPoint(9, 1), "/");
+             f.Insert(TPoint(9, 1), "/");
+         },
+         "   int a;\n"
+         "   void f() //{\n"
+         "     x;\n"
+         "   }\n"
+         "   int b;\n",
+         1},
+        {"UncommentingTheBraceAgainGivesAnExpandedBlockWithItsLinesShown",
+         "int a;\nvoid f() //{\n  x;\n}\nint b;", {}, 1,
+         [](FoldFixture& f) { f.Delete(TPoint(9, 1), TPoint(10, 1)); },
+         "   int a;\n"
+         "-  void f() /{\n"
+         "     x;\n"
+         "   }\n"
+         "   int b;\n",
+         1},
+        {"GoingIntoTheSecondOfTwoSiblingBlocksLeavesTheFirstCollapsed",
+         "void f() {\n  if (a) {\n    x;\n  }\n  if (b) {\n    y;\n  }\n}", {1, 4, 0}, 0,
+         gotoLine(5),
+         "-  void f() {\n"
+         "+    if (a) {\n"
+         " h     x;\n"
+         "     }\n"
+         "-    if (b) {\n"
+         "       y;\n"
+         "     }\n"
+         "   }\n",
+         4},
+        {"CollapsingEverythingOnAReparseMovesTheCaretToAnExistingRow",
+         "a;\nvoid f() {\n  x;\n  y;\n}", {}, 3, reparseWithFoldOnOpen,
+         "   a;\n"
+         "+  void f() {\n"
+         " h   x;\n"
+         " h   y;\n"
+         "   }\n",
+         2},
+        {"JoiningAFoldStartWithItsClosingLineLeavesALaterCollapsedBlockAlone",
+         "void f() {\n}\nvoid g() {\n  y;\n}", {2}, 0,
+         [](FoldFixture& f) { f.Delete(TPoint(10, 0), TPoint(0, 1)); },
+         "   void f() {}\n"
+         "+  void g() {\n"
+         " h   y;\n"
+         "   }\n",
+         0},
+        {"EnterBeforeTheBraceOfACollapsedBlockMovesTheBraceWithItsState",
+         "int a;\nvoid f() {\n  x;\n}\nint b;", {1}, 1,
+         [](FoldFixture& f) { f.Insert(TPoint(9, 1), "\n"); },
+         "   int a;\n"
+         "   void f() \n"
+         "+  {\n"
+         " h   x;\n"
+         "   }\n"
+         "   int b;\n",
+         1},
+        {"EnterAfterTheBraceOfACollapsedBlockInTheFocusedViewExpandsIt",
+         "void f() {\n  x;\n}", {0}, 0,
+         [](FoldFixture& f) { f.Insert(TPoint(10, 0), "\n"); },
+         "-  void f() {\n"
+         "   \n"
+         "     x;\n"
+         "   }\n",
+         0},
+        {"EnterAfterTheBraceInAnUnfocusedViewKeepsTheNewLineHidden",
+         "void f() {\n  x;\n}", {0}, 0,
+         [](FoldFixture& f) {
+             f.View->Focused = false;
+             f.Insert(TPoint(10, 0), "\n");
+         },
+         "+  void f() {\n"
+         " h \n"
+         " h   x;\n"
+         "   }\n",
+         0},
+        {"BackspaceJoiningABraceLineUpKeepsTheBlockCollapsed",
+         "void f()\n{\n  x;\n}", {1}, 1,
+         [](FoldFixture& f) { f.Delete(TPoint(8, 0), TPoint(0, 1)); },
+         "+  void f(){\n"
+         " h   x;\n"
+         "   }\n",
+         0},
+    };
+    for (const FoldEditCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FoldFixture f(c.Text);
+        for (int line : c.Collapse) ASSERT_TRUE(f.T().SetExpanded(line, false)) << line;
+        f.View->SetCaretLine(c.CaretLine);
+        c.Edit(f);
+        EXPECT_EQ(f.T().Dump(), c.Dump);
+        EXPECT_EQ(f.View->Caret.Y, c.CaretRow);
+        EXPECT_EQ(f.T().CheckDisplayPoint(f.View->Caret), "");
+        EXPECT_EQ(f.T().CheckInvariants(), "");
+        f.T().FoldAll(true);
+        EXPECT_EQ(f.T().VisibleLineCount(), f.Doc->Count());
+    }
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <string>
 
 namespace kxtest {
@@ -36,6 +37,18 @@ public:
             if (auto* t = dynamic_cast<kx::TKXTextUpdateContext*>(c))
                 LastChange = Table.TextChanged(*t, flags, Focused, points);
         }
+    }
+    // The view's fold operations: the table's, with the caret and the anchor
+    // kept on their lines.
+    void Fold(const std::function<void()>& op) {
+        std::array<vcl::TPoint*, 2> points{&Caret, &Anchor};
+        Table.KeepPoints(points, op);
+    }
+    void ExpandLine(int line, bool expand) {
+        Fold([&] { Table.SetExpanded(line, expand); });
+    }
+    void FoldAll(bool expand) {
+        Fold([&] { Table.FoldAll(expand); });
     }
     // The caret's document line.
     int CaretLine() const { return Table.ToDocPoint(Caret).Y; }
