@@ -17,6 +17,7 @@
 
 #include "dvvcl/DVViews.h"
 #include "kxtextedit/KXCells.h"
+#include "kxtextedit/KXFoldHint.h"
 #include "kxtextedit/KXTextDoc.h"
 #include "platform/core/Graphics.h"
 
@@ -40,15 +41,6 @@ public:
 using TKXUpdateCaretEvent = std::function<void(vcl::TObject* Sender, vcl::TPoint Pos)>;
 using TKXFindEndEvent = std::function<void(vcl::TObject* Sender, bool& bAgain)>;
 
-// Hint data of a fold hint: the hidden lines shown and how.
-struct TKXHintData {
-    vcl::TClass ParserClass = nullptr;
-    bool Truncated = false;
-    int FirstLine = -1;
-    int LastLine = -1;
-    int TabSize = 4;
-};
-
 // Line-selection cursor id (registered from the view's own artwork).
 constexpr vcl::TCursor crKXLineSelection = 1000;
 // The auto-scroll timer.
@@ -56,6 +48,10 @@ constexpr unsigned kxAutoScrollTimer = 1001;
 constexpr unsigned kxAutoScrollMs = 100;
 // The timer that shows a fold hint when the mouse rests on a fold mark.
 constexpr unsigned kxHintTimer = 1002;
+// Lines the brace highlight of a caret update searches for a partner, so that
+// a brace near the top of a huge file does not parse all of it; the jump to
+// the partner searches without a limit.
+constexpr int kxBraceHighlightLines = 20000;
 
 class TCustomKXTextView : public dv::TCustomView {
     VCL_DECLARE_CLASS(TCustomKXTextView, dv::TCustomView)
@@ -401,6 +397,8 @@ private:
     // Caret and anchor (Keep[0]) and the selection (Keep[1]), taken in
     // document coordinates before a fold change, back in display coordinates.
     void RestorePositions(const TKXTextRange (&Keep)[2]);
+    // After rows appeared or went: caches, the vertical bar, a repaint.
+    void FoldChanged();
     void ShowFoldHint(int Row);
     void HideFoldHint();
 

@@ -1,5 +1,6 @@
 // The text view: fold marks and folding commands, bookmarks, breakpoints,
 // brace highlight and jump, go to line, and the fold hint window.
+#include "kxtextedit/KXBraces.h"
 #include "kxtextedit/KXLineStates.h"
 #include "kxtextedit/KXParsers.h"
 #include "kxtextedit/KXTextVw.h"
@@ -16,61 +17,6 @@ using vcl::TCanvas;
 using vcl::TPoint;
 using vcl::TRect;
 
-namespace {
-
-// The brace the caret stands at: the character before it when that is a
-// brace, else the one at it; X -1 when neither is.
-TPoint BraceAtCaret(TKXTextDocument& Doc, TKXParser& P, TPoint Caret) {
-    std::string_view s = Doc.GetLine(Caret.Y);
-    const int x = Caret.X;
-    if (x > int(s.size())) return {-1, -1};
-    if (x > 0 && P.Braces().Contains(uint8_t(s[size_t(x - 1)]))) return {x - 1, Caret.Y};
-    if (x < int(s.size()) && P.Braces().Contains(uint8_t(s[size_t(x)]))) return {x, Caret.Y};
-    return {-1, -1};
-}
-
-// The partner of the brace at Brace: the same brace adds a level, its
-// opposite removes one, both only with the brace's own format byte (so
-// braces in strings and comments match only their like).
-bool MatchBracesInDoc(TKXTextDocument& Doc, TKXParser& P, TPoint Brace, TPoint& Partner) {
-    std::string_view s = Doc.GetLine(Brace.Y);
-    if (Brace.X < 0 || Brace.X >= int(s.size())) return false;
-    const char b = s[size_t(Brace.X)];
-    const char o = P.BraceOpposite(b);
-    if (!o) return false;
-    const uint8_t* fm = Doc.GetpFormat(Brace.Y);
-    const uint8_t f = fm ? fm[Brace.X] : 0;
-    const bool back = P.OpenBraces().Contains(uint8_t(o));
-    int depth = 1;
-    TPoint q = Brace;
-    for (;;) {
-        if (back) {
-            --q.X;
-            while (q.X < 0) {
-                if (--q.Y < 0) return false;
-                q.X = Doc.GetLength(q.Y) - 1;
-            }
-        } else {
-            ++q.X;
-            while (q.X >= Doc.GetLength(q.Y)) {
-                if (++q.Y >= Doc.Count()) return false;
-                q.X = 0;
-                if (Doc.GetLength(q.Y) > 0) break;
-            }
-        }
-        const char c = Doc.GetpLine(q.Y)[q.X];
-        if (c != b && c != o) continue;
-        const uint8_t* qf = Doc.GetpFormat(q.Y);
-        if ((qf ? qf[q.X] : 0) != f) continue;
-        depth += c == b ? 1 : -1;
-        if (depth == 0) {
-            Partner = q;
-            return true;
-        }
-    }
-}
-
-} // namespace
 
 // ---- fold column
 
@@ -131,6 +77,14 @@ void TCustomKXTextView::PaintFolders(TCanvas& C, const TRect& R, int Row) {
 }
 
 // ---- folding
+
+void TCustomKXTextView::FoldChanged() {
+    FSelLengthCache = -1;
+    FTopLine = std::min(FTopLine, std::max(0, GetDisplayLineCount() - 1));
+    ClearMaxLineLength();
+    RecalcVertScrollBar(false);
+    Invalidate();
+}
 
 void TCustomKXTextView::RestorePositions(const TKXTextRange (&Keep)[2]) {
     // Caret and anchor, then the selection, back through the new display map.
@@ -215,14 +169,16 @@ void TCustomKXTextView::EditCollapse() {
 
 void TCustomKXTextView::ToggleBookmark(int Number) {
     if (!Document() || Number < 1 || Number > 10) return;
-    Document()->ToggleBookmark(DocLine(FCaret.Y), uint8_t(Number));
+    ToggleBookmarkLine(*Document(), DocLine(FCaret.Y), uint8_t(Number));
 }
 
 void TCustomKXTextView::GotoBookMark(int Number) {
     if (!Document() || Number < 1 || Number > 10) return;
-    const int line = Document()->FindBookmark(uint8_t(Number));
+    const TKXTextRange keep[2] = {{GetCursorPos(), GetAnchor()}, GetCursorSelection()};
+    const int line = GotoBookmarkLine(*Document(), *FLineStates, uint8_t(Number));
     if (line < 0) return;
-    EnsureVisibleLine(line, false);
+    RestorePositions(keep);
+    FoldChanged();
     FCaret = PointFromDoc({0, line});
     FAnchor = FCaret;
     SetInternalSelection(FAnchor, FCaret, false);
@@ -231,50 +187,27 @@ void TCustomKXTextView::GotoBookMark(int Number) {
 }
 
 void TCustomKXTextView::ToggleBreakPoint(int Row) {
-    if (!FEnableBreakpoints || !Document()) return;
-    const int line = DocLine(Row);
-    if (line >= 0) Document()->ToggleBreakPoint(line);
+    if (Document()) ToggleBreakPointRow(*Document(), *FLineStates, Row, FEnableBreakpoints);
 }
 
 // ---- braces
 
 void TCustomKXTextView::UpdateBraceRange() {
-    TKXTextDocument* d = Document();
-    TKXParser* p = d ? d->GetParser() : nullptr;
-    const TKXTextRange none{{-1, -1}, {-1, -1}};
-    if (!FHighLightBraces || !p || GetLineCount() == 0 ||
-        (GetLineCount() == 1 && GetLineLength(0) == 0)) {
-        SetInternalBraceRange(none);
-        return;
-    }
-    const TPoint caret = GetCursorPos();
-    const TPoint brace = BraceAtCaret(*d, *p, caret);
-    if (brace.X < 0) {
-        SetInternalBraceRange(none);
-        return;
-    }
-    TPoint partner{-1, -1};
-    FBracesMatched = MatchBraces(brace, partner);
-    if (FBracesMatched && partner.Y >= 0 && partner.Y < GetLineCount() &&
-        FLineStates->GetVisible(partner.Y))
-        SetInternalBraceRange({brace, partner});
-    else
-        SetInternalBraceRange({brace, {-1, -1}});
+    if (!Document()) return;
+    const TKXBraceRange r = BraceRangeAt(*Document(), *FLineStates, GetCursorPos(),
+                                         FHighLightBraces, kxBraceHighlightLines);
+    FBracesMatched = r.Matched;
+    SetInternalBraceRange({r.Start, r.End});
 }
 
 bool TCustomKXTextView::MatchBraces(TPoint P, TPoint& Partner) {
-    TKXTextDocument* d = Document();
-    TKXParser* p = d ? d->GetParser() : nullptr;
-    if (!p || P.Y < 0 || P.Y >= GetLineCount()) return false;
-    return MatchBracesInDoc(*d, *p, P, Partner);
+    if (!Document() || P.Y < 0 || P.Y >= GetLineCount()) return false;
+    return kx::MatchBraces(*Document(), P, Partner);
 }
 
 void TCustomKXTextView::SetInternalBraceRange(const TKXTextRange& R) {
-    TKXTextRange r = R;
-    if (r.Start.Y >= 0 && r.End.Y >= 0 && r.Start.Y != r.End.Y) {
-        TPoint& later = r.End.Y > r.Start.Y ? r.End : r.Start;
-        later.X = std::min(later.X, GetLineLength(later.Y));
-    }
+    TKXBraceRange limited = LimitBraceRange(*Document(), {R.Start, R.End, FBracesMatched});
+    const TKXTextRange r{limited.Start, limited.End};
     if (r == FBraceRange) return;
     for (const TPoint& e : {FBraceRange.Start, FBraceRange.End, r.Start, r.End})
         if (e.Y >= 0) {
@@ -285,36 +218,21 @@ void TCustomKXTextView::SetInternalBraceRange(const TKXTextRange& R) {
 }
 
 void TCustomKXTextView::PrepareBraceBounds() {
-    TPoint a = FBraceRange.Start, b = FBraceRange.End;
-    auto before = [](TPoint x, TPoint y) {
-        if (x.Y < 0) return true;
-        if (y.Y < 0) return false;
-        return x.Y < y.Y || (x.Y == y.Y && x.X < y.X);
-    };
-    if (!before(a, b)) std::swap(a, b);
-    auto disp = [&](TPoint p) {
-        if (p.Y < 0 || p.X < 0) return TPoint{-1, -1};
-        if (!FLineStates->GetVisible(p.Y)) return TPoint{-1, -1};
-        return TPoint{p.X, DispRow(p.Y)};
-    };
-    FBraceDisplay = {disp(a), disp(b)};
+    const TKXBraceRange d =
+        DisplayBraceBounds(*FLineStates, {FBraceRange.Start, FBraceRange.End, FBracesMatched});
+    FBraceDisplay = {d.Start, d.End};
 }
 
 void TCustomKXTextView::GotoMatchBrace(bool Select) {
-    TKXTextDocument* d = Document();
-    TKXParser* p = d ? d->GetParser() : nullptr;
-    if (!p || GetLineCount() == 0) return;
-    TPoint brace = BraceAtCaret(*d, *p, GetCursorPos());
-    TPoint partner;
-    if (brace.X < 0 || !MatchBraces(brace, partner)) return;
-    // The earlier of the two moves to the inner side of its brace.
-    if (partner.Y < brace.Y || (partner.Y == brace.Y && partner.X < brace.X))
-        ++partner.X;
-    else
-        ++brace.X;
-    EnsureVisibleLine(partner.Y, false);
-    FCaret = PointFromDoc(partner);
-    FAnchor = Select ? PointFromDoc(brace) : FCaret;
+    if (!Document()) return;
+    const TKXTextRange keep[2] = {{GetCursorPos(), GetAnchor()}, GetCursorSelection()};
+    TPoint anchor, caret;
+    if (!MatchBraceTarget(*Document(), *FLineStates, GetCursorPos(), Select, anchor, caret))
+        return;
+    RestorePositions(keep);
+    FoldChanged();
+    FCaret = PointFromDoc(caret);
+    FAnchor = PointFromDoc(anchor);
     SetInternalSelection(FAnchor, FCaret, false);
     EnsureVisiblePoint(FCaret, true);
     UpdateCaret();
@@ -333,48 +251,24 @@ std::string TCustomKXTextView::FoldHintText(int Row) {
     FHintData = {};
     if (!FFolding || !Document()) return {};
     const int line = DocLine(Row);
-    if (line < 0 || !(GetLineFlags(line) & lfFoldStart) || FLineStates->GetExpanded(line))
-        return {};
-    TKXTextDocument& d = *Document();
-    int last = d.GetLastChild(line, d.GetLevel(line));
-    if (last < 0) last = d.Count() - 1;
-    if (last <= line) return {};
-    bool truncated = false;
-    if (last - line >= 11) {
-        last = line + 10;
-        truncated = true;
-    }
-    std::vector<std::string> rows;
-    size_t indent = std::string::npos;
-    for (int i = line + 1; i <= last; ++i) {
-        const TKXCells c = LineCells(i);
+    if (line < 0) return {};
+    // Lines shown as UTF-8 expand through their cells; cp1252 bytes stay as they are.
+    auto expand = [this](std::string_view s) {
+        const TKXCells c(s, FTabDefault, FUtf8 && [&] {
+            bool multi;
+            return ValidUtf8(s, multi) && multi;
+        }());
         std::u32string cells;
         c.Expand(0, c.Length(), 0, false, cells);
-        std::string s;
+        std::string out;
         for (char32_t ch : cells) {
             if (ch == kxWideTail) continue;
             char b;
-            s += vcl::UnicodeToCp1252(ch, b) ? b : '?';
+            out += vcl::UnicodeToCp1252(ch, b) ? b : (ch < 0x2420 && ch >= 0x2400 ? char(ch - 0x2400) : '?');
         }
-        const size_t lead = s.find_first_not_of(' ');
-        if (lead != std::string::npos) indent = std::min(indent, lead);
-        rows.push_back(std::move(s));
-    }
-    std::string text;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (i) text += "\r\n";
-        if (indent != std::string::npos && rows[i].size() >= indent) text += rows[i].substr(indent);
-    }
-    if (truncated) text += "\r\n...";
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' ||
-                             text.back() == '\n'))
-        text.pop_back();
-    FHintData.ParserClass = d.GetParser() ? d.GetParser()->ClassType() : nullptr;
-    FHintData.Truncated = truncated;
-    FHintData.FirstLine = line + 1;
-    FHintData.LastLine = last;
-    FHintData.TabSize = FTabDefault;
-    return text;
+        return out;
+    };
+    return kx::FoldHintText(*Document(), *FLineStates, line, FTabDefault, FHintData, expand);
 }
 
 void TCustomKXTextView::ShowFoldHint(int Row) {

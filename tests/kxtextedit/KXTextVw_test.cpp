@@ -318,8 +318,8 @@ TEST(KXTextVw, FoldHintShowsTenLinesWithoutCommonIndent) {
     EXPECT_EQ(v.FoldHintText(1), "") << "an expanded block shows no hint";
     v.ExpandLine(1, false);
     std::string want;
-    for (int i = 0; i < 10; ++i) want += "line" + std::to_string(i) + ";   \r\n";
-    want += "...";
+    for (int i = 0; i < 9; ++i) want += "line" + std::to_string(i) + ";   \r\n";
+    want += "line9;\r\n..."; // trailing blanks end before the ellipsis
     EXPECT_EQ(v.FoldHintText(1), want);
     EXPECT_TRUE(v.HintData().Truncated);
     EXPECT_EQ(v.HintData().FirstLine, 2);
