@@ -225,3 +225,34 @@ TEST(KXTextVwPaint, RowsAreOneLineHeightApart) {
 
 } // namespace
 } // namespace kxtest
+
+namespace kxtest {
+namespace {
+
+TEST(KXTextVwPaint, FoldColumnDrawsMarksAndTheBlockLine) {
+    ViewFixture f("int f()\n{\n    a;\n    b;\n}\nint g;\n");
+    kx::TKXTextView& v = f.V();
+    v.SetFolding(true);
+    auto img = f.Paint();
+    const int lh = v.GetLineHeight();
+    const int left = v.GetGutterWidth() + 1; // the fold column
+    auto inkInColumn = [&](int row, int x0, int x1) {
+        const TColor bg = img->Pixel(left + 15, row * lh + 1);
+        int n = 0;
+        for (int y = row * lh; y < (row + 1) * lh; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (img->Pixel(x, y) != bg) ++n;
+        return n;
+    };
+    EXPECT_GT(inkInColumn(1, left, left + 16), 10) << "the open mark on the fold start";
+    EXPECT_GT(inkInColumn(2, left, left + 16), 2) << "the block line through a child";
+    EXPECT_EQ(inkInColumn(5, left, left + 16), 0) << "nothing outside blocks";
+    // Collapsed: the mark changes and the rows below move up.
+    v.ExpandLine(1, false);
+    img = f.Paint();
+    EXPECT_GT(inkInColumn(1, left, left + 16), 10);
+    EXPECT_EQ(v.GetDisplayLineCount(), 5);
+}
+
+} // namespace
+} // namespace kxtest
