@@ -31,8 +31,8 @@ TRect THintWindow::CalcHintRect(int MaxWidth, std::string_view Text) {
 
 void THintWindow::ActivateHint(const TRect& R, std::string_view Text) {
     SetText(Text);
+    HandleNeeded(); // a top-level window takes its position once it exists
     SetBounds(R.Left, R.Top, R.Width(), R.Height());
-    HandleNeeded();
     FShowing = true;
     SetVisible(true);
     if (QWidget* outer = WinImpl()->Outer) {
