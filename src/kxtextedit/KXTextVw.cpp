@@ -728,7 +728,8 @@ void TCustomKXTextView::DrawSingleLine(TCanvas& C, const TRect& R, int Row) {
             const std::u32string mark(1, last ? U'\u00A4' : U'\u00B6');
             const int w = cw;
             TRect box{std::max(pen, R.Left), R.Top, std::min(pen + cw, R.Right), R.Bottom};
-            C.ExtTextOutW(pen, R.Top, vcl::ETO_OPAQUE | vcl::ETO_CLIPPED, &box, mark, &w);
+            if (box.Left < box.Right)
+                C.ExtTextOutW(pen, R.Top, vcl::ETO_OPAQUE | vcl::ETO_CLIPPED, &box, mark, &w);
             pen += cw;
         }
         TRect rest{std::max(pen, R.Left), R.Top, R.Right, R.Bottom};

@@ -32,6 +32,21 @@ TEST(KXTextVw, DefaultsAndTabDefaultRefusesZero) {
     EXPECT_EQ(v.TabDefault(), 4);
 }
 
+TEST(KXTextVw, DefaultFontIsFixedPitchInBoldAndRegular) {
+    // "Courier New" resolves to a metric-compatible face, so every cell is
+    // as wide as the measured "0", in regular and in bold.
+    ViewFixture f("abc\n");
+    vcl::TCanvas* c = f.V().Canvas();
+    vcl::TFont font;
+    font.Assign(f.V().Font());
+    for (bool bold : {false, true}) {
+        font.SetStyle(bold ? vcl::TFontStyles{vcl::fsBold} : vcl::TFontStyles{});
+        c->SetFont(&font);
+        for (const char* s : {"i", "W", "m", ".", "\xDF"})
+            EXPECT_EQ(c->TextWidth(s), f.V().GetCharWidth()) << s << (bold ? " bold" : "");
+    }
+}
+
 TEST(KXTextVw, RowHeightIsEvenAndOneOrTwoAboveTheCharacter) {
     ViewFixture f("abc\n");
     for (int px : {11, 12, 13, 14, 15, 16, 17, 20}) {
