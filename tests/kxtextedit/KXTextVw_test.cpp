@@ -399,3 +399,70 @@ TEST(KXTextVw, BothScrollBarsStayVisible) {
 
 } // namespace
 } // namespace kxtest
+
+namespace kxtest {
+namespace {
+
+TEST(KXTextVw, NavigationKeysMoveAndShiftExtends) {
+    ViewFixture f("alpha beta\ngamma\n");
+    kx::TKXTextView& v = f.V();
+    std::vector<TPoint> reported;
+    v.OnUpdateCaret = [&](vcl::TObject*, TPoint p) { reported.push_back(p); };
+    v.HandleNeeded();
+    struct Key {
+        uint16_t vk;
+        vcl::TShiftState shift;
+        TPoint caret;
+    } keys[] = {
+        {vcl::VK_END, {}, {10, 0}},
+        {vcl::VK_HOME, {}, {0, 0}},
+        {vcl::VK_RIGHT, {vcl::ssCtrl}, {6, 0}},
+        {vcl::VK_DOWN, {vcl::ssShift}, {6, 1}}, // beyond the shorter line's end
+        {vcl::VK_HOME, {vcl::ssCtrl}, {0, 0}},
+        {vcl::VK_END, {vcl::ssCtrl, vcl::ssShift}, {0, 2}},
+    };
+    for (const Key& k : keys) {
+        uint16_t key = k.vk;
+        v.KeyDown(key, k.shift);
+        EXPECT_EQ(key, 0) << "the view took the key";
+        EXPECT_EQ(v.GetCursorPos(), k.caret) << k.vk;
+    }
+    EXPECT_EQ(v.GetSelection(), (kx::TKXTextRange{{0, 0}, {0, 2}}));
+    ASSERT_FALSE(reported.empty());
+    EXPECT_EQ(reported.back(), TPoint(0, 2)) << "visual column and document line";
+    uint16_t other = 'Q';
+    v.KeyDown(other, {});
+    EXPECT_EQ(other, 'Q') << "other keys are left to the editing view";
+}
+
+TEST(KXTextVw, GutterClickTogglesTheBreakpointAndShowsItsImage) {
+    ViewFixture f("a\nb\n");
+    kx::TKXTextView& v = f.V();
+    v.SetEnableBreakpoints(true);
+    v.SetShowBreakpoints(true);
+    const int lh = v.GetLineHeight();
+    v.MouseDown(vcl::mbLeft, {vcl::ssLeft}, 3, lh + 2);
+    v.MouseUp(vcl::mbLeft, {}, 3, lh + 2);
+    EXPECT_EQ(f.Doc->GetBreakpoints(1), 1);
+    auto img = f.Paint();
+    // The breakpoint image (a red disc) at the gutter's left, centred in the row.
+    const vcl::TColor c = img->Pixel(1 + 4, lh + lh / 2 - 4 + 4);
+    EXPECT_GT(vcl::GetRValue(c), 150);
+    EXPECT_LT(vcl::GetGValue(c), 80);
+}
+
+TEST(KXTextVw, ResetAndFileEventKeepTheViewValid) {
+    ViewFixture f("one\ntwo\nthree\n");
+    kx::TKXTextView& v = f.V();
+    v.SetCursorPos({2, 2}, false);
+    f.Doc->UpdateAllViews(nullptr, nullptr, kx::uhFileEvent);
+    EXPECT_EQ(v.GetCursorPos(), TPoint(2, 2)) << "the caret comes back on its line";
+    EXPECT_FALSE(v.HasSelection());
+    Load(*f.Doc, "x\n");
+    EXPECT_EQ(v.GetCursorPos(), TPoint(0, 0));
+    EXPECT_EQ(v.GetDisplayLineCount(), 2);
+    EXPECT_EQ(v.LineStates()->Count(), 2);
+}
+
+} // namespace
+} // namespace kxtest
