@@ -237,6 +237,12 @@ int ScrollBarSize() {
     return GetSystemMetrics(SM_CXVSCROLL);
 }
 
+int WheelScrollLines() {
+    // The desktop's default of three lines when no toolkit runs.
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    return app ? std::max(1, QApplication::wheelScrollLines()) : 3;
+}
+
 int ApplyScrollInfo(TScrollBarState& st, const TScrollInfo& in) {
     TScrollInfo& cur = st.Info;
     if (in.fMask & SIF_RANGE) {
