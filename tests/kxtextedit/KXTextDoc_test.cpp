@@ -69,8 +69,9 @@ TEST(KXTextDoc, LoadSplitsLinesDetectsStyleAndSavesBack) {
         EXPECT_FALSE(d->Modified());
         EXPECT_EQ(Saved(*d), c.SavedBytes);
         d->SetSaveSpaces(true);
-        if (c.Style != crlfMac && std::string(c.Name).find("later") == std::string::npos)
+        if (c.Style != crlfMac && std::string(c.Name).find("later") == std::string::npos) {
             EXPECT_EQ(Saved(*d), c.Bytes);
+        }
     }
 }
 
@@ -93,7 +94,7 @@ TEST(KXTextDoc, InsertSplitsAtEveryKindOfBreak) {
     EXPECT_EQ(p, TPoint(3, 1));
     ASSERT_FALSE(v.Hints.empty());
     const Hint& h = v.Hints.back();
-    EXPECT_EQ(h.Flags & 0xFFF, 0x443u);
+    EXPECT_EQ(h.Flags & 0xFFF, uint32_t(uhInsertLines));
     EXPECT_EQ(h.LineCount, 1);
     EXPECT_EQ(h.Insert.StartPos, TPoint(1, 0));
     EXPECT_EQ(h.Insert.EndPos, TPoint(3, 1));
@@ -117,7 +118,7 @@ TEST(KXTextDoc, DeleteAcrossLinesKeepsTheLastLinesRecord) {
     ASSERT_TRUE(d->DeleteText(nullptr, {}, false, urDelete, r));
     EXPECT_EQ(LinesOf(*d), (std::vector<std::string>{"abf"}));
     EXPECT_EQ(r.End, TPoint(2, 0));
-    EXPECT_EQ(v.Hints.back().Flags & 0xFFF, 0x843u);
+    EXPECT_EQ(v.Hints.back().Flags & 0xFFF, uint32_t(uhDeleteLines));
     EXPECT_EQ(v.Hints.back().LineCount, 2);
     EXPECT_EQ(d->GetBookmarks(0), 7); // line 2's marks survive in the merged line
     EXPECT_EQ(d->GetBreakpoints(0), 1);
@@ -135,7 +136,8 @@ TEST(KXTextDoc, DeleteClampsAndHandlesSingleLines) {
     r = {TPoint(1, 0), TPoint(3, 0)};
     d->DeleteText(nullptr, {}, false, urDelete, r);
     EXPECT_EQ(TextOf(*d), "hlo");
-    EXPECT_EQ(v.Hints.back().Flags & 0xFFB, 0x841u);
+    EXPECT_EQ(v.Hints.back().Flags & ~uint32_t(uhSingleLine),
+              uint32_t(uhLinesDeleted | uhTextEdit));
     size_t before = v.Hints.size();
     r = {TPoint(1, 0), TPoint(1, 0)}; // nothing to delete: no hint
     EXPECT_TRUE(d->DeleteText(nullptr, {}, false, urDelete, r));
@@ -261,7 +263,7 @@ TEST(KXTextDoc, TypingThatKeepsTheEndStateTouchesOneLine) {
     TPoint p(3, 1);
     d->InsertText(nullptr, {}, false, urTyping, "x", p);
     ASSERT_EQ(v.Hints.size(), 1u);
-    EXPECT_EQ(v.Hints[0].Flags & 0xFFF, 0x445u);
+    EXPECT_EQ(v.Hints[0].Flags & 0xFFF, uint32_t(uhInsertInLine));
     EXPECT_EQ(v.Hints[0].FirstValidated, -1);
     EXPECT_EQ(parser.Calls, 1);
 
