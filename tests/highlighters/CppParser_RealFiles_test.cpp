@@ -2,6 +2,7 @@
 // run of edits through the text document compared with a fresh load.
 #include "CppParserTestUtil.h"
 #include "kxtextedit/TextDocFixture.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 using kx::TKXCppParser;
 
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using kxtest::ReadFileBytes;
 
 TEST(CppParserRealFiles, EveryIncludeFileGetsAFormatOnEveryCharacter) {
     const fs::path root = "/usr/include";
@@ -37,7 +33,7 @@ TEST(CppParserRealFiles, EveryIncludeFileGetsAFormatOnEveryCharacter) {
          it != fs::recursive_directory_iterator(); it.increment(ec)) {
         if (ec) break;
         if (!it->is_regular_file(ec)) continue;
-        text = ReadFile(it->path());
+        text = ReadFileBytes(it->path());
         ++files;
         bytes += text.size();
         size_t pos = 0;
@@ -107,7 +103,7 @@ TEST_P(CppIncremental, IncrementalParseEqualsFreshParse) {
     if (!fs::is_regular_file(file)) GTEST_SKIP() << "no " << file;
 
     TKXCppParser parser;
-    kxtest::DocPtr d = kxtest::DocFrom(ReadFile(file), 4096);
+    kxtest::DocPtr d = kxtest::DocFrom(ReadFileBytes(file), 4096);
     d->SetParser(&parser);
     for (int i = 0; i < d->Count(); ++i) d->GetpFormat(i);
 

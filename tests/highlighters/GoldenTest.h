@@ -10,12 +10,12 @@
 
 #include "KXDump.h"
 #include "kxtextedit/TextDocFixture.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 namespace kxtest {
@@ -23,13 +23,6 @@ namespace kxtest {
 inline std::string GoldenDir() {
     const char* src = std::getenv("KX_SOURCE_DIR");
     return std::string(src ? src : ".") + "/tests/highlighters/golden/";
-}
-
-inline std::string ReadFileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 // The review dump of Bytes loaded as a file named Name.

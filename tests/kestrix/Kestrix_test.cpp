@@ -11,20 +11,22 @@
 #include "platform/gui/Canvas.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Forms.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace {
 
 class KestrixApp : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/kestrixXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        temp.emplace("kestrix");
+        ASSERT_FALSE(temp->Path.empty());
+        dir = temp->Path;
         prev = vcl::SetDialogResponder(&responder);
         kestrix::RegisterApplicationUnits();
         dv::TDocManager& dm = dv::DocManager();
@@ -39,13 +41,14 @@ protected:
         dv::FreeDocManager();
         dv::UnregisterDocManagerEvents(kestrix::TDocumentManagerEvents::StaticClass());
         vcl::SetDialogResponder(prev);
-        std::filesystem::remove_all(dir);
+        temp.reset();
     }
     std::string Write(std::string_view name, std::string_view text) {
         std::string p = dir + "/" + std::string(name);
         std::ofstream(p, std::ios::binary) << text;
         return p;
     }
+    std::optional<kxtest::TTempDir> temp;
     std::string dir;
     vcl::TQueuedResponder responder;
     vcl::TDialogResponder* prev = nullptr;

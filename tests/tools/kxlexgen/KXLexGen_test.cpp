@@ -2,6 +2,7 @@
 // and the generator's tables and error messages.
 #include "LexGen.h"
 #include "TinyLexer.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -240,11 +241,9 @@ TEST(KXLexGen, ClassIndexAgreesWithTransitions) {
     const char* src = std::getenv("KX_SOURCE_DIR");
     if (!src) src = KX_SOURCE_TREE; // run outside CTest
     const std::string file = std::string(src) + "/src/highlighters/CppParser.kxl";
-    std::ifstream in(file, std::ios::binary);
-    if (!in) GTEST_SKIP() << "no " << file;
-    std::ostringstream text;
-    text << in.rdbuf();
-    kxlexgen::TGenerator g(text.str(), file);
+    const std::string text = kxtest::ReadFileBytes(file);
+    if (text.empty()) GTEST_SKIP() << "no " << file;
+    kxlexgen::TGenerator g(text, file);
     const kxlexgen::TScanner& s = g.Scanner();
     EXPECT_EQ(g.Rules().Rules.size(), 154u);
     EXPECT_EQ(s.StartStates, 7);
