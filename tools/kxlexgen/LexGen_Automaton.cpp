@@ -118,10 +118,36 @@ void TGenerator::Closure(std::vector<int>& set) const {
 // DFA: subset construction over character classes, Moore minimisation, then
 // the table layout with entry states 0..2k+1 first.
 
-void TGenerator::Build() {
+// What the steps from the NFA to the tables hand on.
+struct TGenerator::TDfa {
     // Character classes: codes that no set tells apart share a class.
-    std::vector<int> cls(256, 0);
-    int nClasses = 1;
+    std::vector<int> Class = std::vector<int>(256, 0);
+    int Classes = 1;
+    std::vector<TCharSet> ClassChars;
+    // The subsets of NFA nodes, their moves by class (-1: none) and the rule
+    // numbers they accept (ascending); the subsets of the 2k entry rows.
+    std::vector<std::vector<int>> Subsets, Trans, Accepts;
+    std::vector<int> Entry;
+    // After minimisation: each subset's block and one subset per block.
+    std::vector<int> Block;
+    std::map<int, int> Rep;
+    // Table rows: the block of each row and the row of each block.
+    std::vector<int> RowBlock;
+    std::map<int, int> Number;
+};
+
+void TGenerator::Build() {
+    TDfa D;
+    ClassifyCharacters(D);
+    ConstructSubsets(D);
+    Minimise(D);
+    NumberRows(D);
+    LayOutTables(D);
+    BuildClassIndex(D);
+}
+
+void TGenerator::ClassifyCharacters(TDfa& D) const {
+    std::vector<int>& cls = D.Class;
     for (const TCharSet& s : FNfaSets) {
         std::map<std::pair<int, bool>, int> remap;
         for (int c = 0; c < 256; ++c) {
@@ -129,37 +155,38 @@ void TGenerator::Build() {
             auto it = remap.try_emplace(key, int(remap.size())).first;
             cls[size_t(c)] = it->second;
         }
-        nClasses = int(remap.size());
+        D.Classes = int(remap.size());
     }
-    auto classChars = std::vector<TCharSet>(size_t(nClasses));
-    for (int c = 0; c < 256; ++c) classChars[size_t(cls[size_t(c)])].set(size_t(c));
+    D.ClassChars.assign(size_t(D.Classes), TCharSet());
+    for (int c = 0; c < 256; ++c) D.ClassChars[size_t(cls[size_t(c)])].set(size_t(c));
+}
+
+void TGenerator::ConstructSubsets(TDfa& D) const {
+    const int nClasses = D.Classes;
     // Per NFA set: the classes it contains.
     std::vector<std::vector<int>> setClasses(FNfaSets.size());
     for (size_t i = 0; i < FNfaSets.size(); ++i)
         for (int k = 0; k < nClasses; ++k)
-            if ((classChars[size_t(k)] & FNfaSets[i]).any()) setClasses[i].push_back(k);
+            if ((D.ClassChars[size_t(k)] & FNfaSets[i]).any()) setClasses[i].push_back(k);
 
     std::map<std::vector<int>, int> index;
-    std::vector<std::vector<int>> subsets;
-    std::vector<std::vector<int>> trans;   // [dfa][class] -> dfa or -1
-    std::vector<std::vector<int>> accepts; // rule numbers, ascending
     auto intern = [&](std::vector<int> set) {
         Closure(set);
-        auto [it, fresh] = index.try_emplace(set, int(subsets.size()));
+        auto [it, fresh] = index.try_emplace(set, int(D.Subsets.size()));
         if (fresh) {
             std::vector<int> acc;
             for (int n : set)
                 if (FNfa[size_t(n)].Accept) acc.push_back(FNfa[size_t(n)].Accept);
             std::sort(acc.begin(), acc.end());
-            subsets.push_back(std::move(set));
-            accepts.push_back(std::move(acc));
-            trans.emplace_back(size_t(nClasses), -1);
+            D.Subsets.push_back(std::move(set));
+            D.Accepts.push_back(std::move(acc));
+            D.Trans.emplace_back(size_t(nClasses), -1);
         }
         return it->second;
     };
 
     const int k = int(FRules.StartNames.size());
-    std::vector<int> entry(size_t(2 * k));
+    D.Entry.assign(size_t(2 * k), 0);
     for (int j = 0; j < k; ++j) {
         std::vector<int> mid, ls;
         for (const TRule& r : FRules.Rules)
@@ -167,66 +194,71 @@ void TGenerator::Build() {
                 ls.push_back(r.Nfa);
                 if (!r.Anchored) mid.push_back(r.Nfa);
             }
-        entry[size_t(2 * j)] = intern(mid);
-        entry[size_t(2 * j + 1)] = intern(ls);
+        D.Entry[size_t(2 * j)] = intern(mid);
+        D.Entry[size_t(2 * j + 1)] = intern(ls);
     }
     auto buckets = std::vector<std::vector<int>>(size_t(nClasses));
-    for (size_t d = 0; d < subsets.size(); ++d) {
+    for (size_t d = 0; d < D.Subsets.size(); ++d) {
         for (auto& b : buckets) b.clear();
-        for (int n : subsets[d]) {
+        for (int n : D.Subsets[d]) {
             const TNfaNode& node = FNfa[size_t(n)];
             if (node.Set < 0) continue;
             for (int c : setClasses[size_t(node.Set)]) buckets[size_t(c)].push_back(node.Out);
         }
         for (int c = 0; c < nClasses; ++c)
-            if (!buckets[size_t(c)].empty()) trans[d][size_t(c)] = intern(buckets[size_t(c)]);
+            if (!buckets[size_t(c)].empty()) D.Trans[d][size_t(c)] = intern(buckets[size_t(c)]);
     }
+}
 
-    // Moore minimisation; states are equal when they accept the same rules
-    // (all of them: reject needs the whole candidate list) and move alike.
-    const size_t nd = subsets.size();
-    std::vector<int> block(nd);
-    {
-        std::map<std::vector<int>, int> ids;
-        for (size_t d = 0; d < nd; ++d)
-            block[d] = ids.try_emplace(accepts[d], int(ids.size())).first->second;
-        size_t count = ids.size();
-        for (;;) {
-            std::map<std::vector<int>, int> sig;
-            std::vector<int> next(nd);
-            for (size_t d = 0; d < nd; ++d) {
-                std::vector<int> key{block[d]};
-                for (int t : trans[d]) key.push_back(t < 0 ? -1 : block[size_t(t)]);
-                next[d] = sig.try_emplace(std::move(key), int(sig.size())).first->second;
-            }
-            block.swap(next);
-            if (sig.size() == count) break;
-            count = sig.size();
+// Moore minimisation; states are equal when they accept the same rules
+// (all of them: reject needs the whole candidate list) and move alike.
+void TGenerator::Minimise(TDfa& D) {
+    const size_t nd = D.Subsets.size();
+    std::vector<int>& block = D.Block;
+    block.assign(nd, 0);
+    std::map<std::vector<int>, int> ids;
+    for (size_t d = 0; d < nd; ++d)
+        block[d] = ids.try_emplace(D.Accepts[d], int(ids.size())).first->second;
+    size_t count = ids.size();
+    for (;;) {
+        std::map<std::vector<int>, int> sig;
+        std::vector<int> next(nd);
+        for (size_t d = 0; d < nd; ++d) {
+            std::vector<int> key{block[d]};
+            for (int t : D.Trans[d]) key.push_back(t < 0 ? -1 : block[size_t(t)]);
+            next[d] = sig.try_emplace(std::move(key), int(sig.size())).first->second;
         }
+        block.swap(next);
+        if (sig.size() == count) break;
+        count = sig.size();
     }
     // One representative DFA state per block.
-    std::map<int, int> rep;
-    for (size_t d = 0; d < nd; ++d) rep.try_emplace(block[d], int(d));
+    for (size_t d = 0; d < nd; ++d) D.Rep.try_emplace(block[d], int(d));
+}
 
-    // Numbering: entry rows 0..2k-1 first (an entry whose block already has a
-    // row gets a duplicate row), then the other blocks in breadth-first order.
-    std::map<int, int> number; // block -> row
-    std::vector<int> rowBlock;
-    for (int e = 0; e < 2 * k; ++e) {
-        const int b = block[size_t(entry[size_t(e)])];
-        number.try_emplace(b, e);
-        rowBlock.push_back(b);
+// Numbering: entry rows 0..2k-1 first (an entry whose block already has a
+// row gets a duplicate row), then the other blocks in breadth-first order.
+void TGenerator::NumberRows(TDfa& D) {
+    for (size_t e = 0; e < D.Entry.size(); ++e) {
+        const int b = D.Block[size_t(D.Entry[e])];
+        D.Number.try_emplace(b, int(e));
+        D.RowBlock.push_back(b);
     }
-    for (size_t i = 0; i < rowBlock.size(); ++i) {
-        const int d = rep[rowBlock[i]];
-        for (int t : trans[size_t(d)])
-            if (t >= 0 && number.try_emplace(block[size_t(t)], int(rowBlock.size())).second)
-                rowBlock.push_back(block[size_t(t)]);
+    for (size_t i = 0; i < D.RowBlock.size(); ++i) {
+        const int d = D.Rep[D.RowBlock[i]];
+        for (int t : D.Trans[size_t(d)])
+            if (t >= 0 && D.Number.try_emplace(D.Block[size_t(t)], int(D.RowBlock.size())).second)
+                D.RowBlock.push_back(D.Block[size_t(t)]);
     }
+}
 
+// The runtime's lists: marks and matches per row, the transitions as
+// (character set, target) pairs; equal lists and sets are stored once.
+void TGenerator::LayOutTables(TDfa& D) {
+    const std::vector<int>& rowBlock = D.RowBlock;
     TScanner& S = FScanner;
     S.States = int(rowBlock.size());
-    S.StartStates = k;
+    S.StartStates = int(FRules.StartNames.size());
     std::map<std::vector<std::pair<int, int>>, std::pair<int, int>> transRanges;
     std::map<std::string, int> setIds;
     auto addList = [&](std::vector<int>& list,
@@ -238,8 +270,8 @@ void TGenerator::Build() {
     };
     std::map<std::vector<int>, std::pair<int, int>> marksRanges, matchesRanges;
     for (size_t row = 0; row < rowBlock.size(); ++row) {
-        const int d = rep[rowBlock[row]];
-        const std::vector<int>& acc = accepts[size_t(d)];
+        const int d = D.Rep[rowBlock[row]];
+        const std::vector<int>& acc = D.Accepts[size_t(d)];
         auto mk = marksRanges.find(acc);
         if (mk == marksRanges.end()) mk = marksRanges.emplace(acc, addList(S.Marks, acc)).first;
         auto mt = matchesRanges.find(acc);
@@ -251,9 +283,9 @@ void TGenerator::Build() {
         S.MatchesHi.push_back(mt->second.second);
 
         std::map<int, TCharSet> byTarget;
-        for (int c = 0; c < nClasses; ++c) {
-            const int t = trans[size_t(d)][size_t(c)];
-            if (t >= 0) byTarget[number[block[size_t(t)]]] |= classChars[size_t(c)];
+        for (int c = 0; c < D.Classes; ++c) {
+            const int t = D.Trans[size_t(d)][size_t(c)];
+            if (t >= 0) byTarget[D.Number[D.Block[size_t(t)]]] |= D.ClassChars[size_t(c)];
         }
         std::vector<std::pair<TCharSet, int>> ts;
         for (auto& [target, chars] : byTarget) ts.emplace_back(chars, target);
@@ -281,16 +313,21 @@ void TGenerator::Build() {
         S.TransLo.push_back(tr->second.first);
         S.TransHi.push_back(tr->second.second);
     }
+}
 
-    // The class index: one lookup per character at run time.
+// The class index: one lookup per character at run time.
+void TGenerator::BuildClassIndex(TDfa& D) {
+    TScanner& S = FScanner;
+    const int nClasses = D.Classes;
     S.Classes = nClasses;
-    S.CharClass = cls;
+    S.CharClass = D.Class;
     S.Next.assign(size_t(S.States) * size_t(nClasses), 0);
-    for (size_t row = 0; row < rowBlock.size(); ++row) {
-        const int d = rep[rowBlock[row]];
+    for (size_t row = 0; row < D.RowBlock.size(); ++row) {
+        const int d = D.Rep[D.RowBlock[row]];
         for (int c = 0; c < nClasses; ++c) {
-            const int t = trans[size_t(d)][size_t(c)];
-            if (t >= 0) S.Next[row * size_t(nClasses) + size_t(c)] = number[block[size_t(t)]] + 1;
+            const int t = D.Trans[size_t(d)][size_t(c)];
+            if (t >= 0)
+                S.Next[row * size_t(nClasses) + size_t(c)] = D.Number[D.Block[size_t(t)]] + 1;
         }
     }
 }

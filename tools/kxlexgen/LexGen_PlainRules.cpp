@@ -13,15 +13,79 @@ std::string Trimmed(std::string t) {
     return t.substr(b, t.find_last_not_of(" \t\r\n") - b + 1);
 }
 
-// Names a plain value or condition must not use: they reject, move the scan
-// position, read on or change the start state.
-bool OnlyReads(const std::string& Expr) {
-    static const char* const kMoves[] = {"reject",   "yyless",     "yyscan", "yyget", "yyunget",
-                                         "get_char", "unget_char", "Return", "FPos",  "Start"};
-    for (const char* w : kMoves)
-        if (Expr.find(w) != std::string::npos) return false;
-    return !Expr.empty() && Expr.find_first_of(";{}\"'") == std::string::npos;
+// Names a plain value, condition or argument must not use: they reject,
+// move the scan position, read on or change the start state; and the C++
+// words that write or leave.
+bool Forbidden(std::string_view Name, const std::vector<std::string>& Moves) {
+    static const char* const kNames[] = {
+        "reject", "yyless", "yyscan", "yyget",  "yyunget", "get_char", "unget_char", "Return",
+        "FPos",   "Start",  "new",    "delete", "throw",   "operator", "co_await",   "co_yield"};
+    for (const char* w : kNames)
+        if (Name == w) return true;
+    return std::find(Moves.begin(), Moves.end(), Name) != Moves.end();
 }
+
+// The punctuators that write: assignments, increments and decrements. The
+// longer ones first, so "<<=" is not taken for "<<" and "=".
+bool WritingOperator(std::string_view Text, size_t& Length) {
+    static const char* const kOperators[] = {
+        "<<=", ">>=", "->*", "<=>", "...", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=",
+        "++",  "--",  "==",  "!=",  "<=",  ">=", "&&", "||", "<<", ">>", "->", "::", ".*"};
+    static const std::string_view kWriting[] = {
+        "<<=", ">>=", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=", "++", "--", "="};
+    Length = 1;
+    for (const char* op : kOperators)
+        if (Text.substr(0, std::char_traits<char>::length(op)) == op) {
+            Length = std::char_traits<char>::length(op);
+            break;
+        }
+    const std::string_view tok = Text.substr(0, Length);
+    return std::find(std::begin(kWriting), std::end(kWriting), tok) != std::end(kWriting);
+}
+
+} // namespace
+
+// Reads the expression token by token (identifiers, numbers, punctuators)
+// and accepts it when nothing in it writes or moves: no assignment, increment
+// or decrement, no statement, block or literal text, no forbidden name. Calls of other functions
+// are the rule file's promise that they only read.
+bool OnlyReads(std::string_view Expr, const std::vector<std::string>& Moves) {
+    bool any = false;
+    for (size_t i = 0; i < Expr.size();) {
+        const char c = Expr[i];
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            ++i;
+            continue;
+        }
+        any = true;
+        if (IsIdentStart(c)) {
+            size_t j = i;
+            while (j < Expr.size() && IsIdentChar(Expr[j])) ++j;
+            if (Forbidden(Expr.substr(i, j - i), Moves)) return false;
+            i = j;
+        } else if (c >= '0' && c <= '9') {
+            // A number with its suffix, digit separators and exponent sign.
+            size_t j = i + 1;
+            while (j < Expr.size() && (IsIdentChar(Expr[j]) || Expr[j] == '.' || Expr[j] == '\'' ||
+                                       ((Expr[j] == '+' || Expr[j] == '-') &&
+                                        (Expr[j - 1] == 'e' || Expr[j - 1] == 'E' ||
+                                         Expr[j - 1] == 'p' || Expr[j - 1] == 'P'))))
+                ++j;
+            i = j;
+        } else if (c == '"' || c == '\'' || c == ';' || c == '{' || c == '}' || c == '#' ||
+                   c == '\\' || c == '@' || c == '$' || c == '`' ||
+                   static_cast<unsigned char>(c) >= 0x80) {
+            return false;
+        } else {
+            size_t n = 0;
+            if (WritingOperator(Expr.substr(i), n)) return false;
+            i += n;
+        }
+    }
+    return any;
+}
+
+namespace {
 
 // "if (c) x else reject();": the condition and the action x.
 bool SplitRejectElse(const std::string& a, std::string& Cond, std::string& Then) {
@@ -51,7 +115,7 @@ TPlainAction ClassifyAction(const std::string& Action, const std::vector<std::st
     std::string a = trim(Action);
     if (a.size() >= 2 && a.front() == '{' && a.back() == '}') a = trim(a.substr(1, a.size() - 2));
     if (std::string cond, then; SplitRejectElse(a, cond, then)) {
-        if (!OnlyReads(cond)) return {};
+        if (!OnlyReads(cond, Moves)) return {};
         TPlainAction r = ClassifyAction(then, Moves);
         if (r.Value.empty() || !r.Cond.empty()) return {};
         r.Cond = cond;
@@ -100,13 +164,15 @@ TPlainAction ClassifyAction(const std::string& Action, const std::vector<std::st
             ++returns;
             value = trim(part.substr(7, part.size() - 8));
         } else if (std::find(Moves.begin(), Moves.end(), name) != Moves.end()) {
+            // Its arguments are its own business: a %moves function may
+            // change the class's fields.
             r.Calls = true;
         } else {
             return {};
         }
     }
     if (returns != 1) return {};
-    if (!OnlyReads(value)) return {};
+    if (!OnlyReads(value, Moves)) return {};
     r.Value = value;
     return r;
 }

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kxlexgen {
@@ -57,5 +58,11 @@ struct TPlainAction {
 
 // Value is empty when the action is not plain.
 TPlainAction ClassifyAction(const std::string& Action, const std::vector<std::string>& Moves);
+
+// Whether the C++ expression Expr can be seen to write nothing (no
+// assignment, increment, decrement, statement or block) and names nothing
+// that rejects, moves the scan position or changes the start state (Moves:
+// the %moves functions). Character and string literals are refused too.
+bool OnlyReads(std::string_view Expr, const std::vector<std::string>& Moves);
 
 } // namespace kxlexgen
