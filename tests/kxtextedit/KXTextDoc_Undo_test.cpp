@@ -243,6 +243,10 @@ public:
         }
         TPoint s, e;
         EXPECT_THROW(Doc->Undo(s, e), EKXTextDocumentException);
+        EXPECT_THROW(Doc->Redo(s, e), EKXTextDocumentException);
+        TKXTextRange r{TPoint(0, 0), TPoint(1, 0)};
+        EXPECT_THROW(Doc->DeleteText(nullptr, r, true, urDelete, r), EKXTextDocumentException);
+        EXPECT_THROW(Load(*Doc, "loaded"), EKXTextDocumentException);
         EXPECT_THROW(Doc->EmptyUndoBuffer(), EKXTextDocumentException);
     }
 };
