@@ -307,7 +307,7 @@ public:
 
     // Lines.
     int Count() const { return FLines.Count(); }
-    int Capacity() const { return FCapacity; }
+    // Raises the capacity error for N below the line count or above kMaxCapacity.
     void SetCapacity(int N);
     int GetLength(int i) const;
     const char* GetpLine(int i);
@@ -400,7 +400,6 @@ public:
 
 private:
     TKXLineStore FLines;
-    int FCapacity = 0;
     TKXParser* FParser = nullptr; // held in the registry's use count
     bool FParserLookedUp = false;
     int FNotifying = 0;
@@ -418,7 +417,8 @@ private:
     // P is a place where text can be inserted.
     bool ValidPoint(TPoint P) const;
     void HoldParser(TKXParser* Parser);
-    void Grow();
+    void NotifyEdit(dv::TView* View, TKXDeleteContext& Ctx, TPoint Start, TPoint End, int Lines,
+                    uint32_t LinesHint, uint32_t InLineHint);
     void LoadArchive(vcl::TStream& stream);
     void SaveArchive(vcl::TStream& stream);
     int TrimmedLength(int i);
