@@ -120,6 +120,27 @@ bool TDVCustomActionList::IsExtShortCut(uint16_t Key, TShiftState Shift) {
     return true;
 }
 
+// ---- status texts
+
+std::string TDVPendingKeyStatus::LongHint(std::string_view Hint) {
+    size_t bar = Hint.find('|');
+    return std::string(bar == std::string_view::npos ? Hint : Hint.substr(bar + 1));
+}
+
+TDVPendingKeyStatus::TStatus TDVPendingKeyStatus::Changed(bool PendingState, TShortCut Key,
+                                                          std::string_view ApplicationHint) {
+    if (PendingState) {
+        FFirst = Key;
+        return {skPending, "(" + vcl::ShortCutToText(Key) +
+                               ") wurde gedrückt. Warte auf die zweite Eingabe der Kombination"};
+    }
+    if (Key)
+        return {skError, "Die Tastenkombination (" + vcl::ShortCutToText(FFirst) + ", " +
+                             vcl::ShortCutToText(Key) + ") ist kein Kommando."};
+    std::string hint = LongHint(ApplicationHint);
+    return {skNormal, hint.empty() ? "Bereit" : hint};
+}
+
 // ---- standard actions
 
 namespace {

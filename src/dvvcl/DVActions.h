@@ -88,6 +88,26 @@ public:
     using TDVCustomActionList::TDVCustomActionList;
 };
 
+// What the main window's status bar shows for the pending reports of its
+// action lists: the first stroke while the list waits, an error for an
+// unknown combination (white on red for ErrorMilliseconds), else the normal
+// hint (the long part of the application's hint, or "Bereit").
+class TDVPendingKeyStatus {
+public:
+    enum TKind : uint8_t { skPending, skError, skNormal };
+    static constexpr int ErrorMilliseconds = 2000;
+    struct TStatus {
+        TKind Kind;
+        std::string Text;
+    };
+    TStatus Changed(bool PendingState, vcl::TShortCut Key, std::string_view ApplicationHint);
+    // The long part of a hint ("short|long"); the whole hint without a bar.
+    static std::string LongHint(std::string_view Hint);
+
+private:
+    vcl::TShortCut FFirst = 0;
+};
+
 // ---- standard actions
 
 // Whether the frame of View is (inside) the screen's active form.

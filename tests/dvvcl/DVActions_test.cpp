@@ -178,6 +178,19 @@ TEST_F(DVActionLists, AKeyPressReachesTheListsBeforeTheControl) {
     EXPECT_EQ("Bookmark0", log.back());
 }
 
+TEST(DVPendingKeyStatus, ShowsTheFirstStrokeThenTheUnknownCombinationOrTheHint) {
+    dv::TDVPendingKeyStatus s;
+    auto p = s.Changed(true, CtrlK, "");
+    EXPECT_EQ(dv::TDVPendingKeyStatus::skPending, p.Kind);
+    EXPECT_EQ("(Ctrl+K) wurde gedrückt. Warte auf die zweite Eingabe der Kombination", p.Text);
+    auto e = s.Changed(false, 'X', "");
+    EXPECT_EQ(dv::TDVPendingKeyStatus::skError, e.Kind);
+    EXPECT_EQ("Die Tastenkombination (Ctrl+K, X) ist kein Kommando.", e.Text);
+    EXPECT_EQ("Bereit", s.Changed(false, 0, "").Text);
+    EXPECT_EQ("Speichert die Datei", s.Changed(false, 0, "Speichern|Speichert die Datei").Text);
+    EXPECT_EQ("Nur kurz", s.Changed(false, 0, "Nur kurz").Text);
+}
+
 // ---- standard actions
 
 class DVStdActions : public DVFixture {
