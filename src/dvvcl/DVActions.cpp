@@ -66,6 +66,13 @@ std::string TDVAction::ShortCutText() const {
     return FExtShortCuts.Count() ? KeyEntryToText(FExtShortCuts.GetKey(0)) : std::string();
 }
 
+std::string TDVAction::ShortCutHint() const {
+    std::string_view hint = Hint();
+    std::string shortHint(hint.substr(0, hint.find('|')));
+    if (!FExtShortCuts.Count()) return shortHint;
+    return vcl::Format("%s (%s)", shortHint, KeyEntryToText(FExtShortCuts.GetKey(0)));
+}
+
 void TDVAction::KeysChanged() {
     if (!FExtShortCuts.Count()) return;
     TShortCut sc = 0;

@@ -51,6 +51,9 @@ public:
     vcl::TShortCut PlatformShortCut() const { return TAction::ShortCut(); }
     // Menus show entry 0: "Ctrl+T, Ctrl+C".
     std::string ShortCutText() const override;
+    // A tool tip that shows shortcuts: "short hint (Ctrl+T, Ctrl+C)"; the
+    // short hint alone without an entry.
+    std::string ShortCutHint() const;
 
 private:
     void KeysChanged();

@@ -52,6 +52,8 @@ TEST(DVActions, ThePlatformShortCutFollowsTheFirstOneStrokeEntry) {
     EXPECT_EQ(0, a.PlatformShortCut()) << "only two-stroke entries";
     EXPECT_EQ(TShortCut(scCtrl | 'T'), a.ShortCut());
     EXPECT_EQ("Ctrl+T, Ctrl+C", a.ShortCutText());
+    a.SetHint("Kontrollzeichen|Zeigt Leerzeichen und Zeilenenden");
+    EXPECT_EQ("Kontrollzeichen (Ctrl+T, Ctrl+C)", a.ShortCutHint());
     a.ExtShortCuts().Add(scCtrl | scShift | '0', 0);
     EXPECT_EQ(TShortCut(scCtrl | scShift | '0'), a.PlatformShortCut());
     a.SetShortCut(VK_F3); // entry 0 becomes F3 alone
