@@ -153,17 +153,24 @@ TDVPendingKeyStatus::TStatus TDVPendingKeyStatus::Changed(bool PendingState, TSh
 namespace {
 
 TCustomDocument* ActiveDocument() {
-    return DocManager().GetActiveDocument();
+    TDocManager* dm = DocManagerInstance(); // rules never create the manager
+    return dm ? dm->GetActiveDocument() : nullptr;
 }
 
 TCustomView* ActiveView() {
-    return DocManager().GetActiveView();
+    TDocManager* dm = DocManagerInstance();
+    return dm ? dm->GetActiveView() : nullptr;
 }
 
 // The active view when its form is active, else nullptr.
 TCustomView* ActiveViewOfActiveForm() {
     TCustomView* v = ActiveView();
     return ViewFormActive(v) ? v : nullptr;
+}
+
+int OpenDocuments() {
+    TDocManager* dm = DocManagerInstance();
+    return dm ? dm->GetOpenDocumentCount() : 0;
 }
 
 vcl::TCustomForm* MainForm() {
@@ -221,7 +228,7 @@ DV_IMPLEMENT(TDVCloseAction, TDVStdAction, if (auto* d = ActiveDocument()) d->Fi
              DV_RULE(ActiveDocument() != nullptr))
 DV_IMPLEMENT(TDVCloseAllAction, TDVStdAction,
              if (DocManager().SaveAllModified()) DocManager().CloseAllDocuments(false),
-             DV_RULE(DocManager().GetOpenDocumentCount() > 0))
+             DV_RULE(OpenDocuments() > 0))
 DV_IMPLEMENT(
     TDVApplicationExitAction, TDVStdAction,
     if (DocManager().SaveAllModified()) {
@@ -271,8 +278,9 @@ void TDVSaveAllAction::DoDefault() {
     DocManager().SaveAll();
 }
 bool TDVSaveAllAction::Rule(bool& Enabled) {
-    Enabled = DisableIfNotModified() ? DocManager().GetModifiedDocumentCount() > 0
-                                     : DocManager().GetOpenDocumentCount() > 0;
+    TDocManager* dm = DocManagerInstance();
+    Enabled = dm && (DisableIfNotModified() ? dm->GetModifiedDocumentCount() > 0
+                                            : dm->GetOpenDocumentCount() > 0);
     return true;
 }
 

@@ -249,6 +249,17 @@ TEST_F(DVStdActions, SaveFollowsTheActiveDocumentAndAHandlerGoesFirst) {
     EXPECT_FALSE(win->Execute()) << "a disabled action does nothing";
 }
 
+TEST(DVStdActionRules, AnIdleUpdateNeverCreatesTheManager) {
+    dv::FreeDocManager();
+    dv::TDVSaveAllAction saveAll;
+    dv::TDVCloseAllAction closeAll;
+    saveAll.Update();
+    closeAll.Update();
+    EXPECT_EQ(nullptr, dv::DocManagerInstance());
+    EXPECT_FALSE(saveAll.Enabled());
+    EXPECT_FALSE(closeAll.Enabled());
+}
+
 TEST_F(DVStdActions, ViewActionsNeedTheViewsFormActive) {
     AddTemplate("C", "c");
     dv::TCustomDocument* d = dv::DocManager().OpenDocumentFile(WriteFile("a.c", "x"), false);
