@@ -2,6 +2,7 @@
 #include "dvvcl/DVDocManager.h"
 #include "dvvcl/DVForms.h"
 #include "dvvcl/DVPlatform.h"
+#include "dvvcl/DVPreferences.h"
 #include "dvvcl/DVSaveChangesDlg.h"
 #include "kestrix/DocManEvents.h"
 #include "kestrix/KXEditDocFrm.h"
@@ -135,6 +136,20 @@ TEST_F(KestrixApp, ClosingTheMainWindowAsksOnceForAllModifiedDocuments) {
     EXPECT_TRUE(mainForm->CloseQuery());
     EXPECT_EQ(responder.ModalForms,
               (std::vector<std::string>{"TDVSaveChangesDialog", "TDVSaveChangesDialog"}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(KestrixApp, TheBackupSwitchFollowsItsPreference) {
+    dv::TDVPreferenceNode& backups =
+        dv::DocManager().Preferences().GetNode("Common.CreateBackupFiles");
+    EXPECT_TRUE(dv::DocManager().CreateBackupFiles()) << "the registered default";
+    backups.SetAsBoolean(dv::viValue, false);
+    EXPECT_FALSE(dv::DocManager().CreateBackupFiles());
+    backups.SetAsBoolean(dv::viValue, true);
+    EXPECT_TRUE(dv::DocManager().CreateBackupFiles());
 }
 
 } // namespace
