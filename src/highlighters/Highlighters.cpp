@@ -2,8 +2,12 @@
 
 #include "highlighters/CppParser.h"
 #include "highlighters/ECMAScriptParser.h"
+#include "highlighters/HtmlParser.h"
 #include "highlighters/JavaParser.h"
+#include "highlighters/PascalParser.h"
+#include "highlighters/PythonParser.h"
 #include "highlighters/TfgmGuiParser.h"
+#include "highlighters/XMLParser.h"
 #include "highlighters/csharpparser.h"
 
 namespace kx {
@@ -11,15 +15,23 @@ namespace kx {
 void RegisterHighlighters() {
     RegisterCppParsers();
     RegisterCSharpParser();
+    RegisterHtmlParser();
     RegisterJavaParser();
+    RegisterPascalParser();
+    RegisterPythonParser();
     RegisterEcmaScriptParser();
     RegisterTfgmGuiParser();
+    RegisterXMLParser();
 }
 
 void UnregisterHighlighters() {
+    UnregisterXMLParser();
     UnregisterTfgmGuiParser();
     UnregisterEcmaScriptParser();
+    UnregisterPythonParser();
+    UnregisterPascalParser();
     UnregisterJavaParser();
+    UnregisterHtmlParser();
     UnregisterCSharpParser();
     UnregisterCppParsers();
 }

@@ -1,14 +1,45 @@
 #include "kestrix/DocManEvents.h"
 
+#include "dvvcl/DVPreferences.h"
+#include "dvvcl/DVRegPrefReadWrite.h"
 #include "dvvcl/DVSaveChangesDlg.h"
 #include "highlighters/Highlighters.h"
 #include "kestrix/KXEditDocFrm.h"
-#include "kestrix/KXTempView.h"
+#include "kestrix/PrefRegistrations.h"
 #include "kxtextedit/KXTextDoc.h"
+#include "kxtextedit/KXTextVw.h"
+#include "platform/core/Debug.h"
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace kestrix {
 
 VCL_IMPLEMENT_CLASS(TDocumentManagerEvents, dv::TDocManagerEvents)
+
+// The editor's text view. The start-up benchmark asks it (through
+// KESTRIX_EXIT_AFTER_FIRST_PAINT) to say when the first document view has
+// painted (one line on stdout) and then to end the program.
+class TKXAppTextView final : public kx::TKXTextView {
+    VCL_DECLARE_CLASS(TKXAppTextView, kx::TKXTextView)
+public:
+    explicit TKXAppTextView(vcl::TComponent* AOwner = nullptr) : TKXTextView(AOwner) {
+        SetAlign(vcl::alClient);
+        SetViewLineNumbers(true);
+    }
+    void DoDraw(vcl::TCanvas& Canvas) override {
+        TKXTextView::DoDraw(Canvas);
+        static bool reported = false;
+        if (!reported && GetDocument() && std::getenv("KESTRIX_EXIT_AFTER_FIRST_PAINT")) {
+            reported = true;
+            std::fputs("painted\n", stdout);
+            std::fflush(stdout);
+            dv::DocManager().Terminate();
+        }
+    }
+};
+
+VCL_IMPLEMENT_CLASS(TKXAppTextView, kx::TKXTextView)
 
 namespace {
 
@@ -63,6 +94,14 @@ constexpr TTemplateDef kTemplates[] = {
      "Textdatei", 1, true, true, true},
 };
 
+// Where the tree lives in the settings store:
+// Software\brennow\kestrix\0.23\preferences.
+constexpr const char* kPrefProduct = "kestrix";
+constexpr const char* kPrefCompany = "brennow";
+std::string PrefVersion() {
+    return vcl::Format("%d.%d", 0, 23);
+}
+
 } // namespace
 
 TDocumentManagerEvents* DocumentManagerEvents() {
@@ -72,6 +111,7 @@ TDocumentManagerEvents* DocumentManagerEvents() {
 void RegisterApplicationUnits() {
     // The language units register their parsers before any document opens.
     kx::RegisterHighlighters();
+    RegisterApplicationPreferences(dv::DocManager().Preferences());
     dv::RegisterDocManagerEvents(TDocumentManagerEvents::StaticClass());
     dv::RegisterDVSaveChangesDlg();
 }
@@ -101,11 +141,24 @@ TDocumentManagerEvents::TDocumentManagerEvents(vcl::TComponent* AOwner)
 }
 
 TDocumentManagerEvents::~TDocumentManagerEvents() {
-    // The preference tree is written back here once it exists.
+    // Only the subtrees changed in this run are written.
+    if (dv::TDocManager* dm = dv::DocManagerInstance()) {
+        try {
+            dv::TRegistryPrefWriter writer(kPrefProduct, kPrefCompany, PrefVersion());
+            dm->Preferences().Write(&writer, dv::psLocal, false);
+        } catch (const std::exception& e) {
+            vcl::OutputDebugString(
+                vcl::Format("FEHLER: Einstellungen nicht gespeichert: %s", e.what()));
+        }
+    }
     if (gEvents == this) gEvents = nullptr;
 }
 
 void TDocumentManagerEvents::DocManagerEvents5Initialize(vcl::TObject*) {
+    {
+        dv::TRegistryPrefReader reader(kPrefProduct, kPrefCompany, PrefVersion());
+        dv::DocManager().Preferences().Read(&reader, dv::psLocal);
+    }
     // Every template edits text. The rich-text and web document kinds arrive
     // with their own units: until then the rich-text template opens its files
     // as text, and the web template (not registered) makes nothing.
@@ -114,7 +167,7 @@ void TDocumentManagerEvents::DocManagerEvents5Initialize(vcl::TObject*) {
         if (!t || t == FWebBrowserDocTemplate) continue;
         t->SetDocumentClass(kx::TKXTextDocument::StaticClass());
         t->SetFrameClass(TKXEditDocForm::StaticClass());
-        t->SetViewClass(TKXTempTextView::StaticClass());
+        t->SetViewClass(TKXAppTextView::StaticClass());
     }
 }
 
@@ -123,6 +176,10 @@ void TDocumentManagerEvents::DocManagerEvents5Run(vcl::TObject*, bool& DoRun) {
     dm.EnableShellOpen();
     dv::TCommandLineInfo info;
     dm.ParseCommandLine(info);
+    // Text left unsaved by an instance that ended without saving comes first;
+    // when some came back, no new document is offered.
+    if (dm.OfferRecovery() > 0 && info.StartAction == dv::saFileNew)
+        info.StartAction = dv::saNothing;
     if (!dm.ProcessShellCommand(info)) DoRun = false;
 }
 

@@ -29,9 +29,13 @@ TEST(Highlighters, RegisterInTheRegistrysOrder) {
         "c C TKXCParser",
         "h C Header TKXCppParser",
         "cs C# TCSharpParser",
+        "html|htm|shtml HTML THtmlParser",
         "java Java TKXJavaParser",
+        "PAS|PP|DPR|INC Object Pascal TKXPascalParser",
+        "PY|PYW Python TKXPythonParser",
         "js ECMA Script TEcmaScriptParser",
         "tfg TFGM Gui Datei TTfgmGuiParser",
+        "xml|dtd|xsl XML TXMLParser",
     };
     EXPECT_EQ(Entries(), expected);
     kx::UnregisterHighlighters();

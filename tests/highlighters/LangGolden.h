@@ -1,13 +1,12 @@
 // Shared checks of the language highlighters, one call each:
 //
-// - CheckGolden(P, "sample.java"): parses tests/highlighters/golden/sample.java
-//   line by line with P and compares the dump (per text line the format runs
-//   as index:length, then " | flags level state:range") with
-//   sample.java.expected beside it; on a mismatch the actual dump is written
-//   as sample.java.expected.new for review. Then the same text with CR LF
-//   line ends (the sample's twin) is loaded through a text document with P
-//   and must give every line the same formats, flags, level and end
-//   state-range.
+// - CheckGolden(P, "sample.java"): loads tests/highlighters/golden/sample.java
+//   through a text document with P and compares its review dump (KXDump.h:
+//   each line's text above its formats) with sample.java.expected beside it;
+//   on a mismatch the actual dump is written as sample.java.expected.new for
+//   review. The lines parsed one by one outside a document must give what the
+//   document shows, and the same text with CR LF line ends (the sample's twin)
+//   must dump the same.
 // - CheckIncrementalEqualsFresh(P, text, pieces, seed): a seeded run of
 //   inserts (of the given pieces) and deletes through a text document that
 //   parses lazily, as a view paints, must leave every line as a fresh load of
@@ -18,6 +17,7 @@
 #pragma once
 
 #include "CppParserTestUtil.h"
+#include "KXDump.h"
 #include "kxtextedit/TextDocFixture.h"
 
 #include <gtest/gtest.h>
@@ -74,26 +74,6 @@ inline std::string WithCrLf(const std::string& Text) {
     return out;
 }
 
-// Format runs as index:length (an unformatted byte shows as 255), then flags,
-// level and end state:range, one text line per dump line.
-inline std::string GoldenDump(const std::vector<TParsedLine>& Lines) {
-    std::string out;
-    char buf[64];
-    for (const auto& l : Lines) {
-        for (size_t i = 0; i < l.Formats.size();) {
-            size_t j = i;
-            while (j < l.Formats.size() && l.Formats[j] == l.Formats[i]) ++j;
-            std::snprintf(buf, sizeof buf, "%s%d:%zu", i ? " " : "", l.Formats[i], j - i);
-            out += buf;
-            i = j;
-        }
-        std::snprintf(buf, sizeof buf, " | %04x %d %d:%x\n", l.Rec.Flags, l.Rec.Level,
-                      l.Rec.EndState.State, unsigned(l.Rec.EndState.Range));
-        out += buf;
-    }
-    return out;
-}
-
 // What a view sees of one document line.
 struct TLineView {
     std::string Formats;
@@ -122,8 +102,9 @@ inline void CheckGolden(kx::TKXParser& P, const std::string& Name) {
     std::string text;
     ASSERT_TRUE(ReadBytes(base, text)) << base;
     ASSERT_EQ(text.find('\r'), std::string::npos) << base << " must have LF line ends";
-    const std::vector<TParsedLine> lines = ParseLines(P, SplitLines(text));
-    const std::string actual = GoldenDump(lines);
+    DocPtr d = DocFrom(text);
+    d->SetParser(&P);
+    const std::string actual = kx::DumpForReview(*d);
     std::string expected;
     ReadBytes(base + ".expected", expected);
     if (actual != expected) {
@@ -131,14 +112,17 @@ inline void CheckGolden(kx::TKXParser& P, const std::string& Name) {
         ADD_FAILURE() << "dump differs from " << base << ".expected; see .expected.new";
     }
 
-    // The CR LF twin, loaded as a file is.
-    DocPtr d = DocFrom(WithCrLf(text));
-    d->SetParser(&P);
+    // The same lines parsed one by one outside a document give what the
+    // document shows.
+    const std::vector<TParsedLine> lines = ParseLines(P, SplitLines(text));
     ASSERT_GE(d->Count(), int(lines.size()));
-    for (size_t i = 0; i < lines.size(); ++i) {
-        ASSERT_EQ(d->GetLine(int(i)), lines[i].Text) << "CR LF twin, line " << i + 1;
-        ASSERT_EQ(ViewLine(*d, int(i)), ViewLine(lines[i])) << "CR LF twin, line " << i + 1;
-    }
+    for (size_t i = 0; i < lines.size(); ++i)
+        ASSERT_EQ(ViewLine(*d, int(i)), ViewLine(lines[i])) << "line " << i + 1;
+
+    // The CR LF twin, loaded as a file is, dumps the same.
+    DocPtr twin = DocFrom(WithCrLf(text));
+    twin->SetParser(&P);
+    EXPECT_EQ(kx::DumpForReview(*twin), actual) << "the CR LF twin";
 }
 
 // Steps edits at random places of a document holding Text, each an insert of

@@ -5,12 +5,14 @@
 #include "dvvcl/DVSaveChangesDlg.h"
 #include "kestrix/DocManEvents.h"
 #include "kestrix/KXEditDocFrm.h"
-#include "kestrix/KXTempView.h"
+#include "kxtextedit/KXTextVw.h"
 #include "kestrix/MainFrm.h"
 #include "kxtextedit/KXTextDoc.h"
 #include "platform/gui/Canvas.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Forms.h"
+
+#include "KestrixFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -19,38 +21,7 @@
 
 namespace {
 
-class KestrixApp : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/kestrixXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        prev = vcl::SetDialogResponder(&responder);
-        kestrix::RegisterApplicationUnits();
-        dv::TDocManager& dm = dv::DocManager();
-        dm.SetTitle("kestrix");
-        dm.Initialize();
-        dm.SetTopLevelFrames(false);
-        vcl::Application()->CreateForm(mainForm);
-    }
-    void TearDown() override {
-        dv::DocManager().CloseAllDocuments(true);
-        vcl::Free(mainForm);
-        dv::FreeDocManager();
-        dv::UnregisterDocManagerEvents(kestrix::TDocumentManagerEvents::StaticClass());
-        vcl::SetDialogResponder(prev);
-        std::filesystem::remove_all(dir);
-    }
-    std::string Write(std::string_view name, std::string_view text) {
-        std::string p = dir + "/" + std::string(name);
-        std::ofstream(p, std::ios::binary) << text;
-        return p;
-    }
-    std::string dir;
-    vcl::TQueuedResponder responder;
-    vcl::TDialogResponder* prev = nullptr;
-    kestrix::TMainForm* mainForm = nullptr;
-};
+using kxtest::KestrixApp;
 
 TEST_F(KestrixApp, FilesOpenByExtension) {
     struct Case {
@@ -88,15 +59,18 @@ TEST_F(KestrixApp, OpenedFileShowsInAFrameTitledByItsName) {
     EXPECT_EQ(frame->FormStyle(), vcl::fsMDIChild);
     EXPECT_EQ(mainForm->ActiveMDIChild(), frame);
     EXPECT_EQ(dv::DocManager().GetActiveDocument(), d);
-    // The temporary view paints the document's lines.
-    auto* view = dynamic_cast<kestrix::TKXTempTextView*>(d->GetViews(0));
+    // The text view paints the document's lines.
+    auto* view = dynamic_cast<kx::TCustomKXTextView*>(d->GetViews(0));
     ASSERT_NE(view, nullptr);
     vcl::TImageCanvas canvas(200, 100);
-    view->PaintLines(canvas, vcl::TRect(0, 0, 200, 100));
+    view->PaintRegion(canvas, vcl::TRect(0, 0, 200, 100));
+    // Ink in the text area of the first row, left of where its text ends.
+    const int lh = view->GetLineHeight(), x0 = view->GetMarginWidth();
+    const vcl::TColor blank = canvas.Pixel(x0 + 2, 2 * lh + lh / 2); // right of "{"
     bool inked = false;
-    for (int y = 0; y < 20 && !inked; ++y)
-        for (int x = 0; x < 100 && !inked; ++x)
-            if (canvas.Pixel(x, y) != canvas.Pixel(199, 99)) inked = true;
+    for (int y = 0; y < lh && !inked; ++y)
+        for (int x = x0; x < x0 + 5 * view->GetCharWidth() && !inked; ++x)
+            if (canvas.Pixel(x, y) != blank) inked = true;
     EXPECT_TRUE(inked) << "the first line left no ink";
 }
 

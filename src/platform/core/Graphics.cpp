@@ -1,5 +1,7 @@
 #include "Graphics.h"
 
+#include "CodePage.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <map>
@@ -340,6 +342,13 @@ TCanvas::TCanvas() {
 }
 
 TCanvas::~TCanvas() = default;
+
+void TCanvas::ExtTextOutW(int X, int Y, uint32_t Options, const TRect* R,
+                          std::u32string_view Text, const int* Dx) {
+    std::string bytes(Text.size(), '?');
+    for (size_t i = 0; i < Text.size(); ++i) UnicodeToCp1252(Text[i], bytes[i]);
+    ExtTextOut(X, Y, Options, R, bytes, Dx);
+}
 
 // ---- TBitmapCanvas
 

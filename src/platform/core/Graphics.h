@@ -426,6 +426,11 @@ public:
     // (clip to R); Dx, when given, holds one advance per character.
     virtual void ExtTextOut(int X, int Y, uint32_t Options, const TRect* R, std::string_view Text,
                             const int* Dx) = 0;
+    // ExtTextOut for text given as Unicode code points, one glyph each (Dx,
+    // when given, holds one advance per code point). The default hands the
+    // cp1252 bytes of the text to ExtTextOut, '?' for a character without one.
+    virtual void ExtTextOutW(int X, int Y, uint32_t Options, const TRect* R,
+                             std::u32string_view Text, const int* Dx);
     // Formatted text in R with DT_ flags; returns the text height. With
     // DT_CALCRECT nothing is drawn and R is set to the needed size.
     virtual int DrawText(std::string_view Text, TRect& R, uint32_t Format) = 0;

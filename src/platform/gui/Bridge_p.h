@@ -8,6 +8,7 @@
 #include "Canvas.h"
 #include "Controls.h"
 #include "Forms.h"
+#include "platform/core/CodePage.h"
 
 #include <QBasicTimer>
 #include <QColor>
@@ -130,9 +131,6 @@ TShiftState ShiftFromModifiers(Qt::KeyboardModifiers m, Qt::MouseButtons b);
 int CursorShape(TCursor c); // Qt::CursorShape, -1 = blank
 // The cursor for an id: a registered image (TScreen::SetCursorImage) or a built-in shape.
 QCursor CursorFor(TCursor c);
-// cp1252 byte for a Unicode character; false when it has none.
-bool UnicodeToCp1252(char32_t u, char& out);
-char32_t Cp1252ToUnicode(unsigned char c);
 
 void BuildMenuBar(TCustomForm* form, QMenuBar* bar);
 void PaintCaret(TWinControl* c, QPainter& p, const QRegion& region);

@@ -67,13 +67,53 @@ QString Cp1252ToQString(std::string_view bytes) {
 
 // ---- painter state
 
+namespace {
+
+// The toolkit font of a font description with its glyphs and metrics, made
+// once: views switch fonts for every run of text, and building a toolkit font
+// and its glyph table each time would cost more than drawing the run.
+struct TFontEntry {
+    std::string Name;
+    int Height;
+    uint8_t Style;
+    TFontPitch Pitch;
+    QFont Font;
+    std::optional<QRawFont> Raw; // made on first text output
+    int Ascent = 0, LineHeight = 0;
+};
+
+TFontEntry* FontEntryOf(const TFont& f) {
+    static std::vector<std::unique_ptr<TFontEntry>> cache;
+    const uint8_t style = uint8_t((f.Style().Contains(fsBold) ? 1 : 0) |
+                                  (f.Style().Contains(fsItalic) ? 2 : 0) |
+                                  (f.Style().Contains(fsUnderline) ? 4 : 0) |
+                                  (f.Style().Contains(fsStrikeOut) ? 8 : 0));
+    for (auto& e : cache)
+        if (e->Height == f.Height() && e->Style == style && e->Pitch == f.Pitch() &&
+            e->Name == f.Name())
+            return e.get();
+    if (cache.size() >= 64) cache.erase(cache.begin());
+    auto e = std::make_unique<TFontEntry>();
+    e->Name = f.Name();
+    e->Height = f.Height();
+    e->Style = style;
+    e->Pitch = f.Pitch();
+    e->Font = ToQFont(f);
+    QFontMetrics fm(e->Font);
+    e->Ascent = fm.ascent();
+    e->LineHeight = fm.height();
+    cache.push_back(std::move(e));
+    return cache.back().get();
+}
+
+} // namespace
+
 struct TQtCanvas::TPainterImpl {
     QPainter* Painter = nullptr;
     std::unique_ptr<QImage> Image; // TImageCanvas
     std::unique_ptr<QPainter> OwnPainter;
     QFont Font;
-    // The font's glyphs, made on first text output after a font change.
-    std::optional<QRawFont> Raw;
+    TFontEntry* Entry = nullptr;
 };
 
 void BindPainter(TQtCanvas& canvas, QPainter* painter) {
@@ -102,8 +142,10 @@ bool TQtCanvas::Bound() const {
 }
 
 void TQtCanvas::FontChanged() {
-    FP->Font = ToQFont(*Font());
-    FP->Raw.reset();
+    TFontEntry* e = FontEntryOf(*Font());
+    if (e == FP->Entry) return;
+    FP->Entry = e;
+    FP->Font = e->Font;
     if (FP->Painter) FP->Painter->setFont(FP->Font);
 }
 
@@ -223,16 +265,52 @@ void TQtCanvas::TextOut(int X, int Y, std::string_view Text) {
 
 void TQtCanvas::ExtTextOut(int X, int Y, uint32_t Options, const TRect* R, std::string_view Text,
                            const int* Dx) {
+    if (!FP->Painter) return;
+    std::u32string u(Text.size(), U'\0');
+    for (size_t i = 0; i < Text.size(); ++i) u[i] = Cp1252ToUnicode(uint8_t(Text[i]));
+    DrawGlyphs(X, Y, Options, R, u, Dx);
+}
+
+void TQtCanvas::ExtTextOutW(int X, int Y, uint32_t Options, const TRect* R,
+                            std::u32string_view Text, const int* Dx) {
+    DrawGlyphs(X, Y, Options, R, Text, Dx);
+}
+
+void TQtCanvas::DrawGlyphs(int X, int Y, uint32_t Options, const TRect* R,
+                           std::u32string_view Text, const int* Dx) {
     QPainter* p = FP->Painter;
     if (!p) return;
-    QFontMetrics fm(FP->Font);
+    TFontEntry& fe = *FP->Entry;
+    if (!fe.Raw) fe.Raw = QRawFont::fromFont(FP->Font);
+    const QRawFont& raw = *fe.Raw;
+    // One string per code point, so characters beyond the 16-bit plane keep
+    // their cell; the glyphs of the font, when it has them all.
+    const size_t n = Text.size();
+    bool bmp = true;
+    QString qs;
+    qs.reserve(qsizetype(n));
+    for (char32_t c : Text) {
+        if (c > 0xFFFF) bmp = false;
+        qs.append(QChar(char16_t(c > 0xFFFF ? 0xFFFD : c)));
+    }
+    QList<quint32> glyphs =
+        bmp && raw.isValid() ? raw.glyphIndexesForString(qs) : QList<quint32>();
+    bool complete = bmp && glyphs.size() == qsizetype(n);
+    for (qsizetype i = 0; complete && i < glyphs.size(); ++i)
+        if (glyphs[i] == 0 && !qs.at(i).isSpace()) complete = false;
     // Cell advances: the given array, or the font's own advances.
-    std::vector<int> adv(Text.size());
-    QString qs = Cp1252ToQString(Text);
+    thread_local std::vector<int> adv;
+    adv.resize(n);
     int total = 0;
-    for (size_t i = 0; i < Text.size(); ++i) {
-        adv[i] = Dx ? Dx[i] : fm.horizontalAdvance(qs.at(qsizetype(i)));
-        total += adv[i];
+    if (Dx) {
+        for (size_t i = 0; i < n; ++i) total += adv[i] = Dx[i];
+    } else if (complete) {
+        const QList<QPointF> a = raw.advancesForGlyphIndexes(glyphs);
+        for (size_t i = 0; i < n; ++i) total += adv[i] = qRound(a[qsizetype(i)].x());
+    } else {
+        QFontMetrics fm(FP->Font);
+        for (size_t i = 0; i < n; ++i)
+            total += adv[i] = fm.horizontalAdvance(QString::fromUcs4(&Text[i], 1));
     }
     uint32_t align = TextAlign();
     int x = X, top = Y;
@@ -241,51 +319,61 @@ void TQtCanvas::ExtTextOut(int X, int Y, uint32_t Options, const TRect* R, std::
     else if (align & TA_RIGHT)
         x -= total;
     if ((align & TA_BASELINE) == TA_BASELINE)
-        top = Y - fm.ascent();
+        top = Y - fe.Ascent;
     else if (align & TA_BOTTOM)
-        top = Y - fm.height();
+        top = Y - fe.LineHeight;
 
-    p->save();
-    if ((Options & ETO_CLIPPED) && R) p->setClipRect(ToQRect(*R), Qt::IntersectClip);
     if ((Options & ETO_OPAQUE) && R)
         p->fillRect(ToQRect(*R), ToQColor(BkColor()));
     else if (BkMode() == OPAQUE && total > 0)
-        p->fillRect(QRect(x, top, total, fm.height()), ToQColor(BkColor()));
+        p->fillRect(QRect(x, top, total, fe.LineHeight), ToQColor(BkColor()));
+    if (n == 0) return;
+    // Clipping costs a painter state; it is needed only when the text
+    // reaches out of the rectangle.
+    const bool clip = (Options & ETO_CLIPPED) && R &&
+                      (x < R->Left || x + total > R->Right || top < R->Top ||
+                       top + fe.LineHeight > R->Bottom);
+    if (clip) {
+        p->save();
+        p->setClipRect(ToQRect(*R), Qt::IntersectClip);
+    }
     p->setPen(ToQColor(TextColor()));
     p->setFont(FP->Font);
-    int baseline = top + fm.ascent();
-    // One glyph run with a position per cell; characters the font lacks
-    // (glyph 0) need the toolkit's font fallback, one cell at a time.
-    if (!FP->Raw) FP->Raw = QRawFont::fromFont(FP->Font);
-    QList<quint32> glyphs =
-        FP->Raw->isValid() ? FP->Raw->glyphIndexesForString(qs) : QList<quint32>();
-    bool complete = glyphs.size() == qs.size();
-    for (qsizetype i = 0; complete && i < glyphs.size(); ++i)
-        if (glyphs[i] == 0 && !qs.at(i).isSpace()) complete = false;
-    if (complete && !qs.isEmpty()) {
+    const int baseline = top + fe.Ascent;
+    if (complete) {
+        // One glyph run with a position per cell; blanks draw nothing.
+        QList<quint32> shown;
         QList<QPointF> pos;
-        pos.reserve(qs.size());
+        shown.reserve(qsizetype(n));
+        pos.reserve(qsizetype(n));
         int cx = x;
-        for (size_t i = 0; i < Text.size(); ++i) {
-            pos.append(QPointF(cx, baseline));
+        for (size_t i = 0; i < n; ++i) {
+            if (qs.at(qsizetype(i)) != QLatin1Char(' ')) {
+                shown.append(glyphs[qsizetype(i)]);
+                pos.append(QPointF(cx, baseline));
+            }
             cx += adv[i];
         }
-        QGlyphRun run;
-        run.setRawFont(*FP->Raw);
-        run.setGlyphIndexes(glyphs);
-        run.setPositions(pos);
-        run.setUnderline(FP->Font.underline());
-        run.setStrikeOut(FP->Font.strikeOut());
-        p->drawGlyphRun(QPointF(0, 0), run);
+        if (!shown.isEmpty()) {
+            QGlyphRun run;
+            run.setRawFont(raw);
+            run.setGlyphIndexes(shown);
+            run.setPositions(pos);
+            run.setUnderline(FP->Font.underline());
+            run.setStrikeOut(FP->Font.strikeOut());
+            p->drawGlyphRun(QPointF(0, 0), run);
+        }
     } else {
+        // Characters the font lacks (glyph 0) need the toolkit's font
+        // fallback, one cell at a time.
         int cx = x;
-        for (size_t i = 0; i < Text.size(); ++i) {
-            QChar ch = qs.at(qsizetype(i));
-            if (!ch.isSpace()) p->drawText(QPoint(cx, baseline), QString(ch));
+        for (size_t i = 0; i < n; ++i) {
+            QString ch = QString::fromUcs4(&Text[i], 1);
+            if (!ch.isEmpty() && !ch.at(0).isSpace()) p->drawText(QPoint(cx, baseline), ch);
             cx += adv[i];
         }
     }
-    p->restore();
+    if (clip) p->restore();
 }
 
 int TQtCanvas::DrawText(std::string_view Text, TRect& R, uint32_t Format) {

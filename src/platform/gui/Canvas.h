@@ -28,6 +28,8 @@ public:
     void TextOut(int X, int Y, std::string_view Text) override;
     void ExtTextOut(int X, int Y, uint32_t Options, const TRect* R, std::string_view Text,
                     const int* Dx) override;
+    void ExtTextOutW(int X, int Y, uint32_t Options, const TRect* R, std::u32string_view Text,
+                     const int* Dx) override;
     int DrawText(std::string_view Text, TRect& R, uint32_t Format) override;
     TSize TextExtent(std::string_view Text) override;
     TTextMetric GetTextMetrics() override;
@@ -45,6 +47,9 @@ protected:
     void FontChanged() override;
 
 private:
+    // Draws Text, one glyph per code point, each placed by its advance.
+    void DrawGlyphs(int X, int Y, uint32_t Options, const TRect* R, std::u32string_view Text,
+                    const int* Dx);
     std::unique_ptr<TPainterImpl> FP;
 };
 

@@ -237,6 +237,12 @@ int ScrollBarSize() {
     return GetSystemMetrics(SM_CXVSCROLL);
 }
 
+int WheelScrollLines() {
+    // The desktop's default of three lines when no toolkit runs.
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    return app ? std::max(1, QApplication::wheelScrollLines()) : 3;
+}
+
 int ApplyScrollInfo(TScrollBarState& st, const TScrollInfo& in) {
     TScrollInfo& cur = st.Info;
     if (in.fMask & SIF_RANGE) {
@@ -615,8 +621,7 @@ void TWinControl::SetFocus() {
 }
 
 bool TWinControl::DispatchKey(uint16_t Key, TShiftState Shift, char Ch) {
-    bool modifier = Key == VK_SHIFT || Key == VK_CONTROL || Key == VK_MENU || Key == 0;
-    if (!modifier) {
+    if (!IsModifierKey(Key)) {
         intptr_t shiftBits = intptr_t(Shift.Bits());
         if (Perform(CN_KEYDOWN, Key, shiftBits) != 0) return true;
     }

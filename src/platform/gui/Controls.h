@@ -279,6 +279,8 @@ struct TScrollBarState {
 
 // Width of a scroll bar in pixels (GetSystemMetrics SM_CXVSCROLL).
 int ScrollBarSize();
+// Rows one notch of the mouse wheel scrolls (the system setting).
+int WheelScrollLines();
 
 // Merges the parts of Info named by its mask into State, clamps the position
 // into [nMin, nMax - max(nPage, 1) + 1] and decides visibility: a bar shows

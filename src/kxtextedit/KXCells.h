@@ -1,0 +1,84 @@
+// How the bytes of one line become display cells, and back.
+//
+// The document keeps bytes and byte offsets; only the view knows cells. A line
+// is shown either single-byte (each byte one cell, in the display code page
+// Windows-1252) or as UTF-8 (one cell per character, two for a wide one). A
+// tab fills the cells up to the next multiple of the tab width; every position
+// beyond the line's end counts one cell, so the caret can stand in the blank
+// space right of the text. Control bytes, NUL and the bytes the code page
+// leaves undefined get a visible picture of their own (never nothing).
+//
+// Offsets handed in are character starts; on a UTF-8 line CharStart,
+// NextChar and PrevChar keep every caller on them. A single-byte line without
+// tabs maps offsets to columns in constant time, whatever its length.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kx {
+
+// Whether Text is well-formed UTF-8 (no overlong forms, surrogates or code
+// points beyond U+10FFFF); Multi tells whether it holds a multi-byte sequence.
+bool ValidUtf8(std::string_view Text, bool& Multi);
+
+// Character classes of word movement and word selection.
+enum TKXCharClass : uint8_t { kxccWord, kxccSpace, kxccPunct };
+
+// The second cell of a wide character in Expand's output.
+constexpr char32_t kxWideTail = 0;
+
+class TKXCells {
+public:
+    // MayHaveTab false promises a line without tabs (the lfHasTab flag is off).
+    TKXCells(std::string_view Text, int TabSize, bool Utf8, bool MayHaveTab = true);
+
+    int Length() const { return int(FText.size()); }
+    bool Utf8() const { return FUtf8; }
+    // Bytes of the character at offset X (1 beyond the end).
+    int CharBytes(int X) const;
+    // The character start at or before X (X itself beyond the end).
+    int CharStart(int X) const;
+    int NextChar(int X) const;
+    // 0 stays 0.
+    int PrevChar(int X) const;
+    // Visual column of offset X.
+    int ColumnOf(int X) const;
+    // Cells of the whole line.
+    int CellLength() const { return ColumnOf(Length()); }
+    // The offset for visual column Col: the offset after the character whose
+    // cells reach Col, but before a tab when Col lies in the first half of its
+    // span (the caret lands on the nearer side of a tab).
+    int OffsetOfColumn(int Col) const;
+    // The first offset whose character ends past cell Cell (hit testing).
+    int OffsetAtCell(int Cell) const;
+    // The character at X as Unicode (U+FFFD for bytes that stand for nothing).
+    char32_t CodePoint(int X) const;
+    TKXCharClass CharClass(int X) const;
+
+    // Appends the cells of the characters [Start, End) to Out, the first one
+    // at visual column C0, and returns how many cells they take. With Marks
+    // a tab shows » in its first cell and a blank shows ·. When the range has
+    // no tab and Marks is off, a form feed keeps its own picture; otherwise it
+    // shows ·. At most MaxCells are appended (the count returned is still the
+    // full one); the second cell of a wide character is kxWideTail.
+    int Expand(int Start, int End, int C0, bool Marks, std::u32string& Out,
+               int MaxCells = 1 << 30) const;
+
+    // Cells a code point takes (2 for East Asian wide and full-width ones).
+    static int CellWidth(char32_t C);
+    // The glyph that shows code point C in one cell: control characters get
+    // their pictures, C1 controls the replacement character.
+    static char32_t Visible(char32_t C);
+
+private:
+    // Cells of the character at X starting at column Col, and its byte count.
+    int Step(int X, int Col, int& Bytes) const;
+    std::string_view FText;
+    int FTab;
+    bool FUtf8;
+    bool FPlain; // single-byte and without tabs: offset = column
+};
+
+} // namespace kx

@@ -1,0 +1,116 @@
+#include "kxtextedit/KXCells.h"
+
+#include <gtest/gtest.h>
+
+namespace kx {
+namespace {
+
+TEST(KXCells, ColumnsAndOffsetsWithTabs) {
+    // "ab\tc": the tab at column 2 fills two cells with tab width 4.
+    TKXCells c("ab\tc", 4, false);
+    const int cols[] = {0, 1, 2, 4, 5, 6, 7};
+    for (int x = 0; x <= 6; ++x) EXPECT_EQ(c.ColumnOf(x), cols[x]) << x;
+    EXPECT_EQ(c.CellLength(), 5);
+    // Column to offset: the first half of the tab's span lands before it.
+    const int offs[][2] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 3}, {5, 4}, {8, 7}};
+    for (auto& o : offs) EXPECT_EQ(c.OffsetOfColumn(o[0]), o[1]) << o[0];
+    // Hit testing: the first offset whose cells end past the cell.
+    const int hits[][2] = {{0, 0}, {2, 2}, {3, 2}, {4, 3}, {5, 4}, {9, 8}};
+    for (auto& h : hits) EXPECT_EQ(c.OffsetAtCell(h[0]), h[1]) << h[0];
+}
+
+TEST(KXCells, TabAtColumnFiveFillsThreeCellsWithMarks) {
+    TKXCells c("abcde\tx y", 4, false);
+    std::u32string out;
+    EXPECT_EQ(c.Expand(0, c.Length(), 0, true, out), 11);
+    EXPECT_EQ(out, U"abcde\u00BB  x\u00B7y");
+    out.clear();
+    EXPECT_EQ(c.Expand(5, 6, 5, false, out), 3);
+    EXPECT_EQ(out, U"   ");
+}
+
+TEST(KXCells, FormFeedAndControlBytesStayVisible) {
+    std::u32string out;
+    // Without marks and without a tab in the run a form feed keeps its picture;
+    // a tab in the same run turns it into ·.
+    TKXCells(std::string_view("a\fb"), 4, false).Expand(0, 3, 0, false, out);
+    EXPECT_EQ(out, U"a\u240Cb");
+    out.clear();
+    TKXCells(std::string_view("\f\t"), 4, false).Expand(0, 2, 0, false, out);
+    EXPECT_EQ(out, U"\u00B7   ");
+    out.clear();
+    // NUL, a control byte, DEL and an undefined cp1252 byte each keep one cell.
+    TKXCells(std::string_view("\0\x01\x7F\x81\x80", 5), 4, false).Expand(0, 5, 0, false, out);
+    EXPECT_EQ(out, U"\u2400\u2401\u2421\uFFFD\u20AC");
+}
+
+TEST(KXCells, Utf8CharactersTakeOneCellWideOnesTwo) {
+    const std::string s = "Gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5x"; // "Grüße 日x"
+    bool multi = false;
+    ASSERT_TRUE(ValidUtf8(s, multi));
+    EXPECT_TRUE(multi);
+    TKXCells c(s, 4, true);
+    std::u32string out;
+    EXPECT_EQ(c.Expand(0, c.Length(), 0, false, out), 9);
+    EXPECT_EQ(out, std::u32string(U"Gr\u00FC\u00DFe \u65E5") + kxWideTail + U"x");
+    // Byte offsets of character starts and their columns.
+    const int cols[][2] = {{0, 0}, {2, 2}, {4, 3}, {6, 4}, {8, 6}, {11, 8}, {12, 9}, {14, 11}};
+    for (auto& p : cols) EXPECT_EQ(c.ColumnOf(p[0]), p[1]) << p[0];
+    EXPECT_EQ(c.OffsetAtCell(3), 4);
+    EXPECT_EQ(c.OffsetAtCell(7), 8); // inside the wide character: its start
+    EXPECT_EQ(c.OffsetOfColumn(3), 4);
+    EXPECT_EQ(c.OffsetOfColumn(7), 11); // after the wide character
+    // Stepping never lands inside a sequence.
+    EXPECT_EQ(c.NextChar(2), 4);
+    EXPECT_EQ(c.PrevChar(6), 4);
+    EXPECT_EQ(c.PrevChar(11), 8);
+    EXPECT_EQ(c.CharStart(3), 2);
+    EXPECT_EQ(c.CharStart(10), 8);
+    EXPECT_EQ(c.NextChar(12), 13); // beyond the end: one byte a step
+    EXPECT_EQ(c.CharClass(2), kxccWord);
+    EXPECT_EQ(c.CharClass(7), kxccSpace);
+}
+
+TEST(KXCells, InvalidUtf8IsRecognised) {
+    struct Case {
+        std::string text;
+        bool valid;
+        bool multi;
+    } cases[] = {
+        {"plain ascii text, long enough for the fast path", true, false},
+        {"\xC3\xA4", true, true},
+        {"\xEF\xBF\xBD", true, true},     // a literal replacement character
+        {"Gr\xFC\xDF" "e", false, false}, // cp1252 umlauts
+        {"\xC0\x80", false, false},       // overlong NUL
+        {"\xED\xA0\x80", false, false},   // surrogate
+        {"\xF4\x90\x80\x80", false, false}, // beyond U+10FFFF
+        {"abc\xE6\x97", false, false},    // cut short
+    };
+    for (const auto& c : cases) {
+        bool multi = false;
+        EXPECT_EQ(ValidUtf8(c.text, multi), c.valid) << c.text;
+        if (c.valid) {
+            EXPECT_EQ(multi, c.multi) << c.text;
+        }
+    }
+}
+
+TEST(KXCells, WordClassesOfTheCodePage) {
+    TKXCells c("a_9 \t.\xC4\xD7\xF7\xFF", 4, false);
+    const TKXCharClass want[] = {kxccWord, kxccWord, kxccWord, kxccSpace, kxccSpace,
+                                 kxccPunct, kxccWord, kxccPunct, kxccPunct, kxccWord};
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(c.CharClass(i), want[i]) << i;
+}
+
+TEST(KXCells, LongPlainLineMapsInConstantTimeAndExpandStopsAtTheLimit) {
+    std::string s(50 * 1000 * 1000, 'x');
+    TKXCells c(s, 4, false, false);
+    EXPECT_EQ(c.ColumnOf(40000000), 40000000);
+    EXPECT_EQ(c.OffsetAtCell(123456789), 123456789);
+    std::u32string out;
+    EXPECT_EQ(c.Expand(1000, 49000000, 1000, false, out, 120), 49000000 - 1000);
+    EXPECT_EQ(out.size(), 120u);
+}
+
+} // namespace
+} // namespace kx
