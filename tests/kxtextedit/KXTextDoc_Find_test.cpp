@@ -32,8 +32,8 @@ struct FindCase {
 };
 
 std::string Show(const TKXTextRange& r) {
-    return "(" + std::to_string(r.Start.X) + "," + std::to_string(r.Start.Y) + ")-(" +
-           std::to_string(r.End.X) + "," + std::to_string(r.End.Y) + ")";
+    // vcl::Format, not "(" + std::to_string(...): g++ 12 warns falsely (-Wrestrict) on that.
+    return vcl::Format("(%d,%d)-(%d,%d)", r.Start.X, r.Start.Y, r.End.X, r.End.Y);
 }
 
 TEST(KXTextDocFind, Table) {
