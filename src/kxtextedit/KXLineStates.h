@@ -188,6 +188,7 @@ private:
     mutable std::vector<int> FRowFirst; // first display row of each chunk
     mutable bool FRowsStale = true;
     mutable int FLastRow = -1, FLastLine = -1; // the last LineFromDisplay answer
+    mutable size_t FHitChunk = 0;              // the chunk ChunkOf found last
     bool FWideRepair = false; // a collapsed block went away: check every hidden run below
     static bool FCheckEveryOperation;
 
@@ -205,6 +206,7 @@ private:
     void MergeSmall(size_t c);
     void Refresh(int Line); // takes the document's level and flags
     void SetExp(int Line, bool Expanded);
+    void SetVisibleRange(int A, int B, bool Visible);
     int LastChildOrEnd(int Line) const;
     int CoverEnd(int Line) const;
     int HiddenRunEnd(int Line) const;
