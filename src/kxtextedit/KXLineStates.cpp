@@ -427,9 +427,29 @@ void TLineStates::FoldAll(bool Expand) {
         FVisibleCount = FCount;
         FCollapsedCount = 0;
     } else if (FDocument) {
+        // Collapse of every fold start in document order. One walk finds
+        // every block's last child as ExpandWalk does; a block still open at
+        // the end is unclosed and stays as it is.
         dv::TWaitCursor wait;
-        for (int i = 0; i < FCount; ++i)
-            if (IsFoldStart(i)) Collapse(i);
+        struct TOpen {
+            int Line, Level;
+        };
+        std::vector<TOpen> open;
+        std::vector<std::pair<int, int>> closed; // fold start, last child
+        for (int i = 0; i < FCount; ++i) {
+            const int level = FDocument->GetLevel(i);
+            const bool fold = FDocument->GetFlag(i) & lfFoldStart;
+            while (!open.empty() &&
+                   (level < open.back().Level || (level == open.back().Level && fold))) {
+                if (i - 1 > open.back().Line) closed.emplace_back(open.back().Line, i - 1);
+                open.pop_back();
+            }
+            if (fold) open.push_back({i, level});
+        }
+        for (auto [line, last] : closed) {
+            SetExp(line, false);
+            SetVisibleRange(line + 1, last, false);
+        }
         DropIfIdentity();
     }
     Checked("FoldAll");
