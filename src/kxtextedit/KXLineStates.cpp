@@ -123,8 +123,7 @@ void TLineStates::SplitChunk(size_t c) {
 }
 
 void TLineStates::MergeSmall(size_t c) {
-    if (c + 1 >= FChunks.size() + 1 || FChunks.size() < 2) return;
-    if (c >= FChunks.size()) c = FChunks.size() - 1;
+    if (c >= FChunks.size() || FChunks.size() < 2) return;
     size_t a = c > 0 && FChunks[c].Count < FChunkSize / 4 ? c - 1 : c;
     if (a + 1 >= FChunks.size()) return;
     TChunk& x = FChunks[a];

@@ -22,7 +22,9 @@
 //     current structure; an unclosed block runs to the end) whose fold start is
 //     visible and marked collapsed;
 //   - a line that is not a fold start carries no collapsed state;
-//   - the visible count and the chunk counts agree with the records.
+//   - a shown fold start marked expanded has no hidden line right below it
+//     inside its block (its fold mark does not lie);
+//   - the visible count, the chunk counts and both maps agree with the records.
 // After FoldAll(true) no line is hidden.
 #pragma once
 
