@@ -89,6 +89,7 @@ void TLineStates::RebuildRows() const {
         row += FChunks[c].Visible;
     }
     FRowsStale = false;
+    FLastRow = -1;
 }
 
 size_t TLineStates::ChunkOf(int Line) const {
@@ -153,9 +154,9 @@ TLineState& TLineStates::Mutable(int Line) {
 
 TLineState TLineStates::Record(int Line) const {
     if (FChunks.empty() || Line < 0 || Line >= FCount) return {};
-    const TChunk& ch = FChunks[ChunkOf(Line)];
-    if (ch.Plain()) return {};
-    return ch.R[size_t(Line - FFirst[ChunkOf(Line)])];
+    const size_t c = ChunkOf(Line);
+    if (FChunks[c].Plain()) return {};
+    return FChunks[c].R[size_t(Line - FFirst[c])];
 }
 
 bool TLineStates::GetExpanded(int Line) const {
@@ -268,14 +269,26 @@ int TLineStates::LineFromDisplay(int Row) const {
     if (Row < 0 || Row >= FVisibleCount) return -1;
     if (FChunks.empty()) return Row;
     RebuildRows();
+    // Painting asks for the rows of a screen in order: a row a little below
+    // the last one asked is found by stepping from there.
+    if (FLastRow >= 0 && Row >= FLastRow && Row - FLastRow <= 8) {
+        int line = FLastLine;
+        for (int row = FLastRow; row < Row; ++row) {
+            ++line;
+            if (!GetVisible(line)) line = HiddenRunEnd(line) + 1;
+        }
+        FLastRow = Row;
+        return FLastLine = line;
+    }
     auto it = std::upper_bound(FRowFirst.begin(), FRowFirst.end(), Row);
     const size_t c = size_t(it - FRowFirst.begin()) - 1;
     const TChunk& ch = FChunks[c];
     int want = Row - FRowFirst[c];
-    if (ch.Plain()) return FFirst[c] + want;
+    FLastRow = Row;
+    if (ch.Plain()) return FLastLine = FFirst[c] + want;
     for (size_t k = 0; k < ch.R.size(); ++k)
-        if (ch.R[k].Visible && want-- == 0) return FFirst[c] + int(k);
-    return -1; // not reached: the chunk counts agree with the records
+        if (ch.R[k].Visible && want-- == 0) return FLastLine = FFirst[c] + int(k);
+    return FLastRow = -1; // not reached: the chunk counts agree with the records
 }
 
 int TLineStates::LineFromDoc(int Line) const {
@@ -512,6 +525,21 @@ int TLineStates::CoverEnd(int Line) const {
     return -1;
 }
 
+// The last line of the run of hidden lines that holds hidden line Line;
+// chunks without a shown line are passed whole.
+int TLineStates::HiddenRunEnd(int Line) const {
+    size_t c = ChunkOf(Line);
+    size_t k = size_t(Line - FFirst[c]);
+    for (; c < FChunks.size(); ++c, k = 0) {
+        const TChunk& ch = FChunks[c];
+        if (k == 0 && ch.Visible == 0) continue;
+        if (ch.Plain()) return FFirst[c] - 1;
+        while (k < ch.R.size() && !ch.R[k].Visible) ++k;
+        if (k < ch.R.size()) return FFirst[c] + int(k) - 1;
+    }
+    return FCount - 1;
+}
+
 // Edits move block ends: a block that shrank leaves hidden lines behind that
 // no collapsed block hides any more. Every hidden run that meets Lo..Hi is
 // checked; its uncovered lines are shown, except the children of collapsed
@@ -535,8 +563,7 @@ void TLineStates::RepairRuns(int Lo, int Hi, TLineTableChange& Change) {
             continue;
         }
         if (GetVisible(i)) continue;
-        int y = i;
-        while (y + 1 < FCount && !GetVisible(y + 1)) ++y;
+        const int y = HiddenRunEnd(i);
         int k = i;
         while (k <= y) {
             const int e = CoverEnd(k);
@@ -567,7 +594,11 @@ TLineTableChange TLineStates::InsertLines(int Start, int N, bool Focused) {
         FVisibleCount += N;
         return change;
     }
-    if (Start < 0 || Start >= FCount) return change;
+    if (Start >= FCount) { // lines appended behind the last one
+        InsertRecords(FCount, N, TLineState{});
+        return change;
+    }
+    if (Start < 0) return change;
     const TLineState old = Record(Start);
     const uint16_t flags = FDocument->GetFlag(Start);
     const int level = FDocument->GetLevel(Start);
@@ -603,7 +634,9 @@ TLineTableChange TLineStates::InsertLines(int Start, int N, bool Focused) {
     if (around) ExpandAround(Start, change);
     RepairAfter(Start, change);
     RepairAfter(last, change);
-    RepairRuns(Start - 1, last + 1, change);
+    // Typing within a line that keeps its level and flags moves no block end.
+    if (N > 0 || !old.Known || old.Flags != flags || old.Level != level || FWideRepair)
+        RepairRuns(Start - 1, last + 1, change);
     DropIfIdentity();
     return change;
 }
@@ -761,6 +794,11 @@ std::string TLineStates::CheckInvariants() const {
     if (count != FCount || FFirst.back() != FCount) return "chunk counts";
     if (visible != FVisibleCount) return "visible count";
     if (collapsed != FCollapsedCount) return "collapsed count";
+    for (int i = 0, row = 0; i < FCount; ++i) {
+        if (LineFromDoc(i) != row) return "the display row of line " + std::to_string(i);
+        if (GetVisible(i) && LineFromDisplay(row++) != i)
+            return "the line of display row " + std::to_string(row - 1);
+    }
     // Hidden lines inside collapsed blocks with shown fold starts: a walk with
     // the stack of the blocks that enclose the current line.
     struct TOpen {

@@ -187,6 +187,7 @@ private:
     std::vector<int> FFirst;            // first line of each chunk, plus FCount at the end
     mutable std::vector<int> FRowFirst; // first display row of each chunk
     mutable bool FRowsStale = true;
+    mutable int FLastRow = -1, FLastLine = -1; // the last LineFromDisplay answer
     bool FWideRepair = false; // a collapsed block went away: check every hidden run below
     static bool FCheckEveryOperation;
 
@@ -206,6 +207,7 @@ private:
     void SetExp(int Line, bool Expanded);
     int LastChildOrEnd(int Line) const;
     int CoverEnd(int Line) const;
+    int HiddenRunEnd(int Line) const;
     void RepairRuns(int Lo, int Hi, TLineTableChange& Change);
     void Collapse(int Line);
     void MakeVisible(int Line);

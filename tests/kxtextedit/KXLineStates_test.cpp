@@ -216,3 +216,31 @@ TEST(KXLineStates, EditsAroundCollapsedBlocksKeepTextReachableAndTheCaretOnARow)
         EXPECT_EQ(f.T().VisibleLineCount(), f.Doc->Count());
     }
 }
+
+TEST(KXLineStates, ACaretInsideABlockThatCollapsesLandsOnTheRowAfterIt) {
+    FoldFixture f(kNested);
+    f.View->SetCaretLine(2);
+    f.View->Caret.X = 4;
+    f.View->ExpandLine(0, false);
+    EXPECT_EQ(f.View->Caret, TPoint(4, 1)) << "the row of the closing line";
+    EXPECT_EQ(f.View->CaretLine(), 5);
+    f.View->ExpandLine(0, true);
+    EXPECT_EQ(f.View->CaretLine(), 5) << "the caret stays on the line it landed on";
+}
+
+TEST(KXLineStates, AssignCopiesTheFoldStateOfATableOfTheSameDocumentOnly) {
+    FoldFixture f(kNested), other(kNested);
+    f.T().SetExpanded(1, false);
+    TLineStates copy(f.Doc.get());
+    ASSERT_TRUE(copy.Assign(f.T()));
+    EXPECT_EQ(copy.Dump(), f.T().Dump());
+    EXPECT_FALSE(other.T().Assign(f.T()));
+    EXPECT_EQ(other.T().VisibleLineCount(), 7);
+}
+
+TEST(KXLineStates, LinesAppendedBehindTheLastLineAreShown) {
+    FoldFixture f("void f() {\n  x;\n}");
+    f.T().SetExpanded(0, false);
+    f.Insert(TPoint(0, 3), "a;\nb;");
+    EXPECT_EQ(f.Rows(), "void f() {|}|a;|b;");
+}

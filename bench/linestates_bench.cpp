@@ -1,0 +1,158 @@
+// Line table benchmarks on a generated C-like document of 2 million lines
+// under the C parser: building the table when the file opens, a screen of row
+// lookups (60 rows) before and after folding, collapsing and expanding one
+// block in the middle, typing into a folded document, and collapsing every
+// block (the one operation that walks every line).
+#include "Corpus.h"
+#include "highlighters/CppParser.h"
+#include "kxtextedit/KXLineStates.h"
+#include "kxtextedit/KXTextDoc.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <memory>
+#include <random>
+
+namespace {
+
+constexpr int kLines = 2'000'000;
+constexpr int kScreenRows = 60;
+
+struct DocFree {
+    void operator()(kx::TKXTextDocument* d) const {
+        d->SetModified(false);
+        vcl::Free(d);
+    }
+};
+using Doc = std::unique_ptr<kx::TKXTextDocument, DocFree>;
+
+kx::TKXCParser& Parser() {
+    static kx::TKXCParser p;
+    return p;
+}
+
+// About kLines lines of ~50 bytes; freshly loaded, nothing parsed yet.
+Doc NewDoc() {
+    static const std::string text = kxbench::MakeCLikeText(size_t(kLines) * 50);
+    Doc d(vcl::NewObject<kx::TKXTextDocument>(nullptr));
+    d->SetAutoDelete(false);
+    vcl::TMemoryStream m;
+    m.Data() = text;
+    dv::TArchive a(&m, dv::amLoad);
+    d->Serialize(a);
+    d->SetParser(&Parser());
+    return d;
+}
+
+// One document parsed once, shared by the benchmarks that do not edit it.
+kx::TKXTextDocument& Shared() {
+    static Doc d = [] {
+        Doc x = NewDoc();
+        x->GetpFormat(x->Count() - 1);
+        return x;
+    }();
+    return *d;
+}
+
+// The first fold start at or after line.
+int FoldStartFrom(kx::TKXTextDocument& d, int line) {
+    while (!(d.GetFlag(line) & kx::lfFoldStart)) ++line;
+    return line;
+}
+
+void BM_ResetOnOpen(benchmark::State& state) {
+    Doc d = NewDoc(); // unparsed: a table that read every line would parse it all
+    for (auto _ : state) {
+        kx::TLineStates t(d.get());
+        benchmark::DoNotOptimize(t.VisibleLineCount());
+    }
+    state.counters["lines"] = d->Count();
+}
+BENCHMARK(BM_ResetOnOpen)->Unit(benchmark::kMicrosecond);
+
+void ScreenOfRows(benchmark::State& state, kx::TLineStates& t) {
+    std::mt19937 rng(7);
+    for (auto _ : state) {
+        const int top = int(rng() % uint32_t(t.VisibleLineCount() - kScreenRows));
+        int sum = 0;
+        for (int r = 0; r < kScreenRows; ++r) sum += t.LineFromDisplay(top + r);
+        sum += t.LineFromDoc(t.LineFromDisplay(top));
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["visible"] = t.VisibleLineCount();
+}
+
+void BM_ScreenRowsUnfolded(benchmark::State& state) {
+    kx::TLineStates t(&Shared());
+    ScreenOfRows(state, t);
+}
+BENCHMARK(BM_ScreenRowsUnfolded)->Unit(benchmark::kMicrosecond);
+
+void BM_ScreenRowsAllFolded(benchmark::State& state) {
+    static kx::TLineStates t = [] {
+        kx::TLineStates x(&Shared());
+        x.FoldAll(false);
+        return x;
+    }();
+    ScreenOfRows(state, t);
+}
+BENCHMARK(BM_ScreenRowsAllFolded)->Unit(benchmark::kMicrosecond);
+
+void BM_ScreenRowsOneFoldInTheMiddle(benchmark::State& state) {
+    kx::TLineStates t(&Shared());
+    t.SetExpanded(FoldStartFrom(Shared(), kLines / 2), false);
+    ScreenOfRows(state, t);
+}
+BENCHMARK(BM_ScreenRowsOneFoldInTheMiddle)->Unit(benchmark::kMicrosecond);
+
+void BM_CollapseExpandInTheMiddle(benchmark::State& state) {
+    kx::TLineStates t(&Shared());
+    const int line = FoldStartFrom(Shared(), kLines / 2);
+    for (auto _ : state) {
+        t.SetExpanded(line, false);
+        t.SetExpanded(line, true);
+    }
+    state.counters["block"] = Shared().GetLastChild(line, -1) - line;
+}
+BENCHMARK(BM_CollapseExpandInTheMiddle)->Unit(benchmark::kMicrosecond);
+
+void BM_FoldAllCollapse(benchmark::State& state) {
+    for (auto _ : state) {
+        kx::TLineStates t(&Shared());
+        t.FoldAll(false);
+        benchmark::DoNotOptimize(t.VisibleLineCount());
+    }
+}
+BENCHMARK(BM_FoldAllCollapse)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A character typed in the middle of a document whose blocks are all
+// collapsed, with the table following the change and the caret kept
+// (Arg 1), against the same typing with no view at all (Arg 0).
+void BM_TypeIntoFoldedDocument(benchmark::State& state) {
+    Doc d = NewDoc();
+    d->GetpFormat(d->Count() - 1);
+    struct View : dv::TView {
+        kx::TLineStates T;
+        vcl::TPoint Caret;
+        explicit View(kx::TKXTextDocument* doc) : T(doc) {}
+        void DoUpdateView(dv::TView*, dv::TUpdateContext* c, uint32_t f) override {
+            std::array<vcl::TPoint*, 1> p{&Caret};
+            if (auto* t = dynamic_cast<kx::TKXTextUpdateContext*>(c)) T.TextChanged(*t, f, true, p);
+        }
+    } view(d.get());
+    view.T.FoldAll(false);
+    const int line = view.T.LineFromDisplay(view.T.VisibleLineCount() / 2);
+    if (state.range(0)) view.SetDocument(d.get());
+    for (auto _ : state) {
+        vcl::TPoint p(0, line);
+        d->InsertText(nullptr, {p, p}, false, kx::urTyping, "x", p);
+    }
+    state.counters["visible"] = view.T.VisibleLineCount();
+    if (state.range(0)) view.SetDocument(nullptr);
+}
+BENCHMARK(BM_TypeIntoFoldedDocument)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
