@@ -62,7 +62,6 @@ TCustomKXTextView::TCustomKXTextView(vcl::TComponent* AOwner)
     Font()->SetPitch(vcl::fpFixed);
     Font()->SetStyle({});
     Font()->SetColor(vcl::clWindowText);
-    Font()->OnChange = [this](vcl::TObject*) { FontChanged(); };
     DrawViewImages(*FImages);
     RegisterLineSelectionCursor();
 }
@@ -1229,6 +1228,11 @@ void TCustomKXTextView::FontChanged() {
         RecalcHorzScrollBar(false);
         Invalidate();
     }
+}
+
+void TCustomKXTextView::WndProc(vcl::TMessage& Message) {
+    TCustomView::WndProc(Message);
+    if (Message.Msg == vcl::CM_FONTCHANGED) FontChanged();
 }
 
 void TCustomKXTextView::SysColorChange() {

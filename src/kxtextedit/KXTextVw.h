@@ -344,6 +344,7 @@ public:
     void SetAppActiveOverride(int v) { FAppActiveOverride = v; }
 
 protected:
+    void WndProc(vcl::TMessage& Message) override;
     // Margin and row painting, in the order of the paint pipeline.
     virtual void PaintTextMargin(vcl::TCanvas& C, const vcl::TRect& R, int Row);
     virtual void PaintLineNumbers(vcl::TCanvas& C, const vcl::TRect& R, int Row);
