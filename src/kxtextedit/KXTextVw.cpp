@@ -888,8 +888,8 @@ void TCustomKXTextView::DrawSection5(TCanvas& C, int Row, int Start, int Count, 
         ++k;
     }
     FDxBuf.clear();
-    std::u32string glyphs;
-    glyphs.reserve(FCellBuf.size() - k);
+    std::u32string& glyphs = FGlyphBuf;
+    glyphs.clear();
     for (size_t c = k; c < FCellBuf.size(); ++c) {
         if (FCellBuf[c] == kxWideTail) {
             if (!FDxBuf.empty()) FDxBuf.back() += cw;

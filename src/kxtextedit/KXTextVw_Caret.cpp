@@ -701,7 +701,7 @@ void TCustomKXTextView::MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shi
     StartTracking(word);
 }
 
-void TCustomKXTextView::TrackTo(TPoint P, int PixelX, int PixelY, bool Release) {
+void TCustomKXTextView::TrackTo(TPoint P, int PixelX, int PixelY) {
     if (FLineMode) {
         if (PixelX < GetMarginWidth()) {
             const bool below = PixelY >= (P.Y - FTopLine + 1) * GetLineHeight();
@@ -727,7 +727,6 @@ void TCustomKXTextView::TrackTo(TPoint P, int PixelX, int PixelY, bool Release) 
         const TPoint e = WordToRight(pFirst ? ad : pd);
         FCaret = PointFromDoc(e);
         SetInternalSelection(PointFromDoc(s), FCaret, false);
-        (void)Release;
         return;
     }
     FCaret = P;
@@ -752,7 +751,7 @@ void TCustomKXTextView::MouseMove(vcl::TShiftState Shift, int X, int Y) {
         }
         return;
     }
-    TrackTo(MouseTextPoint(X, Y), X, Y, false);
+    TrackTo(MouseTextPoint(X, Y), X, Y);
     UpdateCaret();
 }
 
@@ -761,7 +760,7 @@ void TCustomKXTextView::MouseUp(vcl::TMouseButton Button, vcl::TShiftState Shift
     if (!Document() || Button != vcl::mbLeft) return;
     const TPoint p = MouseTextPoint(X, Y);
     if (FTracking) {
-        TrackTo(p, X, Y, true);
+        TrackTo(p, X, Y);
         EnsureVisiblePoint(FCaret, true);
         UpdateCaret();
         StopTracking();
@@ -815,7 +814,7 @@ void TCustomKXTextView::TimerEvent(unsigned Id) {
     }
     UpdateCaret();
     SetInternalSelection(FAnchor, FCaret, false);
-    TrackTo(MouseTextPoint(m.X, m.Y), m.X, m.Y, false);
+    TrackTo(MouseTextPoint(m.X, m.Y), m.X, m.Y);
     UpdateCaret();
 }
 
