@@ -69,6 +69,117 @@ std::string MakeCLikeText(size_t bytes, uint64_t seed) {
     return out;
 }
 
+std::string MakeTemplateText(const TTemplateStyle& Style, size_t bytes, uint64_t seed) {
+    std::mt19937_64 rng(seed);
+    auto pick = [&](const std::vector<const char*>& v) { return v[rng() % v.size()]; };
+    const std::string_view open = Style.Open;
+    std::string out;
+    out.reserve(bytes + 256);
+    int depth = 0;
+    while (out.size() < bytes) {
+        const std::string_view line = pick(Style.Lines);
+        const std::string ind(size_t(depth * Style.Indent), ' ');
+        if (line == Style.Close) {
+            if (depth == 0) continue;
+            --depth;
+            out.append(size_t(depth * Style.Indent), ' ');
+            out += line;
+            out += '\n';
+            continue;
+        }
+        const bool opens =
+            line.size() >= open.size() && line.substr(line.size() - open.size()) == open;
+        if (opens && depth >= 5) continue;
+        out += ind;
+        for (size_t i = 0; i < line.size(); ++i) {
+            const char c = line[i];
+            if (c == '$' && i + 1 < line.size()) {
+                switch (line[++i]) {
+                case 'i':
+                    out += pick(Style.Ids);
+                    continue;
+                case 't':
+                    out += pick(Style.Types);
+                    continue;
+                case 'n':
+                    out += std::to_string(rng() % 10000);
+                    continue;
+                default:
+                    out += '$';
+                    --i;
+                    continue;
+                }
+            }
+            out += c;
+            if (c == '\n') out += ind;
+        }
+        out += '\n';
+        if (opens) ++depth;
+    }
+    return out;
+}
+
+namespace {
+const std::vector<const char*> kCodeIds = {"value",  "count",  "buffer", "index", "node",  "result",
+                                           "length", "offset", "state",  "item",  "first", "last"};
+} // namespace
+
+std::string MakeJavaText(size_t bytes, uint64_t seed) {
+    static const TTemplateStyle style{
+        kCodeIds,
+        {"int", "long", "String", "boolean", "double", "List<String>", "char", "Node"},
+        {"import java.util.$i.$i;", "public final class $i extends $i implements $i {",
+         "private static final $t $i = $n;", "if ($i != null && $i.$i() <= $n) {",
+         "for (int $i = 0; $i < $i.length; $i++) {", "}", "}", "/* $i $i and\n   $i $i */",
+         "/** Returns the $i of the $i. */", "String $i = \"$i: \\t\" + $i + \"\\n\"; // $i $i",
+         "char c = '\\n'; $i += $i.$i[$n];", "double $i = $n.5e3 * 1.25f + 0x1FL;",
+         "$t $i = $i($i, $n);  // $i $i", "$i.$i($i, \"$i\", $n);",
+         "return $i >>> 2 == 0 ? $i : -$n;"}};
+    return MakeTemplateText(style, bytes, seed);
+}
+
+std::string MakeCSharpText(size_t bytes, uint64_t seed) {
+    static const TTemplateStyle style{
+        kCodeIds,
+        {"int", "long", "string", "bool", "double", "List<string>", "char", "decimal"},
+        {"using System.$i;", "public sealed class $i : $i {", "private static readonly $t $i = $n;",
+         "if ($i != null && $i.$i() <= $n) {", "foreach (var $i in $i.$i) {", "}", "}",
+         "#region $i $i", "#endregion", "#if DEBUG && !TRACE", "#endif",
+         "/* $i $i and\n   $i $i */", "/// <summary>The $i of the $i.</summary>",
+         "string $i = \"$i: \\t\" + $i + @\"c:\\$i\\$i\"; // $i $i",
+         "char c = '\\n'; $i += $i.$i[$n];", "double $i = $n.5e3 * 1.25f + 0x1FUL;",
+         "$t $i = $i(out $i, $n);  // $i $i", "[Obsolete] protected override $t $i() => base.$i;",
+         "return $i is null ? $i : -$n;"}};
+    return MakeTemplateText(style, bytes, seed);
+}
+
+std::string MakeEcmaScriptText(size_t bytes, uint64_t seed) {
+    static const TTemplateStyle style{
+        kCodeIds,
+        {"var", "let", "const"},
+        {"function $i($i, $i) {", "if ($i !== null && $i.$i() <= $n) {",
+         "for (var $i = 0; $i < $i.length; $i++) {", "}", "}", "/* $i $i and\n   $i $i */",
+         "// $i $i $i", "$t $i = \"$i: \\t\" + $i + '\\n'; // $i $i",
+         "$t $i = /^[a-z]+\\/$i$/i.test($i);", "$t $i = $n.5e3 * 1.25 + 0x1F;",
+         "$t $i = $i($i, $n);  // $i $i", "$i.$i = { $i: $n, $i: '$i' };",
+         "return typeof $i === 'undefined' ? $i : -$n;"}};
+    return MakeTemplateText(style, bytes, seed);
+}
+
+std::string MakeTfgmGuiText(size_t bytes, uint64_t seed) {
+    static const TTemplateStyle style{
+        {"OrderEntry", "Customer", "Save", "Cancel", "Header", "Lines", "Total", "Date"},
+        {"Window", "Edit", "Button", "Grid", "Container", "Label"},
+        {"$t \"$i\" {", "$t \"$i\" {", "}", "}", "Caption \"$i - \\\"$i\\\"\\t\";",
+         "NativeClass \"T$iForm\";", "Location $n, $n;", "UserId 0x$n;", "Index $n; Parent \"$i\";",
+         "PriorText \"$i:\"; Reference \"$i.$i\";", "# $i $i, $i and $i",
+         "Width 1.5e3; Height .75;"},
+        "{",
+        "}",
+        4};
+    return MakeTemplateText(style, bytes, seed);
+}
+
 std::string WriteTempFile(const std::string& text, const std::string& suffix) {
     const char* tmp = std::getenv("TMPDIR");
     std::string name =

@@ -2,6 +2,7 @@
 // 100 MB C++ file (MB/s), the re-parse after typing "/*" at the top of a
 // 10 MB file, and the lines parsed after typing one character that leaves
 // the line's end state alone (must be 1).
+#include "ParseRuns.h"
 #include "highlighters/CppParser.h"
 #include "kxtextedit/KXTextDoc.h"
 #include "platform/core/Streams.h"
@@ -81,28 +82,8 @@ std::string MakeCppText(size_t bytes, uint64_t seed = 7, bool blockComments = tr
     return out;
 }
 
-void Load(kx::TKXTextDocument& d, const std::string& text) {
-    vcl::TMemoryStream m;
-    m.Data() = text;
-    dv::TArchive a(&m, dv::amLoad);
-    d.Serialize(a);
-}
-
-struct DocFree {
-    void operator()(kx::TKXTextDocument* d) const {
-        d->SetModified(false);
-        vcl::Free(d);
-    }
-};
-using DocPtr = std::unique_ptr<kx::TKXTextDocument, DocFree>;
-
-DocPtr NewDoc(const std::string& text, kx::TKXParser* parser) {
-    DocPtr d(vcl::NewObject<kx::TKXTextDocument>(nullptr));
-    d->SetAutoDelete(false);
-    Load(*d, text);
-    d->SetParser(parser);
-    return d;
-}
+using kxbench::DocPtr;
+using kxbench::NewDoc;
 
 // Counts the lines the document hands to the parser.
 class TCountingParser : public kx::TKXCppParser {
@@ -128,17 +109,7 @@ const std::string& Text10() {
 // a view reading the formats top to bottom does.
 void BM_CppFullParse(benchmark::State& state) {
     kx::TKXCppParser parser;
-    for (auto _ : state) {
-        state.PauseTiming();
-        DocPtr d = NewDoc(Text100(), &parser);
-        state.ResumeTiming();
-        const int n = d->Count();
-        for (int i = 0; i < n; ++i) benchmark::DoNotOptimize(d->GetpFormat(i));
-        state.PauseTiming();
-        d.reset();
-        state.ResumeTiming();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Text100().size()));
+    kxbench::FullParseLoop(state, Text100(), &parser);
 }
 BENCHMARK(BM_CppFullParse)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
@@ -146,28 +117,7 @@ BENCHMARK(BM_CppFullParse)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRea
 // document's share of the full parse is the difference.
 void BM_CppScanOnly(benchmark::State& state) {
     kx::TKXCppParser parser;
-    const std::string& text = Text100();
-    std::string formats(4096, '\0');
-    for (auto _ : state) {
-        kx::TKXLineRec prev, cur;
-        bool first = true;
-        size_t pos = 0;
-        while (pos < text.size()) {
-            size_t e = text.find('\n', pos);
-            if (e == std::string::npos) e = text.size();
-            cur = kx::TKXLineRec{};
-            cur.Text = const_cast<char*>(text.data() + pos);
-            cur.Length = int32_t(e - pos);
-            if (size_t(cur.Length) > formats.size()) formats.resize(size_t(cur.Length));
-            cur.Formats = reinterpret_cast<uint8_t*>(formats.data());
-            parser.ParseLine(first ? nullptr : &prev, &cur);
-            prev = cur;
-            first = false;
-            pos = e + 1;
-        }
-        benchmark::DoNotOptimize(prev);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+    kxbench::ScanOnlyLoop(state, Text100(), &parser);
 }
 BENCHMARK(BM_CppScanOnly)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

@@ -8,9 +8,16 @@ function(kx_add_existing_subdirs)
   endforeach()
 endfunction()
 
-# kx_add_gtest(NAME <exe> LABEL <unit|gui> LIBS <libs...> [SOURCES <files...>])
+include(GoogleTest)
+
+# kx_add_gtest(NAME <exe> LABEL <unit|gui> LIBS <libs...> [SOURCES <files...>]
+#              [ENV <VAR=value...>])
 # Without SOURCES, every *_test.cpp in the current folder is compiled into one
-# executable, registered with CTest as one test.
+# executable. CTest lists each test case of it as a test of its own, named
+# <exe>.<Suite>.<Case>, with the label LABEL (default unit). Every run of the
+# executable, the listing of its cases included, goes through
+# cmake/TestEnv.sh with the variables of ENV (GUI suites pass
+# QT_QPA_PLATFORM=offscreen there).
 function(kx_add_gtest)
   cmake_parse_arguments(T "" "NAME;LABEL" "LIBS;SOURCES;ENV" ${ARGN})
   if(NOT T_SOURCES)
@@ -30,13 +37,18 @@ function(kx_add_gtest)
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   if(NOT T_LABEL)
     set(T_LABEL unit)
   endif()
   # Tests keep their settings, desktop entries and MIME files in the build
   # tree, never in the user's own XDG folders.
-  set(home ${CMAKE_BINARY_DIR}/test-home/${T_NAME})
-  set_tests_properties(${T_NAME} PROPERTIES LABELS ${T_LABEL}
-    ENVIRONMENT "KX_SOURCE_DIR=${PROJECT_SOURCE_DIR};XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_CACHE_HOME=${home}/cache;${T_ENV}")
+  set_property(TARGET ${T_NAME} PROPERTY CROSSCOMPILING_EMULATOR
+    bash ${PROJECT_SOURCE_DIR}/cmake/TestEnv.sh ${CMAKE_BINARY_DIR}/test-home/${T_NAME}
+    KX_SOURCE_DIR=${PROJECT_SOURCE_DIR} ${T_ENV})
+  # Listed when CTest starts, not at build time: the build never runs a test.
+  gtest_discover_tests(${T_NAME}
+    TEST_PREFIX ${T_NAME}.
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS ${T_LABEL})
 endfunction()

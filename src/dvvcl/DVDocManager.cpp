@@ -2,12 +2,17 @@
 
 #include "dvvcl/DVForms.h"
 #include "dvvcl/DVPlatform.h"
+#include "dvvcl/DVPreferences.h"
+#include "dvvcl/DVRecovery.h"
 #include "dvvcl/DVUtils.h"
 #include "dvvcl/DVViews.h"
 #include "platform/core/Debug.h"
 #include "platform/core/Files.h"
+#include "platform/gui/ExtCtrls.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <ctime>
 
 namespace dv {
 
@@ -40,6 +45,13 @@ TDocManager* gManager = nullptr;
 
 void Diagnostic(const vcl::TObject* who, std::string_view text) {
     vcl::OutputDebugString(who->ClassName() + " " + std::string(text));
+}
+
+// A name that does not exist (and is no broken link loop): opened as a new
+// document that bears it.
+bool IsNewFileName(std::string_view name) {
+    vcl::TFileAttr a = vcl::GetFileAttr(name);
+    return !a.Exists && a.Error == ENOENT;
 }
 
 } // namespace
@@ -85,6 +97,21 @@ void FreeDocManager() {
     if (gManager) vcl::Free(gManager);
 }
 
+TDVPreferences& TDocManager::Preferences() {
+    if (!FPreferences) FPreferences = std::make_unique<TDVPreferences>();
+    return *FPreferences;
+}
+
+namespace {
+constexpr TDVPreferenceDef kCommonPreferences[] = {
+    {"CreateBackupFiles", pvtBoolean, 1, nullptr},
+};
+} // namespace
+
+void RegisterDocManagerPreferences(TDVPreferenceNode& Root) {
+    RegisterPreferenceTable(Root, "Common", pvtNone, psLocalOnly, kCommonPreferences);
+}
+
 // ---- construction
 
 TDocManager::TDocManager() : TComponent(nullptr) {
@@ -98,10 +125,21 @@ TDocManager::TDocManager() : TComponent(nullptr) {
         if (FPreviousIdle) FPreviousIdle(sender, done);
     };
     FTitle = plat::AppTitle();
+    // A damaged or unreadable settings store is told to the user: at once
+    // while the loop runs, else when it starts.
+    plat::SetSettingsProblemHandler([this](const std::string& text) {
+        vcl::OutputDebugString(text);
+        if (FRunning)
+            ErrorBox(text);
+        else
+            FSettingsProblems.push_back(text);
+    });
 }
 
 TDocManager::~TDocManager() {
+    plat::SetSettingsProblemHandler(nullptr);
     plat::StopShellServer();
+    if (FRecoveryEnabled) RecoveryJournals().Disable();
     vcl::Application()->OnIdle = FPreviousIdle;
     vcl::Application()->UnhookMainWindow(FHookId);
     // Event holders first (the application's writes its settings then), then
@@ -342,6 +380,11 @@ bool TDocManager::DoSaveDialogClose(vcl::TObject* DialogOwner, std::string_view 
             break;
         }
     }
+    // A FIFO, device or folder is never replaced by a file.
+    if (attr.Kind != vcl::fkRegular) {
+        DoMessageBox(TCustomDocument::NotRegularText(name, attr.Kind, true), MB_OK);
+        return false;
+    }
     if (attr.ReadOnly) {
         DoMessageBox(Format("%s konnte nicht gespeichert werden. Die Datei besteht bereits und ist "
                             "schreibgeschützt.\r\nDatei unter einem anderen Namen oder Speicherort "
@@ -433,16 +476,20 @@ void TDocManager::Initialize() {
 
 void TDocManager::Run() {
     FRunning = true;
+    for (const std::string& text : FSettingsProblems) ErrorBox(text);
+    FSettingsProblems.clear();
     bool doRun = true;
     for (TDocManagerEvents* e : FEventHolders) {
         if (!doRun) break;
         if (e->OnRun) e->OnRun(this, doRun);
     }
     ProcessMessages();
-    if (doRun)
+    if (doRun) {
         plat::RunMessageLoop();
-    else
+    } else {
+        FExitCode = 1;
         CloseAllDocuments(true);
+    }
 }
 
 TCustomDVForm* TDocManager::CreateFrame(vcl::TClass FrameClass) {
@@ -500,8 +547,7 @@ bool TDocManager::ProcessShellCommand(TCommandLineInfo& Info) {
             FileNew(nullptr);
             return GetFormCount() != 0;
         case saFileOpen:
-            return OpenDocumentFile(Info.FileName, !vcl::GetFileAttr(Info.FileName).Exists) !=
-                   nullptr;
+            return OpenDocumentFile(Info.FileName, IsNewFileName(Info.FileName)) != nullptr;
         case saRegisterShellTypes:
             RegisterShellFileTypes(true);
             return true;
@@ -602,7 +648,114 @@ void TDocManager::AddToRecentFileList(std::string_view fileName) {
 
 void TDocManager::Idle() {
     for (TDocTemplate* t : FTemplates) t->Idle();
+    RecoveryTick();
     if (OnIdle) OnIdle(this);
+}
+
+std::vector<TCustomDocument*> TDocManager::AllDocuments() const {
+    std::vector<TCustomDocument*> docs;
+    for (TDocTemplate* t : FTemplates)
+        for (int i = 0; i < t->GetDocumentCount(); ++i) docs.push_back(t->GetDocument(i));
+    return docs;
+}
+
+// ---- crash recovery
+
+bool TDocManager::EnableRecovery(const std::string& Dir) {
+    if (!RecoveryJournals().Enable(Dir)) {
+        ErrorBox("Ungespeicherte Änderungen können nicht gesichert werden: " +
+                 RecoveryJournals().LastError);
+        return false;
+    }
+    FRecoveryEnabled = true;
+    if (!FRecoveryTimer) {
+        FRecoveryTimer = new vcl::TTimer(this);
+        FRecoveryTimer->SetInterval(1000);
+        FRecoveryTimer->SetOnTimer([this](vcl::TObject*) { RecoveryTick(); });
+    }
+    return true;
+}
+
+void TDocManager::RecoveryTick() {
+    if (FRecoveryEnabled) RecoveryJournals().Tick(AllDocuments());
+}
+
+void TDocManager::EndOnSignal() {
+    if (FRecoveryEnabled) {
+        RecoveryJournals().WriteAll(AllDocuments());
+        RecoveryJournals().SetKeepOnDiscard(true);
+    }
+    plat::StopShellServer();
+    Terminate();
+}
+
+TCustomDocument* TDocManager::RecoverDocument(const TRecoveryEntry& Entry) {
+    TCustomDocument* doc = nullptr;
+    if (!Entry.FileName.empty()) {
+        doc = OpenDocumentFile(Entry.FileName, IsNewFileName(Entry.FileName));
+    } else {
+        TDocTemplate* templ = nullptr;
+        for (TDocTemplate* t : FTemplates)
+            if (t->Name() == Entry.TemplateName) templ = t;
+        if (!templ && !FTemplates.empty()) templ = FTemplates.front();
+        doc = templ ? templ->OpenDocumentFile("", true) : nullptr;
+        if (doc) doc->SetTitle(Entry.Title);
+    }
+    if (!doc) return nullptr;
+    if (!doc->LoadRecoveryText(Entry.Text)) {
+        ErrorBox(Format("Der gesicherte Text von %s kann nicht geladen werden; das Journal %s "
+                        "bleibt erhalten.",
+                        Entry.FileName.empty() ? Entry.Title : Entry.FileName, Entry.Journal));
+        return nullptr;
+    }
+    return doc;
+}
+
+int TDocManager::OfferRecovery() {
+    if (!FRecoveryEnabled) return 0;
+    std::vector<TRecoveryEntry> entries = RecoveryJournals().Orphans();
+    std::vector<TRecoveryEntry> good;
+    for (TRecoveryEntry& e : entries) {
+        if (e.Error.empty()) {
+            good.push_back(std::move(e));
+            continue;
+        }
+        std::string aside = RecoveryJournals().SetAside(e.Journal);
+        ErrorBox(Format("Das Wiederherstellungsjournal %s ist beschädigt (%s) und wird nicht "
+                        "angewendet. Es liegt jetzt in %s.",
+                        e.Journal, e.Error, aside));
+    }
+    if (good.empty()) return 0;
+    std::string text = "Beim letzten Mal wurde das Programm beendet, bevor diese Änderungen "
+                       "gespeichert waren:\r\n";
+    for (const TRecoveryEntry& e : good) {
+        char when[64] = "";
+        std::time_t t = std::time_t(e.Time);
+        if (std::tm tm{}; localtime_r(&t, &tm)) std::strftime(when, sizeof when, "%d.%m.%Y %H:%M:%S", &tm);
+        text += Format("\r\n%s (%s, %s Bytes)", e.FileName.empty() ? e.Title : e.FileName, when,
+                       std::to_string(e.Text.size()));
+    }
+    text += "\r\n\r\nWiederherstellen öffnet die Dokumente mit dem ungespeicherten Text, "
+            "Verwerfen löscht ihn, Später fragt beim nächsten Start wieder.";
+    int recovered = 0;
+    switch (DoMessageBox(text, MB_RESTOREDISCARDLATER | MB_ICONQUESTION)) {
+    case IDRESTORE:
+        for (const TRecoveryEntry& e : good) {
+            TCustomDocument* doc = RecoverDocument(e);
+            if (!doc) continue;
+            ++recovered;
+            // The recovered text is journalled again before the old journal goes.
+            RecoveryJournals().WriteAll({doc});
+            RecoveryJournals().Remove(e.Journal);
+        }
+        break;
+    case IDDISCARD:
+        for (const TRecoveryEntry& e : good) RecoveryJournals().Remove(e.Journal);
+        break;
+    default:
+        break;
+    }
+    return recovered;
 }
 
 bool TDocManager::AppWindowHook(vcl::TMessage& Message) {
@@ -683,11 +836,24 @@ void TDocManager::EnableShellOpen() {
     if (!FDdeApp.empty()) return;
     FDdeApp = plat::DdeApplicationName();
     FDdeTopic = "system";
-    plat::StartShellServer(FDdeApp, FDdeTopic, [this](const std::string& command) {
-        // The main frame answers the channel: a disabled window runs nothing.
-        if (TCustomDVForm* m = GetMainForm()) return m->DoDDEExecute(command);
-        return DoDDECommand(command);
-    });
+    std::string folderError;
+    bool started = plat::StartShellServer(
+        FDdeApp, FDdeTopic,
+        [this](const std::string& command) {
+            // The main frame answers the channel: a disabled window runs nothing.
+            if (TCustomDVForm* m = GetMainForm()) return m->DoDDEExecute(command);
+            return DoDDECommand(command);
+        },
+        &folderError);
+    // Without its folder the channel is off: files opened from other programs
+    // would start further instances. The user hears of it once.
+    if (!started && !folderError.empty() && !FShellFolderReported) {
+        FShellFolderReported = true;
+        DoMessageBox("Dateien aus anderen Programmen können nicht an dieses Fenster übergeben "
+                     "werden: " +
+                         folderError,
+                     MB_OK | MB_ICONWARNING);
+    }
 }
 
 bool TDocManager::DoDDECommand(std::string_view Command) {
@@ -709,13 +875,17 @@ bool TDocManager::DoDDECommand(std::string_view Command) {
     size_t quote = rest.find('"');
     if (quote == std::string_view::npos) return false;
     std::string name(rest.substr(0, quote));
+    // A NUL or another control byte is no part of a file name we open.
+    for (unsigned char ch : name)
+        if (ch < 0x20 || ch == 0x7F) return false;
     if (kind == kOpen) {
         if (TCustomDVForm* m = GetMainForm(); m && m->WindowState() == vcl::wsMinimized)
             Restore();
         else
             BringToFront();
         FStayResident = true;
-        OpenDocumentFile(name, false);
+        // A missing file opens as a new document bearing the name, as on the command line.
+        OpenDocumentFile(name, IsNewFileName(name));
     } else {
         int before = GetOpenDocumentCount();
         TCustomDocument* doc = OpenDocumentFile(name, false);

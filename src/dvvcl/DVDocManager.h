@@ -22,9 +22,13 @@
 
 namespace vcl {
 class TStrings;
+class TTimer;
 }
 
 namespace dv {
+
+class TDVPreferenceNode;
+class TDVPreferences;
 
 namespace plat {
 class TClassesRoot;
@@ -166,6 +170,10 @@ public:
     TCustomView* GetActiveView() const;
     void WindowNew();
 
+    // The root of the preference tree, created on first access and freed
+    // with the manager (after the event modules, which write it back).
+    TDVPreferences& Preferences();
+
     // Messages.
     int DoMessageBox(std::string_view Text, uint32_t Flags);
     int ErrorBox(std::string_view Text) { return DoMessageBox(Text, MB_OK | MB_ICONERROR); }
@@ -195,6 +203,27 @@ public:
     // How a document receives an event; the monitor's unit sets it (the
     // default calls the document's DoFileEvent).
     TFileEventDelivery OnDeliverFileEvent;
+
+    // Every open document, template by template.
+    std::vector<TCustomDocument*> AllDocuments() const;
+
+    // Crash recovery: journals of the unsaved text of modified documents
+    // (see DVRecovery.h), written from the idle loop; a timer wakes the loop
+    // while typing pauses. Dir empty: the user's state folder. false (after
+    // telling the user) when journals cannot be kept.
+    bool EnableRecovery(const std::string& Dir = {});
+    void RecoveryTick();
+    // At start: offers the journals that an instance no longer running left
+    // behind, in one dialog (Wiederherstellen / Verwerfen / Später); damaged
+    // ones are reported and set aside. Returns the documents recovered.
+    int OfferRecovery();
+    // Opens the journalled document, modified with the journalled text.
+    TCustomDocument* RecoverDocument(const struct TRecoveryEntry& Entry);
+    // SIGTERM or SIGINT: journals every modified document, keeps the journals
+    // while the documents close, closes the channel and ends the loop.
+    void EndOnSignal();
+    // 0, or 1 when the command line could not be carried out (Run ended at once).
+    int ExitCode() const { return FExitCode; }
 
     // Idle: templates, then the own idle event (chained before the platform
     // application's previous idle handler).
@@ -241,7 +270,16 @@ private:
     bool FSending = false;
     bool FHold = false;
     vcl::TIdleEvent FPreviousIdle;
+    std::unique_ptr<TDVPreferences> FPreferences;
+    vcl::TTimer* FRecoveryTimer = nullptr;
+    bool FRecoveryEnabled = false;
+    int FExitCode = 0;
+    std::vector<std::string> FSettingsProblems; // reported before the loop ran
+    bool FShellFolderReported = false;
 };
+
+// The manager's own settings: "Common" with "CreateBackupFiles".
+void RegisterDocManagerPreferences(TDVPreferenceNode& Root);
 
 // The one manager, created on first call.
 TDocManager& DocManager();

@@ -1,5 +1,6 @@
 #include "dvvcl/DVDocuments.h"
 
+#include "dvvcl/DVRecovery.h"
 #include "platform/core/Debug.h"
 #include "platform/core/Files.h"
 
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 
 namespace dv {
 
@@ -55,6 +57,20 @@ TDocServices*& CurrentServices() {
 TDocServices* DefaultServices() {
     static TDefaultDocServices defaults;
     return &defaults;
+}
+
+// Sets a state bit for the lifetime of the guard.
+struct TStateBit {
+    uint8_t& State;
+    uint8_t Bit;
+    TStateBit(uint8_t& state, uint8_t bit) : State(state), Bit(bit) { State |= Bit; }
+    ~TStateBit() { State &= uint8_t(~Bit); }
+};
+
+int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 void Diagnostic(const vcl::TObject* who, std::string_view text) {
@@ -207,6 +223,10 @@ void TCustomDocument::UpdateFrameCounts() {
 }
 
 void TCustomDocument::SetModified(bool value) {
+    if (value) {
+        ++FChangeStamp;
+        FLastChangeMs = NowMs();
+    }
     if (FModified == value) return;
     FModified = value;
     if (value) FUntouched = false;
@@ -249,23 +269,47 @@ void TCustomDocument::ReportSaveLoadException(std::string_view name, bool saving
     DocServices().MessageBox(text, MB_OK | MB_ICONERROR);
 }
 
+std::string TCustomDocument::NotRegularText(std::string_view name, vcl::TFileKind kind,
+                                            bool saving) {
+    return Format(saving ? "%s\r\nDiese Datei ist %s. Gespeichert wird nur in gewöhnliche Dateien."
+                         : "%s\r\nDiese Datei ist %s. Geöffnet werden nur gewöhnliche Dateien.",
+                  name, vcl::FileKindText(kind));
+}
+
 std::string TCustomDocument::BackupFileName(std::string_view name) {
     std::string ext = vcl::ExtractFileExt(name);
     if (ext.empty()) return std::string(name) + "~";
     return std::string(name.substr(0, name.size() - ext.size())) + ".~" + ext.substr(1);
 }
 
+namespace {
+
+// The folder of a file name; "." for a bare name.
+std::string FolderOf(const std::string& name) {
+    std::string d = vcl::ExtractFileDir(name);
+    return d.empty() ? std::string(".") : d;
+}
+
+EMStreamError SystemError(int code, std::string_view what = {}) {
+    std::string text = vcl::SysErrorMessage(code);
+    return EMStreamError(code, what.empty() ? text : Format(std::string(what), text));
+}
+
+} // namespace
+
 bool TCustomDocument::DoOpenDocument(std::string_view name) {
     if (FModified)
         Diagnostic(this, "Warnung: DoOpenDocument ersetzt ein ungespeichertes Document.");
-    struct StateGuard {
-        uint8_t& s;
-        ~StateGuard() { s &= uint8_t(~dsLoading); }
-    } guard{FState};
-    FState |= dsLoading;
+    TStateBit loading(FState, dsLoading);
     TWaitCursor wait;
     const std::string_view openFailed = "Kann Dokument %s nicht öffnen.";
 
+    // The kind is looked at without opening: open() on a FIFO would wait for a writer.
+    const vcl::TFileAttr attr = vcl::GetFileAttr(name);
+    if (attr.Exists && attr.Kind != vcl::fkRegular) {
+        DocServices().MessageBox(NotRegularText(name, attr.Kind, false), MB_OK | MB_ICONERROR);
+        return false;
+    }
     vcl::TStream* raw = nullptr;
     try {
         raw = GetStream(name, vcl::fmOpenRead | vcl::fmShareDenyNone);
@@ -275,7 +319,7 @@ bool TCustomDocument::DoOpenDocument(std::string_view name) {
     }
     DeleteContents();
     SetModified(false);
-    FReadOnly = vcl::GetFileAttr(name).ReadOnly;
+    FReadOnly = attr.ReadOnly;
     try {
         TArchive archive(raw, amLoad);
         if (raw->Size() != 0) Serialize(archive);
@@ -292,26 +336,100 @@ bool TCustomDocument::DoOpenDocument(std::string_view name) {
     return true;
 }
 
+bool TCustomDocument::LoadRecoveryText(std::string_view text) {
+    TStateBit loading(FState, dsLoading);
+    vcl::TMemoryStream stream;
+    stream.Data().assign(text);
+    DeleteContents();
+    try {
+        TArchive archive(&stream, amLoad);
+        if (stream.Size() != 0) Serialize(archive);
+    } catch (const std::exception&) {
+        DeleteContents();
+        return false;
+    }
+    FState &= uint8_t(~dsLoading);
+    SetModified(true);
+    return true;
+}
+
+void TCustomDocument::DiscardRecoveryJournal() {
+    if (FRecoveryJournal.empty()) return;
+    RecoveryJournals().Discard(*this);
+    FRecoveryJournal.clear();
+    FRecoveryStamp = 0;
+}
+
+void TCustomDocument::WriteContents(vcl::TStream* stream) {
+    TArchive archive(stream, amStore);
+    Serialize(archive);
+    archive.Close();
+    // The new contents must be on disk before they count as saved.
+    if (!stream->Flush()) throw SystemError(errno);
+    FWritten = true;
+}
+
+bool TCustomDocument::MakeBackup(std::string_view name, const std::string& target) {
+    if (!DocServices().CreateBackupFiles()) return true;
+    std::string backup = BackupFileName(name);
+    vcl::DeleteFile(backup);
+    if (auto r = vcl::CopyFile(target, backup, false); !r) {
+        DocServices().MessageBox(
+            Format("%s\r\nDie Sicherungsdatei %s kann nicht angelegt werden: %s", name, backup,
+                   vcl::SysErrorMessage(r.Error)),
+            MB_OK | MB_ICONERROR);
+        return false;
+    }
+    return true;
+}
+
 bool TCustomDocument::DoSaveDocument(std::string_view name) {
+    // A write beyond the file-size limit must fail, not end the program.
+    vcl::IgnoreFileSizeSignal();
     if (FOptions & doWatchFile) DocServices().UnwatchFile(this, FFilename);
     TWaitCursor wait;
-    struct StateGuard {
-        uint8_t& s;
-        ~StateGuard() { s &= uint8_t(~dsSaving); }
-    } guard{FState};
-    FState |= dsSaving;
+    TStateBit saving(FState, dsSaving);
 
-    auto errorBox = [](int code) {
-        DocServices().MessageBox(vcl::SysErrorMessage(code), MB_OK | MB_ICONERROR);
-    };
     // Saving through a symbolic link writes the file it points to.
-    const std::string target = vcl::CanonicalTarget(name);
-    const std::string dir = vcl::ExtractFileDir(target);
-    const std::string temp = vcl::GetTempFileName(dir.empty() ? "." : dir, "DVW");
+    std::string target;
+    if (auto r = vcl::ResolveLinks(name, target); !r) {
+        ReportSaveLoadException(name, true, "Ungültiger Dateiname", SystemError(r.Error));
+        return false;
+    }
+    const vcl::TFileAttr old = vcl::GetFileAttr(target);
+    if (old.Exists && old.Kind != vcl::fkRegular) {
+        DocServices().MessageBox(NotRegularText(name, old.Kind, true), MB_OK | MB_ICONERROR);
+        return false;
+    }
+    // Through a temporary file and a rename when that keeps everything the
+    // name stands for: one link, an owner and group we can set back, a folder
+    // we may write. Otherwise the file itself is rewritten.
+    const bool viaRename =
+        !old.Exists || (old.Links == 1 && vcl::OwnerCanBeKept(old.Owner, old.Group) &&
+                        vcl::DirectoryWritable(vcl::ExtractFileDir(target)));
+    const bool wasModified = FModified;
+    FWritten = false;
+    bool result = viaRename ? SaveThroughTemporary(name, target, old)
+                            : SaveInPlace(name, target, old);
+    if (result) {
+        FReadOnly = false;
+        DiscardRecoveryJournal();
+    }
+    // After a completed serialisation the state says whether the file holds
+    // the text; a save that failed earlier leaves it as it was.
+    SetModified(FWritten ? !result : wasModified && !result);
+    return result;
+}
+
+bool TCustomDocument::SaveThroughTemporary(std::string_view name, const std::string& target,
+                                           const vcl::TFileAttr& old) {
+    const std::string dir = FolderOf(target);
+    const std::string temp = vcl::GetTempFileName(dir, "DVW");
     if (temp.empty()) {
-        int code = errno;
-        ReportSaveLoadException(name, true, "Ungültiger Dateiname",
-                                EMStreamError(code, vcl::SysErrorMessage(code)));
+        ReportSaveLoadException(
+            name, true, "Ungültiger Dateiname",
+            SystemError(errno, "Im Ordner " + dir +
+                                   " kann keine temporäre Datei angelegt werden: %s"));
         return false;
     }
     vcl::TStream* stream = nullptr;
@@ -323,14 +441,7 @@ bool TCustomDocument::DoSaveDocument(std::string_view name) {
         return false;
     }
     try {
-        TArchive archive(stream, amStore);
-        Serialize(archive);
-        archive.Close();
-        // The new contents must be on disk before they replace the old ones.
-        if (!stream->Flush()) {
-            int code = errno;
-            throw EMStreamError(code, vcl::SysErrorMessage(code));
-        }
+        WriteContents(stream);
     } catch (const std::exception& e) {
         ReleaseStream(stream);
         vcl::DeleteFile(temp);
@@ -339,48 +450,96 @@ bool TCustomDocument::DoSaveDocument(std::string_view name) {
     }
     ReleaseStream(stream);
 
-    bool result = false;
-    const vcl::TFileAttr old = vcl::GetFileAttr(target);
-    do {
-        if (DocServices().CreateBackupFiles() && old.Exists) {
-            std::string backup = BackupFileName(name);
-            vcl::DeleteFile(backup);
-            if (auto r = vcl::CopyFile(target, backup, false); !r) {
-                errorBox(r.Error);
-                break;
-            }
+    auto fail = [&](int code) {
+        vcl::DeleteFile(temp);
+        DocServices().MessageBox(std::string(name) + "\r\n" + vcl::SysErrorMessage(code),
+                                 MB_OK | MB_ICONERROR);
+        return false;
+    };
+    if (old.Exists && !MakeBackup(name, target)) {
+        vcl::DeleteFile(temp);
+        return false;
+    }
+    // The saved file keeps owner, group and permission bits (made writable
+    // by its owner); a new file gets 0666 less umask.
+    mode_t mode;
+    if (old.Exists) {
+        mode = (old.Mode & 07777) | S_IWUSR;
+        if (auto r = vcl::SetFileOwner(temp, old.Owner, old.Group); !r) return fail(r.Error);
+    } else {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (auto r = vcl::SetFileMode(temp, mode); !r) return fail(r.Error);
+    // rename() replaces the target atomically: at every moment either the
+    // old or the new contents stand under the name.
+    if (auto r = vcl::ReplaceFile(temp, target); !r) return fail(r.Error);
+    if (auto r = vcl::SyncDirectory(dir); !r) {
+        DocServices().MessageBox(std::string(name) + "\r\n" + vcl::SysErrorMessage(r.Error),
+                                 MB_OK | MB_ICONERROR);
+        return false;
+    }
+    return true;
+}
+
+bool TCustomDocument::SaveInPlace(std::string_view name, const std::string& target,
+                                  const vcl::TFileAttr& old) {
+    auto report = [&](const std::string& text) {
+        DocServices().MessageBox(std::string(name) + "\r\n" + text, MB_OK | MB_ICONERROR);
+        return false;
+    };
+    if (old.ReadOnly) return report(vcl::SysErrorMessage(EACCES));
+    // First a complete copy of the old contents, beside the file when its
+    // folder takes one, else in the user's state folder.
+    std::string copyDir = FolderOf(target);
+    if (!vcl::DirectoryWritable(copyDir)) {
+        copyDir = vcl::IncludeTrailingPathDelimiter(vcl::XdgStateHome()) + "kestrix/backup";
+        if (int e = vcl::MakeOwnerDirs(copyDir))
+            return report(Format("Der Ordner %s kann nicht angelegt werden: %s", copyDir,
+                                 vcl::SysErrorMessage(e)));
+    }
+    const std::string copy = vcl::GetTempFileName(copyDir, "DVW");
+    if (copy.empty())
+        return report(Format("Im Ordner %s kann keine Kopie des alten Inhalts angelegt werden: %s",
+                             copyDir, vcl::SysErrorMessage(errno)));
+    if (auto r = vcl::CopyFile(target, copy, false); !r) {
+        vcl::DeleteFile(copy);
+        return report(Format("Die Kopie des alten Inhalts (%s) kann nicht geschrieben werden: %s",
+                             copy, vcl::SysErrorMessage(r.Error)));
+    }
+    if (!MakeBackup(name, target)) {
+        vcl::DeleteFile(copy);
+        return false;
+    }
+    vcl::TStream* stream = nullptr;
+    try {
+        stream = GetStream(target, vcl::fmOpenWrite | vcl::fmShareExclusive);
+    } catch (const std::exception& e) {
+        vcl::DeleteFile(copy);
+        ReportSaveLoadException(name, true, "Kann Document %s nicht speichern.", e);
+        return false;
+    }
+    try {
+        stream->SetSize(0);
+        stream->SetPosition(0);
+        WriteContents(stream);
+    } catch (const std::exception& e) {
+        ReleaseStream(stream);
+        // Part of the new text may stand in the file: the old comes back.
+        if (auto r = vcl::RewriteFile(copy, target); !r) {
+            std::string why = e.what();
+            return report(Format("%s\r\nDer alte Inhalt konnte nicht zurückgeschrieben werden (%s); "
+                                 "er liegt in %s.",
+                                 why, vcl::SysErrorMessage(r.Error), copy));
         }
-        // The saved file keeps its permission bits (made writable by its
-        // owner) and, where we may, its owner; a new file gets 0666 less umask.
-        mode_t mode;
-        if (old.Exists) {
-            mode = (old.Mode & 07777) | S_IWUSR;
-            if (::chown(temp.c_str(), old.Owner, old.Group) != 0) {
-                // Not permitted for other users' files: the group alone may still work.
-                if (::chown(temp.c_str(), uid_t(-1), old.Group) != 0) {
-                }
-            }
-        } else {
-            mode_t mask = ::umask(0);
-            ::umask(mask);
-            mode = 0666 & ~mask;
-        }
-        if (auto r = vcl::SetFileMode(temp, mode); !r) {
-            errorBox(r.Error);
-            break;
-        }
-        // rename() replaces the target atomically: at every moment either the
-        // old or the new contents stand under the name.
-        if (auto r = vcl::ReplaceFile(temp, target); !r) {
-            errorBox(r.Error);
-            break;
-        }
-        FReadOnly = false;
-        result = true;
-    } while (false);
-    if (!result) vcl::DeleteFile(temp);
-    SetModified(!result);
-    return result;
+        vcl::DeleteFile(copy);
+        ReportSaveLoadException(name, true, "Kann Document %s nicht speichern.", e);
+        return false;
+    }
+    ReleaseStream(stream);
+    vcl::DeleteFile(copy);
+    return true;
 }
 
 bool TCustomDocument::DoSave(std::string_view name, bool replace) {
@@ -390,7 +549,7 @@ bool TCustomDocument::DoSave(std::string_view name, bool replace) {
         if (target.empty() && replace) {
             target = FTitle;
             if (FTemplate && FTemplate->FilterExtensionCount() > 0)
-                target += "." + FTemplate->GetFilterExtension(0);
+                target.append(1, '.').append(FTemplate->GetFilterExtension(0));
         }
         if (!DocServices().DoPromptFileName(target, replace ? fdSaveAs : fdSaveCopyAs, this,
                                             FTemplate))
@@ -468,6 +627,8 @@ void TCustomDocument::DoCloseDocument() {
             if (!v->ReleaseFrame() && !FViews.empty() && FViews.front() == v) RemoveView(v);
         }
         FAutoDelete = autoDelete;
+        // Closed without saving: the unsaved text was not wanted.
+        DiscardRecoveryJournal();
         DeleteContents();
     }
     FState &= uint8_t(~dsClosing);

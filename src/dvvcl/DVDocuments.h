@@ -9,6 +9,7 @@
 
 #include "platform/core/Classes.h"
 #include "platform/core/MessageBoxes.h"
+#include "platform/core/Files.h"
 #include "platform/core/Streams.h"
 
 #include <cstdint>
@@ -85,6 +86,7 @@ private:
 using vcl::IDCANCEL, vcl::IDNO, vcl::IDOK, vcl::IDYES;
 using vcl::MB_ICONERROR, vcl::MB_ICONINFORMATION, vcl::MB_ICONQUESTION, vcl::MB_ICONWARNING;
 using vcl::MB_OK, vcl::MB_OKCANCEL, vcl::MB_YESNO, vcl::MB_YESNOCANCEL;
+using vcl::MB_RESTOREDISCARDLATER, vcl::IDRESTORE, vcl::IDDISCARD, vcl::IDLATER;
 
 enum TFileDialogKind : uint8_t { fdOpen, fdSaveAs, fdSaveCopyAs };
 
@@ -248,6 +250,32 @@ public:
 
     // Backup name: "a.pas" -> "a.~pas", "Makefile" -> "Makefile~".
     static std::string BackupFileName(std::string_view name);
+    // "<name>\r\nDiese Datei ist ein Verzeichnis. ..." for a name that is no
+    // regular file, when opening or saving.
+    static std::string NotRegularText(std::string_view name, vcl::TFileKind kind, bool saving);
+
+    // Crash recovery. A document that can journal its unsaved text answers
+    // GetRecoveryText with its whole contents as they would be saved (without
+    // side effects), replacing what text held (its capacity may be reused);
+    // the base class cannot and answers false.
+    virtual bool GetRecoveryText(std::string& text) { return false; }
+    // Replaces the contents with text read back from a journal; the document
+    // is then modified. false (contents as DeleteContents makes them) when
+    // the text cannot be read.
+    bool LoadRecoveryText(std::string_view text);
+    // Counts SetModified(true) calls: every edit makes one. With the time of
+    // the last, the journal knows what changed and when typing paused.
+    uint64_t ChangeStamp() const { return FChangeStamp; }
+    int64_t LastChangeMs() const { return FLastChangeMs; }
+    // The journal that holds this document's unsaved text ("" when none).
+    const std::string& RecoveryJournal() const { return FRecoveryJournal; }
+    void SetRecoveryJournal(std::string name, uint64_t stamp) {
+        FRecoveryJournal = std::move(name);
+        FRecoveryStamp = stamp;
+    }
+    uint64_t RecoveryStamp() const { return FRecoveryStamp; }
+    // Removes the journal (after a save, or when the document closes unsaved).
+    void DiscardRecoveryJournal();
 
     vcl::TNotifyEvent OnViewListChanged;
 
@@ -268,6 +296,18 @@ private:
     uint8_t FState = 0;
     uint8_t FOptions = doWatchFile | doAllowMultipleViews;
     bool FDestroying = false;
+    uint64_t FChangeStamp = 0;
+    int64_t FLastChangeMs = 0;
+    std::string FRecoveryJournal;
+    uint64_t FRecoveryStamp = 0;
+    bool FWritten = false; // the last save's serialisation completed
+
+    bool SaveThroughTemporary(std::string_view name, const std::string& target,
+                              const vcl::TFileAttr& old);
+    bool SaveInPlace(std::string_view name, const std::string& target, const vcl::TFileAttr& old);
+    bool MakeBackup(std::string_view name, const std::string& target);
+    // Serialises into stream and makes it durable; throws on failure.
+    void WriteContents(vcl::TStream* stream);
 };
 
 using TDocument = TCustomDocument;

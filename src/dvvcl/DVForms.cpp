@@ -346,11 +346,17 @@ void TCustomDVForm::RemoveShortCutHandler(TDVShortCutHandler* H) {
 
 bool TCustomDVForm::IsShortCut(uint16_t Key, vcl::TShiftState Shift) {
     if (!DocManager().ShortCutsEnabled()) return false;
-    bool pending = std::any_of(FShortCutHandlers.begin(), FShortCutHandlers.end(),
+    // The frame's own action lists in their order, then registered handlers.
+    std::vector<TDVShortCutHandler*> handlers;
+    for (int i = 0; i < ComponentCount(); ++i)
+        if (auto* h = dynamic_cast<TDVShortCutHandler*>(Components(i))) handlers.push_back(h);
+    for (TDVShortCutHandler* h : FShortCutHandlers)
+        if (std::find(handlers.begin(), handlers.end(), h) == handlers.end()) handlers.push_back(h);
+    bool pending = std::any_of(handlers.begin(), handlers.end(),
                                [](TDVShortCutHandler* h) { return h->IsPending(); });
-    for (TDVShortCutHandler* h : std::vector<TDVShortCutHandler*>(FShortCutHandlers)) {
+    for (TDVShortCutHandler* h : handlers) {
         if (pending && !h->IsPending()) continue;
-        if (h->IsShortCut(Key, Shift)) return true;
+        if (h->IsExtShortCut(Key, Shift)) return true;
     }
     return TForm::IsShortCut(Key, Shift);
 }

@@ -18,15 +18,15 @@ class TCustomView;
 class TDocTemplate;
 struct TCreateViewRec;
 
-// What a frame asks its action lists about a key (the action lists arrive
-// with their own unit and register here).
+// What a frame asks its action lists about a key: the framework's action
+// lists owned by the frame, in their order, and any handler registered.
 class TDVShortCutHandler {
 public:
     virtual ~TDVShortCutHandler() = default;
     // In the middle of a multi-key sequence.
     virtual bool IsPending() const { return false; }
     // true: the key was taken.
-    virtual bool IsShortCut(uint16_t Key, vcl::TShiftState Shift) = 0;
+    virtual bool IsExtShortCut(uint16_t Key, vcl::TShiftState Shift) = 0;
 };
 
 class TCustomDVForm : public vcl::TForm {

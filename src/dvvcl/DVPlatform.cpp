@@ -107,7 +107,8 @@ bool ExecuteFileDialog(TFileDialogRequest& request) {
     return ok;
 }
 
-bool StartShellServer(std::string_view app, std::string_view topic, TShellCommandHandler handler) {
+bool StartShellServer(std::string_view app, std::string_view topic, TShellCommandHandler handler,
+                      std::string* FolderError) {
     auto server = std::make_unique<vcl::TDdeServer>(std::string(app), std::string(topic));
     // The handler (the main frame) writes its own diagnostics; the channel
     // acknowledged the command before it runs.
@@ -117,6 +118,7 @@ bool StartShellServer(std::string_view app, std::string_view topic, TShellComman
     };
     if (!server->Start()) {
         vcl::OutputDebugString("Warnung: " + server->ErrorText());
+        if (FolderError && server->FolderRefused()) *FolderError = server->ErrorText();
         return false;
     }
     Server() = std::move(server);
@@ -144,6 +146,10 @@ std::string DdeApplicationName() {
 
 std::string QuotedCommand(std::string_view exe, std::string_view args) {
     return vcl::QuotedCommand(exe, args);
+}
+
+void SetSettingsProblemHandler(std::function<void(const std::string&)> Handler) {
+    vcl::SetRegistryProblemHandler(std::move(Handler));
 }
 
 TClassesRootFactory SetClassesRootFactory(TClassesRootFactory f) {

@@ -43,9 +43,11 @@ struct TFileDialogRequest {
 bool ExecuteFileDialog(TFileDialogRequest& request);
 
 // The single-instance channel's server side; false (with a diagnostic) when
-// another instance already answers or the runtime folder is unsafe.
+// another instance already answers or the runtime folder is unsafe. Then
+// FolderError (when given) receives the reason if it was the folder.
 using TShellCommandHandler = std::function<bool(const std::string& command)>;
-bool StartShellServer(std::string_view app, std::string_view topic, TShellCommandHandler handler);
+bool StartShellServer(std::string_view app, std::string_view topic, TShellCommandHandler handler,
+                      std::string* FolderError = nullptr);
 void StopShellServer();
 
 // Keys under the classes root of the settings store.
@@ -72,6 +74,10 @@ bool InstallDesktopEntry(std::string_view exe, std::string_view title);
 std::string DdeApplicationName();
 // A shell verb's command: the executable in double quotes, then Args.
 std::string QuotedCommand(std::string_view exe, std::string_view args);
+
+// Problems of the settings store (a damaged or unreadable file) go to
+// Handler (nullptr: the default, the debug channel and stderr).
+void SetSettingsProblemHandler(std::function<void(const std::string&)> Handler);
 
 // Test seam: the classes root tests write to.
 using TClassesRootFactory = std::function<std::unique_ptr<TClassesRoot>()>;

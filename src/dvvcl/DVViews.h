@@ -58,6 +58,17 @@ public:
     virtual int GetRedoCount() { return 0; }
     virtual std::string GetUndoName(int) { return {}; }
     virtual std::string GetRedoName(int) { return {}; }
+    // Splitter panes (neutral here; the splitter views answer them).
+    virtual void Split() {}
+    virtual void SplitVertical() {}
+    virtual void SplitHorizontal() {}
+    virtual void NextPane() {}
+    virtual void PrevPane() {}
+    virtual bool CanSplit() { return false; }
+    virtual bool CanSplitVertical() { return false; }
+    virtual bool CanSplitHorizontal() { return false; }
+    virtual bool CanNextPane() { return false; }
+    virtual bool CanPrevPane() { return false; }
     // Printing arrives with the printing unit.
     virtual bool CanPrint() { return false; }
     virtual void FilePrint(bool Direct) {}

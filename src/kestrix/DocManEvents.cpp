@@ -1,10 +1,14 @@
 #include "kestrix/DocManEvents.h"
 
+#include "dvvcl/DVPreferences.h"
+#include "dvvcl/DVRegPrefReadWrite.h"
 #include "dvvcl/DVSaveChangesDlg.h"
-#include "highlighters/CppParser.h"
+#include "highlighters/Highlighters.h"
 #include "kestrix/KXEditDocFrm.h"
+#include "kestrix/PrefRegistrations.h"
 #include "kxtextedit/KXTextDoc.h"
 #include "kxtextedit/KXTextVw.h"
+#include "platform/core/Debug.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -90,6 +94,14 @@ constexpr TTemplateDef kTemplates[] = {
      "Textdatei", 1, true, true, true},
 };
 
+// Where the tree lives in the settings store:
+// Software\brennow\kestrix\0.23\preferences.
+constexpr const char* kPrefProduct = "kestrix";
+constexpr const char* kPrefCompany = "brennow";
+std::string PrefVersion() {
+    return vcl::Format("%d.%d", 0, 23);
+}
+
 } // namespace
 
 TDocumentManagerEvents* DocumentManagerEvents() {
@@ -98,7 +110,8 @@ TDocumentManagerEvents* DocumentManagerEvents() {
 
 void RegisterApplicationUnits() {
     // The language units register their parsers before any document opens.
-    kx::RegisterCppParsers();
+    kx::RegisterHighlighters();
+    RegisterApplicationPreferences(dv::DocManager().Preferences());
     dv::RegisterDocManagerEvents(TDocumentManagerEvents::StaticClass());
     dv::RegisterDVSaveChangesDlg();
 }
@@ -128,11 +141,24 @@ TDocumentManagerEvents::TDocumentManagerEvents(vcl::TComponent* AOwner)
 }
 
 TDocumentManagerEvents::~TDocumentManagerEvents() {
-    // The preference tree is written back here once it exists.
+    // Only the subtrees changed in this run are written.
+    if (dv::TDocManager* dm = dv::DocManagerInstance()) {
+        try {
+            dv::TRegistryPrefWriter writer(kPrefProduct, kPrefCompany, PrefVersion());
+            dm->Preferences().Write(&writer, dv::psLocal, false);
+        } catch (const std::exception& e) {
+            vcl::OutputDebugString(
+                vcl::Format("FEHLER: Einstellungen nicht gespeichert: %s", e.what()));
+        }
+    }
     if (gEvents == this) gEvents = nullptr;
 }
 
 void TDocumentManagerEvents::DocManagerEvents5Initialize(vcl::TObject*) {
+    {
+        dv::TRegistryPrefReader reader(kPrefProduct, kPrefCompany, PrefVersion());
+        dv::DocManager().Preferences().Read(&reader, dv::psLocal);
+    }
     // Every template edits text. The rich-text and web document kinds arrive
     // with their own units: until then the rich-text template opens its files
     // as text, and the web template (not registered) makes nothing.
@@ -150,6 +176,10 @@ void TDocumentManagerEvents::DocManagerEvents5Run(vcl::TObject*, bool& DoRun) {
     dm.EnableShellOpen();
     dv::TCommandLineInfo info;
     dm.ParseCommandLine(info);
+    // Text left unsaved by an instance that ended without saving comes first;
+    // when some came back, no new document is offered.
+    if (dm.OfferRecovery() > 0 && info.StartAction == dv::saFileNew)
+        info.StartAction = dv::saNothing;
     if (!dm.ProcessShellCommand(info)) DoRun = false;
 }
 

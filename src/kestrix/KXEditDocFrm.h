@@ -4,7 +4,15 @@
 
 #include "dvvcl/DVForms.h"
 
+namespace dv {
+class TDVPreferenceNode;
+}
+
 namespace kestrix {
+
+// The editor view's settings ("SyntaxEditor") and the document window's
+// ("DocumentForm"); both containers may hold both scopes.
+void RegisterEditDocPreferences(dv::TDVPreferenceNode& Root);
 
 class TKXEditDocForm : public dv::TCustomDVForm {
     VCL_DECLARE_CLASS(TKXEditDocForm, dv::TCustomDVForm)

@@ -1,6 +1,7 @@
 #include "kestrix/MainFrm.h"
 
 #include "dvvcl/DVDocManager.h"
+#include "dvvcl/DVPreferences.h"
 #include "platform/gui/Forms.h"
 
 namespace kestrix {
@@ -28,7 +29,42 @@ const TMenuDef kFileMenu[] = {
     {"FileApplicationExit", "Beenden", 0, &TMainForm::FileApplicationExitExecute},
 };
 
+using dv::pvtBoolean;
+using dv::pvtInteger;
+using dv::pvtString;
+
+constexpr dv::TDVPreferenceDef kMainFormPreferences[] = {
+    {"Top", pvtInteger, 10, nullptr},
+    {"Left", pvtInteger, 10, nullptr},
+    {"Width", pvtInteger, 300, nullptr},
+    {"Height", pvtInteger, 400, nullptr},
+    {"Maximized", pvtBoolean, 0, nullptr},
+    {"ShowMDITab", pvtBoolean, 1, nullptr},
+    {"MDITabPos", pvtInteger, 1, nullptr},
+    {"ShowMRU", pvtBoolean, 1, nullptr},
+    {"FileMRU", pvtString, 0, ""},
+    {"WorkspaceMRU", pvtString, 0, ""},
+    {"MaxFileMRU", pvtInteger, 5, nullptr},
+    {"MaxWorkspaceMRU", pvtInteger, 5, nullptr},
+    {"ShowStatusbar", pvtBoolean, 1, nullptr},
+    {"ShowClock", pvtBoolean, 0, nullptr},
+    // The desktop here always counts as "XP or later".
+    {"Style", pvtString, 0, "Default"},
+    {"Toolbars", pvtString, 0, ""},
+};
+
+constexpr dv::TDVPreferenceDef kHistoryPreferences[] = {
+    {"Find", pvtString, 0, ""},
+    {"Replace", pvtString, 0, ""},
+};
+
 } // namespace
+
+void RegisterMainFormPreferences(dv::TDVPreferenceNode& Root) {
+    RegisterPreferenceTable(Root, "MainForm", dv::pvtNone, dv::psLocalOnly, kMainFormPreferences);
+    RegisterPreferenceTable(Root, "History Lists", dv::pvtNone, dv::psLocalOnly,
+                            kHistoryPreferences);
+}
 
 TMainForm::TMainForm(vcl::TComponent* AOwner) : TCustomDVForm(AOwner) {
     SetFormStyle(vcl::fsMDIForm);

@@ -13,7 +13,15 @@ class TMainMenu;
 class TMenuItem;
 } // namespace vcl
 
+namespace dv {
+class TDVPreferenceNode;
+}
+
 namespace kestrix {
+
+// The main window's settings: "MainForm" (position, size, tabs, recent files,
+// status bar, clock, theme, toolbars) and the string lists of "History Lists".
+void RegisterMainFormPreferences(dv::TDVPreferenceNode& Root);
 
 class TMainForm : public dv::TCustomDVForm {
     VCL_DECLARE_CLASS(TMainForm, dv::TCustomDVForm)

@@ -3,8 +3,10 @@
 #include "dvvcl/DVPlatform.h"
 #include "kestrix/DocManEvents.h"
 #include "kestrix/MainFrm.h"
+#include "platform/core/Debug.h"
 #include "platform/gui/Forms.h"
 #include "platform/os/Dde.h"
+#include "platform/os/Signals.h"
 
 #include <cstdio>
 #include <string>
@@ -30,11 +32,17 @@ int main(int argc, char** argv) {
     dm.SetTopLevelFrames(false);
     kestrix::TMainForm* mainForm = nullptr;
     vcl::Application()->CreateForm(mainForm);
+    // Unsaved text is journalled; a logout or Ctrl+C journals it at once and ends.
+    dm.EnableRecovery();
+    if (!vcl::InstallTerminationHandler([&dm](int) { dm.EndOnSignal(); }))
+        vcl::OutputDebugString("Warnung: SIGTERM und SIGINT werden nicht abgefangen.");
     dm.Run();
+    vcl::RemoveTerminationHandler();
     // Windows go while the toolkit still runs; then the manager and its templates.
     dm.CloseAllDocuments(true);
     vcl::Free(mainForm);
+    const int exitCode = dm.ExitCode();
     dv::FreeDocManager();
     vcl::Application()->Finalize();
-    return 0;
+    return exitCode;
 }

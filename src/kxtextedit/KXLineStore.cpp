@@ -293,16 +293,23 @@ uint8_t* TKXLineStore::ParseLines(int first, int last, TParseFn Parse, void* Ctx
     // one's Prev, uncopied, and no record is initialised only to be overwritten.
     alignas(TKXLineRec) unsigned char slots[2][sizeof(TKXLineRec)];
     TKXLineRec* prev = nullptr;
+    // Where prev's flags live: a parser may set flags in the previous record
+    // too (a fold that the following line's indentation decides).
+    uint16_t* prevFlags = nullptr;
     if (k > 0) {
         prev = new (slots[1]) TKXLineRec(RecordAt(*B, k - 1));
+        prevFlags = &B->Flags[k - 1];
     } else if (first > 0) {
         TBlock& P = *FBlocks[size_t(b) - 1];
         prev = new (slots[1]) TKXLineRec(RecordAt(P, size_t(P.N() - 1)));
+        prevFlags = &P.Flags[size_t(P.N() - 1)];
     }
     for (int i = first, cur = 0;; cur ^= 1) {
         TKXLineRec& rec = *new (slots[cur]) TKXLineRec(RecordAt(*B, k));
         Parse(Ctx, prev, &rec);
+        if (prevFlags) *prevFlags = prev->Flags;
         B->Flags[k] = rec.Flags;
+        prevFlags = &B->Flags[k];
         SetParseIn(*B, k, Intern(TKXParseResult{rec.EndState, rec.Level}));
         if (++i > last) return rec.Formats;
         prev = &rec;

@@ -65,8 +65,9 @@ public:
     void StoreRecord(int i, const TKXLineRec& r);
     // Parses lines first..last in order: Parse(Ctx, Prev, Line) gets records
     // for the line before (nullptr before line 0) and the line, and what it
-    // may change is stored as StoreRecord does. Parse must not change the
-    // store. One block lookup per block instead of several per line.
+    // may change is stored as StoreRecord does (of the line before: its
+    // flags, which a fold rule may set from the line after). Parse must not
+    // change the store. One block lookup per block instead of several per line.
     // Returns the format bytes of line last, as Formats(last) would.
     using TParseFn = void (*)(void* Ctx, TKXLineRec* Prev, TKXLineRec* Line);
     uint8_t* ParseLines(int first, int last, TParseFn Parse, void* Ctx);

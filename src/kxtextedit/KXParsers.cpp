@@ -648,6 +648,12 @@ bool ListsExtension(std::string_view list, std::string_view ext) {
 }
 } // namespace
 
+namespace {
+// Set when the registry is destroyed at program end; a document destroyed
+// after that has nothing left to tell.
+bool gParserListGone = false;
+} // namespace
+
 TKXParserList::~TKXParserList() {
     for (int i = Count() - 1; i >= 0; --i) {
         TParserListEntry* e = Entries(i);
@@ -656,6 +662,7 @@ TKXParserList::~TKXParserList() {
     }
     Clear();
     Free(FDefaultParser);
+    for (TKXParser* p : FRetired) Free(p);
 }
 
 int TKXParserList::AddEntry(std::string_view Extensions, std::string_view Description,
@@ -676,13 +683,40 @@ void TKXParserList::RemoveClass(TKXParserClass ParserClass) {
         TParserListEntry* e = Entries(i);
         if (!e->ParserClass->InheritsFrom(ParserClass)) continue;
         Delete(i);
-        Free(e->Parser);
+        Retire(e->Parser);
         delete e;
     }
     if (FDefaultParser && FDefaultParser->InheritsFrom(ParserClass)) {
-        Free(FDefaultParser);
+        Retire(FDefaultParser);
         FDefaultParser = nullptr;
     }
+}
+
+void TKXParserList::Retire(TKXParser* Parser) {
+    if (!Parser) return;
+    if (ParserUses(Parser) > 0)
+        FRetired.push_back(Parser);
+    else
+        Free(Parser);
+}
+
+void TKXParserList::AcquireParser(TKXParser* Parser) {
+    if (Parser) ++FUses[Parser];
+}
+
+void TKXParserList::ReleaseParser(TKXParser* Parser) {
+    auto it = FUses.find(Parser);
+    if (it == FUses.end() || --it->second > 0) return;
+    FUses.erase(it);
+    auto r = std::find(FRetired.begin(), FRetired.end(), Parser);
+    if (r == FRetired.end()) return;
+    FRetired.erase(r);
+    Free(Parser);
+}
+
+int TKXParserList::ParserUses(const TKXParser* Parser) const {
+    auto it = FUses.find(Parser);
+    return it == FUses.end() ? 0 : it->second;
 }
 
 int TKXParserList::IndexOfExtension(std::string_view Ext) const {
@@ -718,8 +752,14 @@ TKXParser* TKXParserList::FindParser(std::string_view FileName) {
 }
 
 TKXParserList* ParserList() {
-    static const std::unique_ptr<TKXParserList> list = [] {
-        auto l = std::make_unique<TKXParserList>();
+    struct TGone {
+        void operator()(TKXParserList* l) const {
+            gParserListGone = true;
+            delete l;
+        }
+    };
+    static const std::unique_ptr<TKXParserList, TGone> list = [] {
+        std::unique_ptr<TKXParserList, TGone> l(new TKXParserList);
         l->AddEntry("", "Default", DefaultClass());
         return l;
     }();
@@ -737,6 +777,14 @@ void UnregisterParser(TKXParserClass ParserClass) {
 
 TKXParser* FindParser(std::string_view FileName) {
     return ParserList()->FindParser(FileName);
+}
+
+void AcquireParser(TKXParser* Parser) {
+    if (!gParserListGone) ParserList()->AcquireParser(Parser);
+}
+
+void ReleaseParser(TKXParser* Parser) {
+    if (!gParserListGone) ParserList()->ReleaseParser(Parser);
 }
 
 } // namespace kx

@@ -23,6 +23,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace kx {
 
@@ -429,8 +431,9 @@ public:
     // Appends an entry; ParserClass must be TKXParser or derive from it.
     int AddEntry(std::string_view Extensions, std::string_view Description,
                  TKXParserClass ParserClass);
-    // From the last entry to the first, removes (and frees the instance of)
-    // every entry whose class is ParserClass or derives from it.
+    // From the last entry to the first, removes every entry whose class is
+    // ParserClass or derives from it and frees its instance; an instance that
+    // documents still use is freed when the last of them lets it go.
     void RemoveClass(TKXParserClass ParserClass);
     // Index of the first entry listing Ext (no dot, any case), or -1.
     int IndexOfExtension(std::string_view Ext) const;
@@ -441,8 +444,20 @@ public:
     // The parser for FileName's extension, else the default parser.
     TKXParser* FindParser(std::string_view FileName);
 
+    // A document holds its parser between these two calls. A parser that is
+    // not the list's own is only counted.
+    void AcquireParser(TKXParser* Parser);
+    void ReleaseParser(TKXParser* Parser);
+    // Users of an instance (documents holding it).
+    int ParserUses(const TKXParser* Parser) const;
+
 private:
     TKXParser* FDefaultParser = nullptr;
+    std::unordered_map<const TKXParser*, int> FUses;
+    // Instances whose entry was removed while documents still used them.
+    std::vector<TKXParser*> FRetired;
+    // Frees an instance the list owned, or keeps it while it is in use.
+    void Retire(TKXParser* Parser);
 };
 
 // The default parser class (initially TKXParser); set before the first lookup.
@@ -456,5 +471,9 @@ void RegisterParser(std::string_view Extensions, std::string_view Description,
 void UnregisterParser(TKXParserClass ParserClass);
 // The shared parser for FileName (the default parser when no entry matches).
 TKXParser* FindParser(std::string_view FileName);
+// The registry's use count of a document's parser; both do nothing once the
+// registry is gone at program end.
+void AcquireParser(TKXParser* Parser);
+void ReleaseParser(TKXParser* Parser);
 
 } // namespace kx

@@ -27,6 +27,8 @@ namespace {
 constexpr const char* kLineIndexError = "Der Index der Liste überschreitet das Maximum (%d)";
 constexpr const char* kCharIndexError = "Der Index des Charakters überschreitet das Maximum (%d)";
 constexpr const char* kCapacityError = "Die Kapazität des Text-Dokuments ist erschöpft (%d)";
+constexpr const char* kNotifyingError =
+    "Das Text-Dokument kann nicht geändert werden, während es eine Änderung meldet (%d)";
 
 inline bool IsTrailingSpace(unsigned char c) {
     return c == ' ' || (c >= 9 && c <= 13);
@@ -46,6 +48,11 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
     }
     pieces.push_back(text.substr(start));
     return pieces;
+}
+
+// After every edit in a build with assertions: the line store is whole.
+inline void AssertInvariants([[maybe_unused]] const TKXLineStore& lines) {
+    assert(lines.CheckInvariants().empty() && "line store consistent after the edit");
 }
 
 // Keeps BeginUpdate/EndUpdate paired on every way out.
@@ -91,7 +98,7 @@ TKXTextDocument::TKXTextDocument(vcl::TComponent* AOwner, uint32_t blockBytes)
 
 TKXTextDocument::~TKXTextDocument() {
     Clear();
-    FParser = nullptr;
+    HoldParser(nullptr);
 }
 
 void TKXTextDocument::Error(std::string_view Fmt, int64_t Arg) {
@@ -100,6 +107,15 @@ void TKXTextDocument::Error(std::string_view Fmt, int64_t Arg) {
 
 void TKXTextDocument::CheckLine(int i) const {
     if (i < 0 || i >= Count()) const_cast<TKXTextDocument*>(this)->Error(kLineIndexError, i);
+}
+
+void TKXTextDocument::CheckNotNotifying() {
+    if (FNotifying > 0) Error(kNotifyingError, FNotifying);
+}
+
+bool TKXTextDocument::ValidPoint(TPoint P) const {
+    if (P.Y < 0 || P.Y > Count() || P.X < 0) return false;
+    return P.Y == Count() ? P.X == 0 : P.X <= FLines.Length(P.Y);
 }
 
 // ---- capacity
@@ -149,6 +165,9 @@ const uint8_t* TKXTextDocument::GetpFormat(int i) {
 
 uint16_t TKXTextDocument::GetFlag(int i) {
     GetpFormat(i);
+    // Parsing the next line may set fold flags of this one (a language that
+    // folds by indentation learns where a region starts from the line after).
+    if (i + 1 < Count()) GetpFormat(i + 1);
     return FLines.Flags(i);
 }
 
@@ -216,19 +235,29 @@ void TKXTextDocument::FindParser() {
         if (Template() && Template()->FilterExtensionCount() > 0)
             name += "." + Template()->GetFilterExtension(0);
     }
-    FParser = kx::FindParser(name);
+    HoldParser(kx::FindParser(name));
     FParserLookedUp = true;
 }
 
 void TKXTextDocument::DeleteParser() {
-    FParser = nullptr;
+    HoldParser(nullptr);
     FParserLookedUp = false;
     UpdateAllViews(nullptr, nullptr, uhReparseAll);
 }
 
 void TKXTextDocument::SetParser(TKXParser* Parser) {
-    FParser = Parser;
+    HoldParser(Parser);
     FParserLookedUp = true;
+}
+
+// The registry keeps an instance alive while a document holds it, also when
+// its language is unregistered in the meantime.
+void TKXTextDocument::HoldParser(TKXParser* Parser) {
+    if (Parser == FParser) return;
+    AcquireParser(Parser);
+    TKXParser* old = FParser;
+    FParser = Parser;
+    ReleaseParser(old);
 }
 
 // ---- change broadcast
@@ -260,6 +289,11 @@ void TKXTextDocument::UpdateAllViews(dv::TView* Source, dv::TUpdateContext* Cont
     } else if (Flags & uhReparseAll) {
         ValidateLines(0, true);
     }
+    struct TNotifying {
+        int& Depth;
+        explicit TNotifying(int& d) : Depth(d) { ++Depth; }
+        ~TNotifying() { --Depth; }
+    } notifying(FNotifying);
     TCustomDocument::UpdateAllViews(Source, Context, Flags);
 }
 
@@ -317,6 +351,7 @@ int64_t TKXTextDocument::GetTextLen() {
 // ---- single lines
 
 void TKXTextDocument::InsLine(const char* Text, int Len, int Index) {
+    CheckNotNotifying();
     if (Len < 0) Len = Text ? int(std::strlen(Text)) : 0;
     if (Index < 0) Index = Count();
     if (Index > Count()) Error(kLineIndexError, Index);
@@ -341,6 +376,7 @@ int TKXTextDocument::AddLine(std::string_view Text) {
 }
 
 void TKXTextDocument::Appendline(int Index, const char* Text, int Len) {
+    CheckNotNotifying();
     if (Index < 0 || Index >= Count()) return;
     if (Len < 0) Len = Text ? int(std::strlen(Text)) : 0;
     if (Len > 0) FLines.Splice(Index, FLines.Length(Index), 0, std::string_view(Text, size_t(Len)));
@@ -355,6 +391,7 @@ void TKXTextDocument::Clear() {
 }
 
 void TKXTextDocument::DeleteContents() {
+    CheckNotNotifying();
     {
         TUpdateGuard update(*this);
         Clear();
@@ -367,6 +404,7 @@ void TKXTextDocument::DeleteContents() {
 
 bool TKXTextDocument::InsertText(dv::TView* View, const TKXTextRange& OldSel, bool RecordUndo,
                                  uint8_t Reason, const char* Text, TPoint& P) {
+    CheckNotNotifying();
     if (ReadOnly()) return false;
     if (P.Y < 0 || P.Y > Count()) Error(kLineIndexError, P.Y);
     if (P.X < 0) Error(kCharIndexError, P.X);
@@ -377,7 +415,7 @@ bool TKXTextDocument::InsertText(dv::TView* View, const TKXTextRange& OldSel, bo
     if (InternalInsertText(View, P, Text) && RecordUndo) {
         std::string s;
         GetText(start, P, s, false);
-        AddUndoEntry(View, 0, Reason, std::move(s), TKXTextRange{start, P}, OldSel);
+        AddUndoEntry(View, ukInsert, Reason, std::move(s), TKXTextRange{start, P}, OldSel);
     }
     return true;
 }
@@ -388,6 +426,7 @@ bool TKXTextDocument::InternalInsertText(dv::TView* View, TPoint& P, const char*
 }
 
 bool TKXTextDocument::InternalInsertText(dv::TView* View, TPoint& P, std::string_view Text) {
+    CheckNotNotifying();
     TPoint endPos;
     int created;
     {
@@ -421,6 +460,7 @@ bool TKXTextDocument::InternalInsertText(dv::TView* View, TPoint& P, std::string
             FCapacity = Count();
             endPos = TPoint(lastLen, insertAt + created - 1);
         }
+        AssertInvariants(FLines);
         SetModified(true);
     }
     TKXInsertContext ctx;
@@ -428,13 +468,14 @@ bool TKXTextDocument::InternalInsertText(dv::TView* View, TPoint& P, std::string
     ctx.StartPos = P;
     ctx.EndPos = endPos;
     ctx.LineCount = created;
-    UpdateAllViews(View, &ctx, created > 0 ? 0x443 : 0x445);
+    UpdateAllViews(View, &ctx, created > 0 ? uhInsertLines : uhInsertInLine);
     P = endPos;
     return true;
 }
 
 bool TKXTextDocument::DeleteText(dv::TView* View, const TKXTextRange& OldSel, bool RecordUndo,
                                  uint8_t Reason, TKXTextRange& R) {
+    CheckNotNotifying();
     if (ReadOnly()) return false;
     if (R.Start.Y < 0 || R.Start.Y >= Count()) Error(kLineIndexError, R.Start.Y);
     if (R.End.Y < 0) Error(kLineIndexError, R.End.Y);
@@ -449,13 +490,14 @@ bool TKXTextDocument::DeleteText(dv::TView* View, const TKXTextRange& OldSel, bo
         std::string s;
         GetText(R, false, s);
         if (!s.empty() && InternalDeleteText(View, R.Start, R.End) && RecordUndo)
-            AddUndoEntry(View, 1, Reason, std::move(s), R, OldSel);
+            AddUndoEntry(View, ukDelete, Reason, std::move(s), R, OldSel);
     }
     R.End = R.Start;
     return true;
 }
 
 bool TKXTextDocument::InternalDeleteText(dv::TView* View, TPoint Start, TPoint End) {
+    CheckNotNotifying();
     int removed = 0;
     {
         TUpdateGuard update(*this);
@@ -475,6 +517,7 @@ bool TKXTextDocument::InternalDeleteText(dv::TView* View, TPoint Start, TPoint E
                 FCapacity = Count();
             }
         }
+        AssertInvariants(FLines);
         SetModified(true);
     }
     TKXDeleteContext ctx;
@@ -482,7 +525,7 @@ bool TKXTextDocument::InternalDeleteText(dv::TView* View, TPoint Start, TPoint E
     ctx.StartPos = Start;
     ctx.EndPos = End;
     ctx.LineCount = removed;
-    UpdateAllViews(View, &ctx, Start.Y == End.Y ? 0x845 : 0x843);
+    UpdateAllViews(View, &ctx, Start.Y == End.Y ? uhDeleteInLine : uhDeleteLines);
     return true;
 }
 
@@ -594,6 +637,7 @@ void TKXTextDocument::Serialize(dv::TArchive& archive) {
 }
 
 void TKXTextDocument::LoadArchive(vcl::TStream& stream) {
+    CheckNotNotifying();
     FCRLFStyle = FNewDocCRLFStyle;
     Clear();
     std::vector<char> buffer(kReadBlock);

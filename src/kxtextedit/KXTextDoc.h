@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+struct re_pattern_buffer;
+
 namespace kx {
 
 using vcl::TPoint;
@@ -48,7 +50,21 @@ enum : uint32_t {
     uhLinesInserted = 0x0400,
     uhLinesDeleted = 0x0800,
     uhFileEvent = 0x1000,
+
+    // The hints of the two edit primitives (the re-parse after the edit may
+    // still clear uhSingleLine).
+    uhTextEdit = uhTextChanged | uhTextLength,
+    // 0x443: an insertion that created lines.
+    uhInsertLines = uhLinesInserted | uhTextEdit | uhLineCount,
+    // 0x445: an insertion within one line.
+    uhInsertInLine = uhLinesInserted | uhTextEdit | uhSingleLine,
+    // 0x843: a deletion that spanned lines.
+    uhDeleteLines = uhLinesDeleted | uhTextEdit | uhLineCount,
+    // 0x845: a deletion within one line.
+    uhDeleteInLine = uhLinesDeleted | uhTextEdit | uhSingleLine,
 };
+static_assert(uhInsertLines == 0x443 && uhInsertInLine == 0x445 && uhDeleteLines == 0x843 &&
+              uhDeleteInLine == 0x845);
 
 // Undo reasons; the display texts are in UndoReasonText.
 enum TKXUndoReason : uint8_t {
@@ -138,10 +154,12 @@ class TKXUpdateBreakpointContext : public TKXUpdateLineContex {
 
 // ---- undo and redo
 
-enum : uint8_t { ukInsert = 1, ukDelete = 2, ukSelection = 4, ukGroupStart = 8 };
+// The kind bits of an entry. AddUndoEntry takes the kind as a number
+// (0 insert, 1 delete, 2 selection record) or as one of the first three bits.
+enum TKXUndoKind : uint8_t { ukInsert = 1, ukDelete = 2, ukSelection = 4, ukGroupStart = 8 };
 
 struct TUndoRedoEntry {
-    uint8_t Kind = 0;
+    uint8_t Kind = 0; // TKXUndoKind bits
     uint8_t Reason = 0;
     std::string Text;    // lines joined by LF
     TKXTextRange Range;  // inserted range / deleted range before deletion / given range
@@ -149,16 +167,24 @@ struct TUndoRedoEntry {
     bool GroupStart() const { return Kind & ukGroupStart; }
 };
 
+// The consistency checks of Undo and Redo (group starts where a group must
+// start, the recorded text in place) run in every build. When one fails,
+// the history is emptied, the document is left modified and the document's
+// error is raised; the text may have been changed by the steps before.
 class TUndoRedoList {
 public:
     static constexpr int kLimit = 65535;
     explicit TUndoRedoList(TKXTextDocument* Document);
 
     void Clear();
+    void AddUndoEntry(dv::TView* View, TKXUndoKind Kind, uint8_t Reason, std::string Text,
+                      const TKXTextRange& Range, const TKXTextRange& OldSel);
     // Kind: 0 insert, 1 delete, 2 selection record.
     void AddUndoEntry(dv::TView* View, int Kind, uint8_t Reason, std::string Text,
                       const TKXTextRange& Range, const TKXTextRange& OldSel);
+    // Opening a group while one is open raises the document's error.
     void BeginUndoGroup(uint8_t Reason, bool Merge);
+    // Closes the open group; without one it does nothing.
     void FlushUndoGroup(dv::TView* View);
     bool Undo(TPoint& SelStart, TPoint& SelEnd);
     bool Redo(TPoint& SelStart, TPoint& SelEnd);
@@ -177,6 +203,9 @@ public:
     int RedoGroupCount() const;
     std::string UndoName(int i) const;
     std::string RedoName(int i) const;
+    // The most entries kept (kLimit); smaller in tests.
+    int Limit() const { return FLimit; }
+    void SetLimit(int n) { FLimit = n < 1 ? 1 : n; }
 
 private:
     // A deque: at the limit the oldest entries leave from the front in O(1).
@@ -189,7 +218,31 @@ private:
     bool FNewGroup = false;
     uint8_t FGroupReason = 0;
     TKXTextRange FTopSel;
+    int FLimit = kLimit;
     void UpdateModified(bool changedText);
+    // Applies (undo) or re-applies entry i; false when the text does not
+    // match the entry.
+    bool Apply(int i, bool undo);
+    [[noreturn]] void Mismatch(int i);
+};
+
+// Opens an undo group and closes it on every way out of the scope. The
+// normal way out (or Flush) sends the flush notification to the view; a way
+// out by an exception closes the group without one.
+class TKXUndoGroup {
+public:
+    TKXUndoGroup(TKXTextDocument& Document, dv::TView* View, uint8_t Reason, bool Merge);
+    ~TKXUndoGroup() noexcept(false);
+    TKXUndoGroup(const TKXUndoGroup&) = delete;
+    TKXUndoGroup& operator=(const TKXUndoGroup&) = delete;
+    // Closes the group now.
+    void Flush();
+
+private:
+    TKXTextDocument& FDocument;
+    dv::TView* FView;
+    int FExceptions;
+    bool FOpen = true;
 };
 
 // ---- the document
@@ -211,6 +264,9 @@ public:
     bool DoSaveDocument(std::string_view name) override;
     void UpdateAllViews(dv::TView* Source, dv::TUpdateContext* Context, uint32_t Flags) override;
     void DeleteContents() override;
+    // The whole text with the line ends in use and trailing white space kept
+    // (KXTextDoc_Recovery.cpp).
+    bool GetRecoveryText(std::string& text) override;
 
     // Parsing and errors.
     virtual void ParseLine(int Index);
@@ -243,7 +299,11 @@ public:
     bool CanRedo() const { return FUndoList.CanRedo(); }
     void AddUndoEntry(dv::TView* View, int Kind, uint8_t Reason, std::string Text,
                       const TKXTextRange& Range, const TKXTextRange& OldSel);
+    void AddUndoEntry(dv::TView* View, TKXUndoKind Kind, uint8_t Reason, std::string Text,
+                      const TKXTextRange& Range, const TKXTextRange& OldSel);
     const TUndoRedoList& UndoList() const { return FUndoList; }
+    // For tests: fewer entries than the default limit.
+    void SetUndoLimit(int n) { FUndoList.SetLimit(n); }
 
     // Lines.
     int Count() const { return FLines.Count(); }
@@ -292,6 +352,28 @@ public:
     int GetLastChild(int Line, int Level);
     int GetFoldParent(int Line, int Level);
 
+    // Search (KXTextDoc_Find.cpp). Direction 0 forward, 1 backward; Options
+    // the fo... bits of KXFindOpts. A found match is left in Range: forward
+    // Start is the match start and End its end, backward the other way round.
+    virtual bool Find(TKXTextRange& Range, std::string_view Text, uint8_t Direction,
+                      uint8_t Options);
+    // The line walk: plain SearchText, or Pattern when SearchText is nullptr.
+    bool FindStr(TKXTextRange& Range, const char* SearchText, uint8_t Direction, bool WholeWord,
+                 bool MatchCase, re_pattern_buffer* Pattern);
+    // One line: the column of a match in the window StartColumn to
+    // StartColumn + Count (Count > 0 forward, <= 0 backward), or -1.
+    static int FindInStr(re_pattern_buffer* Pattern, const char* SearchText, const char* LineText,
+                         int LineLength, int StartColumn, int Count, bool WholeWord,
+                         bool MatchCase, int& MatchLength);
+    // Plain-text candidates in that window, compared through the case table.
+    static int strlrpos(const char* SearchText, const char* LineText, int LineLength,
+                        int StartColumn, int Count, bool MatchCase);
+    static bool compa(const char* SearchText, int Length, const char* LineText,
+                      const unsigned char* Table);
+    // The regular-expression library's message when the last Find's pattern
+    // did not compile; empty after any other Find.
+    const std::string& FindError() const { return FFindError; }
+
     // Properties.
     TKXCRLFStyle NewDocCRLFStyle() const { return FNewDocCRLFStyle; }
     void SetNewDocCRLFStyle(TKXCRLFStyle s) { FNewDocCRLFStyle = s; }
@@ -305,6 +387,11 @@ public:
     void SetCRLFStyle(TKXCRLFStyle s) { FCRLFStyle = s; }
     std::string_view LineEnd() const { return FCRLFStyle == crlfDos ? "\r\n" : "\n"; }
 
+    // While the document tells its views about a change: an edit of the
+    // text or the history from inside that notification raises the
+    // document's error.
+    bool Notifying() const { return FNotifying > 0; }
+
     // For tests and benchmarks.
     std::string CheckInvariants() const { return FLines.CheckInvariants(); }
     size_t MemoryUsed() const { return FLines.MemoryUsed(); }
@@ -314,16 +401,23 @@ public:
 private:
     TKXLineStore FLines;
     int FCapacity = 0;
-    TKXParser* FParser = nullptr;
+    TKXParser* FParser = nullptr; // held in the registry's use count
     bool FParserLookedUp = false;
+    int FNotifying = 0;
     TUndoRedoList FUndoList{this};
     TKXCRLFStyle FNewDocCRLFStyle = crlfDos;
     TKXDefaultCRLFStyle FDefaultCRLFStyle = crlfdAutomatic;
     bool FUndoAfterSave = true;
     bool FSaveSpaces = false;
     TKXCRLFStyle FCRLFStyle = crlfDos;
+    std::string FFindError;
 
     void CheckLine(int i) const;
+    // Raises the error for an edit from inside a change notification.
+    void CheckNotNotifying();
+    // P is a place where text can be inserted.
+    bool ValidPoint(TPoint P) const;
+    void HoldParser(TKXParser* Parser);
     void Grow();
     void LoadArchive(vcl::TStream& stream);
     void SaveArchive(vcl::TStream& stream);

@@ -1,7 +1,8 @@
 // The undo/redo history of the text document.
 #include "kxtextedit/KXTextDoc.h"
 
-#include <cassert>
+#include <exception>
+#include <optional>
 
 namespace kx {
 
@@ -32,6 +33,9 @@ constexpr const char* kReasonTexts[kUndoReasonCount] = {
     "Löschen bis Zeilenende",
     "Hinzufügen",
 };
+constexpr const char* kNestedGroupError = "Eine Rückgängig-Gruppe ist schon geöffnet (Grund %d)";
+constexpr const char* kMismatchError =
+    "Der Rückgängig-Verlauf passt nicht zum Text (Eintrag %d); er wurde geleert";
 } // namespace
 
 const char* UndoReasonText(uint8_t reason) {
@@ -63,7 +67,7 @@ void TUndoRedoList::FreeUnusedEntries() {
         FNewGroup = true;
         if (FSavedIndex > FIndex) FSavedValid = false;
     }
-    if (Count() >= kLimit) {
+    if (Count() >= FLimit) {
         size_t drop = 0;
         do {
             ++drop;
@@ -77,31 +81,42 @@ void TUndoRedoList::FreeUnusedEntries() {
 
 void TUndoRedoList::AddUndoEntry(dv::TView* View, int Kind, uint8_t Reason, std::string Text,
                                  const TKXTextRange& Range, const TKXTextRange& OldSel) {
+    const TKXUndoKind k = Kind == 0 ? ukInsert : Kind == 1 ? ukDelete : ukSelection;
+    AddUndoEntry(View, k, Reason, std::move(Text), Range, OldSel);
+}
+
+void TUndoRedoList::AddUndoEntry(dv::TView* View, TKXUndoKind Kind, uint8_t Reason,
+                                 std::string Text, const TKXTextRange& Range,
+                                 const TKXTextRange& OldSel) {
+    FDocument->CheckNotNotifying();
     FreeUnusedEntries();
-    uint8_t bits = Kind == 0 ? ukInsert : Kind == 1 ? ukDelete : ukSelection;
-    bool opened = false;
-    if (!FGroupOpen) {
-        BeginUndoGroup(Reason, false);
-        opened = true;
-    }
+    uint8_t bits = Kind & (ukInsert | ukDelete | ukSelection);
+    if (!bits) bits = ukSelection;
+    std::optional<TKXUndoGroup> group;
+    if (!FGroupOpen) group.emplace(*FDocument, View, Reason, false);
     if (FNewGroup) {
         bits |= ukGroupStart;
         FNewGroup = false;
     }
     FEntries.push_back(TUndoRedoEntry{bits, FGroupReason, std::move(Text), Range, OldSel});
     FIndex = Count();
-    if (opened) FlushUndoGroup(View);
 }
 
 void TUndoRedoList::BeginUndoGroup(uint8_t Reason, bool Merge) {
-    assert(!FGroupOpen && "undo groups do not nest");
+    if (FGroupOpen) FDocument->Error(kNestedGroupError, Reason);
     FGroupOpen = true;
     FNewGroup = !(Merge && FIndex > 0);
     FGroupReason = Reason;
 }
 
 void TUndoRedoList::FlushUndoGroup(dv::TView* View) {
-    assert(FGroupOpen && "FlushUndoGroup without an open group");
+    if (!FGroupOpen) return;
+    // The view hears of the flush while the group is still open; the group
+    // closes also when the view's handling throws.
+    struct TClose {
+        bool& Open;
+        ~TClose() { Open = false; }
+    } close{FGroupOpen};
     if (View && FIndex > 0) {
         FNewGroup = true;
         const TUndoRedoEntry& last = FEntries[size_t(FIndex) - 1];
@@ -111,7 +126,6 @@ void TUndoRedoList::FlushUndoGroup(dv::TView* View) {
         ctx.Range = last.OldSel;
         View->UpdateView(View, &ctx, uhFlushUndoGroup);
     }
-    FGroupOpen = false;
 }
 
 void TUndoRedoList::UpdateModified(bool changedText) {
@@ -122,57 +136,72 @@ void TUndoRedoList::UpdateModified(bool changedText) {
     }
 }
 
+void TUndoRedoList::Mismatch(int i) {
+    Clear();
+    FDocument->SetModified(true);
+    FDocument->Error(kMismatchError, i);
+    // Error never returns; this holds if an override forgets to throw.
+    throw EKXTextDocumentException(vcl::Format(kMismatchError, i));
+}
+
+bool TUndoRedoList::Apply(int i, bool undo) {
+    // A copy: the edit's notification runs code outside the history.
+    const TUndoRedoEntry e = FEntries[size_t(i)];
+    const bool insertBack = (e.Kind & ukDelete) ? undo : !undo;
+    if (insertBack) {
+        if (!FDocument->ValidPoint(e.Range.Start)) return false;
+        TPoint p = e.Range.Start;
+        FDocument->InternalInsertText(nullptr, p, std::string_view(e.Text));
+        return p == e.Range.End;
+    }
+    std::string now;
+    if (!FDocument->ValidPoint(e.Range.Start) || !FDocument->ValidPoint(e.Range.End) ||
+        e.Range.Start.Y == FDocument->Count() || e.Range.End.Y == FDocument->Count() ||
+        vcl::PointLess(e.Range.End, e.Range.Start))
+        return false;
+    FDocument->GetText(e.Range, false, now);
+    if (now != e.Text) return false;
+    FDocument->InternalDeleteText(nullptr, e.Range.Start, e.Range.End);
+    return true;
+}
+
 bool TUndoRedoList::Undo(TPoint& SelStart, TPoint& SelEnd) {
-    if (!FDocument || !CanUndo() || !FEntries[0].GroupStart()) return false;
+    if (!FDocument) return false;
+    FDocument->CheckNotNotifying();
+    if (!CanUndo()) return false;
+    if (!FEntries[0].GroupStart()) Mismatch(0);
     dv::TWaitCursor wait;
     if (FIndex == Count()) FTopSel = TKXTextRange{SelStart, SelEnd};
     bool changed = false;
     for (;;) {
-        --FIndex;
-        const TUndoRedoEntry& e = FEntries[size_t(FIndex)];
-        if (e.Kind & ukInsert) {
-#ifndef NDEBUG
-            std::string now;
-            FDocument->GetText(e.Range, false, now);
-            assert(now == e.Text && "the inserted text is still in place");
-#endif
-            FDocument->InternalDeleteText(nullptr, e.Range.Start, e.Range.End);
-            changed = true;
-        } else if (e.Kind & ukDelete) {
-            TPoint p = e.Range.Start;
-            FDocument->InternalInsertText(nullptr, p, std::string_view(e.Text));
-            assert(p == e.Range.End && "re-insertion ends where the deleted text ended");
+        const int i = --FIndex;
+        const uint8_t kind = FEntries[size_t(i)].Kind;
+        if (kind & (ukInsert | ukDelete)) {
+            if (!Apply(i, true)) Mismatch(i);
             changed = true;
         }
-        SelStart = e.OldSel.Start;
-        SelEnd = e.OldSel.End;
-        if (e.GroupStart() || FIndex == 0) break;
+        SelStart = FEntries[size_t(i)].OldSel.Start;
+        SelEnd = FEntries[size_t(i)].OldSel.End;
+        if ((kind & ukGroupStart) || i == 0) break;
     }
     UpdateModified(changed);
     return true;
 }
 
 bool TUndoRedoList::Redo(TPoint& SelStart, TPoint& SelEnd) {
-    if (!FDocument || !CanRedo() || !FEntries[size_t(FIndex)].GroupStart()) return false;
+    if (!FDocument) return false;
+    FDocument->CheckNotNotifying();
+    if (!CanRedo()) return false;
+    if (!FEntries[size_t(FIndex)].GroupStart()) Mismatch(FIndex);
     dv::TWaitCursor wait;
     bool changed = false;
     for (;;) {
-        const TUndoRedoEntry& e = FEntries[size_t(FIndex)];
-        if (e.Kind & ukInsert) {
-            TPoint p = e.Range.Start;
-            FDocument->InternalInsertText(nullptr, p, std::string_view(e.Text));
-            assert(p == e.Range.End && "re-insertion ends where the text ended");
-            changed = true;
-        } else if (e.Kind & ukDelete) {
-#ifndef NDEBUG
-            std::string now;
-            FDocument->GetText(e.Range, false, now);
-            assert(now == e.Text && "the deleted text is in place again");
-#endif
-            FDocument->InternalDeleteText(nullptr, e.Range.Start, e.Range.End);
+        const int i = FIndex;
+        if (FEntries[size_t(i)].Kind & (ukInsert | ukDelete)) {
+            if (!Apply(i, false)) Mismatch(i);
             changed = true;
         }
-        ++FIndex;
+        FIndex = i + 1;
         if (FIndex == Count()) {
             SelStart = FTopSel.Start;
             SelEnd = FTopSel.End;
@@ -184,6 +213,31 @@ bool TUndoRedoList::Redo(TPoint& SelStart, TPoint& SelEnd) {
     }
     UpdateModified(changed);
     return true;
+}
+
+// ---- the guard
+
+TKXUndoGroup::TKXUndoGroup(TKXTextDocument& Document, dv::TView* View, uint8_t Reason, bool Merge)
+    : FDocument(Document), FView(View), FExceptions(std::uncaught_exceptions()) {
+    FDocument.BeginUndoGroup(Reason, Merge);
+}
+
+TKXUndoGroup::~TKXUndoGroup() noexcept(false) {
+    if (!FOpen) return;
+    if (std::uncaught_exceptions() > FExceptions) {
+        // Leaving by an exception: close without a notification, which could
+        // throw again.
+        FOpen = false;
+        FDocument.FlushUndoGroup(nullptr);
+        return;
+    }
+    Flush();
+}
+
+void TKXUndoGroup::Flush() {
+    if (!FOpen) return;
+    FOpen = false;
+    FDocument.FlushUndoGroup(FView);
 }
 
 int TUndoRedoList::UndoGroupCount() const {
@@ -223,6 +277,7 @@ bool TKXTextDocument::Redo(TPoint& SelStart, TPoint& SelEnd) {
 }
 
 void TKXTextDocument::EmptyUndoBuffer() {
+    CheckNotNotifying();
     FUndoList.Clear();
 }
 int TKXTextDocument::GetUndoCount() const {
@@ -248,6 +303,12 @@ void TKXTextDocument::FlushUndoGroup(dv::TView* View) {
 
 void TKXTextDocument::AddUndoEntry(dv::TView* View, int Kind, uint8_t Reason, std::string Text,
                                    const TKXTextRange& Range, const TKXTextRange& OldSel) {
+    FUndoList.AddUndoEntry(View, Kind, Reason, std::move(Text), Range, OldSel);
+}
+
+void TKXTextDocument::AddUndoEntry(dv::TView* View, TKXUndoKind Kind, uint8_t Reason,
+                                   std::string Text, const TKXTextRange& Range,
+                                   const TKXTextRange& OldSel) {
     FUndoList.AddUndoEntry(View, Kind, Reason, std::move(Text), Range, OldSel);
 }
 

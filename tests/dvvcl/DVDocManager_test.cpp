@@ -1,6 +1,10 @@
 #include "DVFixture.h"
+#include "platform/os/Registry.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace dvtest {
 namespace {
@@ -77,6 +81,60 @@ TEST_F(DVDocManager, MissingFileFromTheCommandLineOpensAnEmptyDocumentBearingThe
     EXPECT_EQ(dialogs[0].FileName, path);
     EXPECT_TRUE(std::filesystem::exists(path));
     EXPECT_FALSE(d->Modified());
+}
+
+// The command line and the channel treat a name alike: a missing file opens
+// as a new document bearing the name; a FIFO, a folder or a link loop is
+// refused with a message (never blocking) and opens nothing.
+TEST_F(DVDocManager, CommandLineAndChannelOpenNamesAlike) {
+    AddTemplate("C", "c", true);
+    ASSERT_EQ(mkfifo((dir + "/pipe.c").c_str(), 0644), 0);
+    std::filesystem::create_directory(dir + "/folder.c");
+    std::filesystem::create_symlink("loop2.c", dir + "/loop1.c");
+    std::filesystem::create_symlink("loop1.c", dir + "/loop2.c");
+    struct Case {
+        const char* leaf;
+        bool opens;
+        const char* says; // the message's second line starts so
+    } cases[] = {
+        {"missing.c", true, nullptr},
+        {"pipe.c", false, "Diese Datei ist eine benannte Pipe (FIFO)."},
+        {"folder.c", false, "Diese Datei ist ein Verzeichnis."},
+        {"loop1.c", false, nullptr},
+    };
+    alarm(20); // a blocking open ends the test instead of hanging it
+    for (const Case& c : cases) {
+        for (bool channel : {false, true}) {
+            SCOPED_TRACE(std::string(c.leaf) + (channel ? " through the channel" : " on the command line"));
+            std::string path = dir + "/" + c.leaf;
+            boxes.clear();
+            if (channel) {
+                EXPECT_TRUE(DocManager().DoDDECommand("[open(\"" + path + "\")]"));
+            } else {
+                dv::TCommandLineInfo info;
+                DocManager().SetCommandLine({path});
+                DocManager().ParseCommandLine(info);
+                EXPECT_EQ(DocManager().ProcessShellCommand(info), c.opens);
+            }
+            EXPECT_EQ(DocManager().GetOpenDocumentCount(), c.opens ? 1 : 0);
+            if (c.opens) {
+                EXPECT_TRUE(boxes.empty());
+                EXPECT_EQ(DocManager().GetActiveDocument()->Filename(), path);
+                EXPECT_FALSE(std::filesystem::exists(path));
+                DocManager().CloseAllDocuments(false);
+                continue;
+            }
+            ASSERT_EQ(boxes.size(), 1u);
+            std::string expected = path + "\r\n" + (c.says ? c.says : vcl::SysErrorMessage(ELOOP));
+            EXPECT_EQ(boxes[0].Text.substr(0, expected.size()), expected);
+        }
+    }
+    alarm(0);
+    // Control bytes are no part of a file name the channel opens.
+    for (std::string bad : {std::string("a\nb.c"), std::string("a\0b.c", 5), std::string("a\x1b.c")}) {
+        EXPECT_FALSE(DocManager().DoDDECommand("[open(\"" + dir + "/" + bad + "\")]"));
+    }
+    EXPECT_EQ(DocManager().GetOpenDocumentCount(), 0);
 }
 
 TEST_F(DVDocManager, UnreadableFileLeavesNoFrameAndNoDocument) {
@@ -195,6 +253,19 @@ TEST_F(DVDocManager, SaveDialogChecks) {
     ASSERT_TRUE(doc->FileSaveAs());
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].Flags, dv::MB_YESNO | dv::MB_ICONWARNING);
+
+    // A FIFO or a device keeps the dialog open, without the overwrite question.
+    std::string fifo = dir + "/pipe.c";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    boxes.clear();
+    dialogAnswers = {fifo, "/dev/null", ""};
+    EXPECT_FALSE(doc->FileSaveAs());
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].Text, fifo + "\r\nDiese Datei ist eine benannte Pipe (FIFO). Gespeichert wird "
+                                    "nur in gewöhnliche Dateien.");
+    EXPECT_EQ(boxes[1].Text, "/dev/null\r\nDiese Datei ist ein Zeichengerät. Gespeichert wird nur "
+                             "in gewöhnliche Dateien.");
+    EXPECT_EQ(doc->Filename(), exists);
 }
 
 TEST_F(DVDocManager, MessageBoxesGetTheWarningIconWhenTheyHaveNone) {
@@ -261,6 +332,7 @@ TEST_F(DVDocManager, StartUpOrderOfTheEventModules) {
     DocManager().Run();
     EXPECT_EQ(log, (std::vector<std::string>{"create", "create2", "initialize", "run"}));
     EXPECT_TRUE(DocManager().Running());
+    EXPECT_EQ(DocManager().ExitCode(), 1) << "a start that did not run on ends with a failure";
     // Not running on: every document is closed.
     EXPECT_EQ(DocManager().GetOpenDocumentCount(), 0);
     dv::UnregisterDocManagerEvents(TTestEvents::StaticClass());
@@ -270,6 +342,67 @@ TEST_F(DVDocManager, StartUpOrderOfTheEventModules) {
     dv::FreeDocManager();
     EXPECT_EQ(log.back(), "destroy");
     TTestEvents::Log = nullptr;
+}
+
+// A damaged settings store found before the loop runs is shown in a box
+// when it starts (and goes to the debug channel at once); one found later is
+// shown at once.
+TEST_F(DVDocManager, SettingsStoreProblemsAreShown) {
+    std::string cfg = dir + "/cfg";
+    std::filesystem::create_directories(cfg);
+    std::ofstream(cfg + "/HKCU.reg") << "not a settings file\n";
+    setenv("KESTRIX_CONFIG_DIR", cfg.c_str(), 1);
+    vcl::ResetRegistryCache();
+    std::vector<std::string> log;
+    TTestEvents::Log = &log;
+    TTestEvents::Stop = true;
+    dv::RegisterDocManagerEvents(TTestEvents::StaticClass());
+    DocManager().Initialize();
+    { vcl::TRegistry r; r.KeyExists("\\x"); }
+    ASSERT_EQ(debug.size(), 1u);
+    EXPECT_NE(debug[0].find("ist beschädigt"), std::string::npos) << debug[0];
+    EXPECT_TRUE(boxes.empty());
+    DocManager().Run();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Text, debug[0]);
+    EXPECT_EQ(boxes[0].Flags & 0xF0, uint32_t(vcl::MB_ICONERROR));
+    // While running: at once.
+    std::ofstream(cfg + "/HKCU.reg") << "still not one\n";
+    vcl::ResetRegistryCache();
+    { vcl::TRegistry r; r.KeyExists("\\x"); }
+    EXPECT_EQ(boxes.size(), 2u);
+    dv::UnregisterDocManagerEvents(TTestEvents::StaticClass());
+    TTestEvents::Stop = false;
+    dv::FreeDocManager();
+    TTestEvents::Log = nullptr;
+    vcl::ResetRegistryCache();
+    unsetenv("KESTRIX_CONFIG_DIR");
+}
+
+// Without a private folder for the channel (taken by another user, or open
+// to others) the editor says so once instead of running silently without it.
+TEST_F(DVDocManager, ARefusedChannelFolderIsToldOnce) {
+    const char* old = std::getenv("XDG_RUNTIME_DIR");
+    std::string keep = old ? old : "";
+    std::string run = dir + "/run";
+    std::filesystem::create_directories(run + "/kestrix");
+    if (geteuid() == 0)
+        ASSERT_EQ(chown((run + "/kestrix").c_str(), 4242, 4242), 0);
+    else
+        ASSERT_EQ(chmod((run + "/kestrix").c_str(), 0777), 0);
+    setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+    DocManager().EnableShellOpen();
+    DocManager().EnableShellOpen();
+    if (old)
+        setenv("XDG_RUNTIME_DIR", keep.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Text.rfind("Dateien aus anderen Programmen können nicht an dieses Fenster "
+                                  "übergeben werden: Ordner " + run + "/kestrix ist nicht privat",
+                                  0),
+              0u)
+        << boxes[0].Text;
 }
 
 TEST_F(DVDocManager, DdeCommands) {

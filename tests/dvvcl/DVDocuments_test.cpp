@@ -3,9 +3,17 @@
 #include "platform/core/Files.h"
 
 #include <dirent.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <functional>
 
 #include <cerrno>
 #include <cstring>
@@ -44,20 +52,24 @@ public:
     void WatchFile(TCustomDocument*, std::string_view f) override { Watched.emplace_back(f); }
 };
 
-// A stream that fails with ENOSPC once a given number of bytes were written.
-class FailingStream : public vcl::TMemoryStream {
+// A file stream that writes a given number of bytes and then fails with
+// ENOSPC, as a full disk does.
+class FailingStream : public TMirrorStream {
 public:
-    explicit FailingStream(int64_t limit) : FLimit(limit) {}
+    FailingStream(std::string_view name, uint16_t mode, int64_t limit)
+        : TMirrorStream(name, mode), FLeft(limit) {}
     int64_t Write(const void* b, int64_t n) override {
-        if (Size() + n > FLimit) {
+        if (FLeft == 0) {
             errno = ENOSPC;
             return -1;
         }
-        return TMemoryStream::Write(b, n);
+        int64_t w = TMirrorStream::Write(b, std::min(n, FLeft));
+        if (w > 0) FLeft -= w;
+        return w;
     }
 
 private:
-    int64_t FLimit;
+    int64_t FLeft;
 };
 
 // A document holding one string.
@@ -79,10 +91,8 @@ public:
     }
     void DeleteContents() override { Data = "<empty>"; }
     vcl::TStream* GetStream(std::string_view name, uint16_t mode) override {
-        if (FailAfter >= 0 && mode == vcl::fmCreate) {
-            TMirrorStream probe(name, mode); // the temporary file exists, as a real one would
-            return new FailingStream(FailAfter);
-        }
+        if (FailAfter >= 0 && (mode & 3) != vcl::fmOpenRead)
+            return new FailingStream(name, mode, FailAfter);
         return TCustomDocument::GetStream(name, mode);
     }
 };
@@ -180,14 +190,21 @@ TEST_F(DVDocumentsTest, SaveIntoAMissingDirectoryReportsTheSystemText) {
     EXPECT_EQ(Services.Messages[0], P("no/such/dir/f.txt") + "\r\n" + vcl::SysErrorMessage(ENOENT));
 }
 
-TEST_F(DVDocumentsTest, SaveIntoAnUnwritableDirectoryFails) {
-    if (geteuid() == 0) GTEST_SKIP() << "root may write into any directory";
-    mkdir(P("ro").c_str(), 0555);
+TEST_F(DVDocumentsTest, UnwritableDirectoryRefusesNewFilesOnly) {
+    if (geteuid() == 0) GTEST_SKIP() << "root may write into any directory (see SecondUserAccessAndInPlaceSaves)";
+    setenv("XDG_STATE_HOME", P("state").c_str(), 1);
+    mkdir(P("ro").c_str(), 0755);
     WriteFile(P("ro/f.txt"), "old");
-    EXPECT_FALSE(Doc->DoSaveDocument(P("ro/f.txt")));
-    EXPECT_EQ(ReadFile(P("ro/f.txt")), "old");
+    chmod(P("ro").c_str(), 0555);
+    Doc->Data = "new";
+    // A writable file is written in place.
+    EXPECT_TRUE(Doc->DoSaveDocument(P("ro/f.txt")));
+    EXPECT_EQ(ReadFile(P("ro/f.txt")), "new");
+    // A new file cannot be made there.
+    EXPECT_FALSE(Doc->DoSaveDocument(P("ro/g.txt")));
     EXPECT_NE(Services.Messages.at(0).find(vcl::SysErrorMessage(EACCES)), std::string::npos);
     chmod(P("ro").c_str(), 0755);
+    unsetenv("XDG_STATE_HOME");
 }
 
 TEST_F(DVDocumentsTest, SaveWhereNoFileCanBeCreatedFails) {
@@ -196,12 +213,16 @@ TEST_F(DVDocumentsTest, SaveWhereNoFileCanBeCreatedFails) {
     Doc->SetModified(true);
     EXPECT_FALSE(Doc->DoSaveDocument("/proc/kestrix-test.txt"));
     ASSERT_EQ(Services.Messages.size(), 1u);
-    EXPECT_EQ(Services.Messages[0].rfind("/proc/kestrix-test.txt\r\n", 0), 0u);
-    EXPECT_GT(Services.Messages[0].size(), std::string("/proc/kestrix-test.txt\r\n").size());
+    // The message names the folder where the temporary file was refused.
+    EXPECT_EQ(Services.Messages[0].rfind("/proc/kestrix-test.txt\r\nIm Ordner /proc kann keine "
+                                         "temporäre Datei angelegt werden: ",
+                                         0),
+              0u);
     EXPECT_TRUE(Doc->Modified());
 }
 
 TEST_F(DVDocumentsTest, ReadOnlyFileAsksForAnotherName) {
+    if (geteuid() == 0) GTEST_SKIP() << "root may write a 0444 file (see SecondUserAccessAndInPlaceSaves)";
     WriteFile(P("ro.txt"), "old", 0444);
     ASSERT_TRUE(Doc->DoOpenDocument(P("ro.txt")));
     Doc->SetFilename(P("ro.txt"), false);
@@ -258,6 +279,293 @@ TEST_F(DVDocumentsTest, SavingThroughASymbolicLinkWritesItsTarget) {
     EXPECT_EQ(ModeOf(P("real.txt")), 0600u);
 }
 
+struct FileId {
+    ino_t Inode = 0;
+    uid_t Owner = 0;
+    gid_t Group = 0;
+    mode_t Mode = 0;
+    nlink_t Links = 0;
+};
+
+FileId IdOf(const std::string& name) {
+    struct stat st;
+    if (stat(name.c_str(), &st) != 0) return {};
+    return {st.st_ino, st.st_uid, st.st_gid, mode_t(st.st_mode & 07777), st.st_nlink};
+}
+
+// Runs Body in a child process (as Uid/Gid when given) and returns what it
+// returned: "" when every check held, else the first that failed.
+std::string InChild(const std::function<std::string()>& Body, int Uid = -1, int Gid = -1) {
+    int p[2];
+    if (pipe(p) != 0) return "pipe";
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(p[0]);
+        std::string r;
+        if (Uid >= 0 && (setgroups(0, nullptr) != 0 || setgid(gid_t(Gid)) != 0 ||
+                         setuid(uid_t(Uid)) != 0))
+            r = "setuid";
+        else
+            r = Body();
+        if (write(p[1], r.data(), r.size()) < 0) _exit(3);
+        _exit(0);
+    }
+    close(p[1]);
+    std::string out;
+    char buf[256];
+    for (ssize_t n; (n = read(p[0], buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
+    close(p[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status))
+        return "child ended by signal " + std::to_string(WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    return out;
+}
+
+#define CHILD_CHECK(c)                                                                             \
+    do {                                                                                           \
+        if (!(c)) return std::string(#c);                                                          \
+    } while (0)
+
+// The save keeps what the name stands for: a file with several links is
+// rewritten in place (every name shows the new text), a plain one goes
+// through a rename; owner, group and mode stay.
+TEST_F(DVDocumentsTest, SaveChoosesItsWayAndKeepsTheFile) {
+    struct Case {
+        const char* what;
+        bool hardLink;
+        int owner; // -1: ours
+        bool backups;
+        bool sameInode;
+    } cases[] = {
+        {"plain file", false, -1, false, false},
+        {"plain file with backup", false, -1, true, false},
+        {"hard link", true, -1, false, true},
+        {"hard link with backup", true, -1, true, true},
+        {"another user's file (root sets the owner back)", false, 4242, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.owner >= 0 && geteuid() != 0) {
+            std::printf("skipped \"%s\": needs root\n", c.what);
+            continue;
+        }
+        std::string f = P("f.c");
+        WriteFile(f, "old", 0640);
+        if (c.owner >= 0) {
+            ASSERT_EQ(chown(f.c_str(), uid_t(c.owner), gid_t(c.owner + 1)), 0);
+        }
+        if (c.hardLink) {
+            ASSERT_EQ(link(f.c_str(), P("other.c").c_str()), 0);
+        }
+        Services.Backups = c.backups;
+        FileId before = IdOf(f);
+        Doc->Data = "new text";
+        ASSERT_TRUE(Doc->DoSaveDocument(f));
+        FileId after = IdOf(f);
+        EXPECT_EQ(ReadFile(f), "new text");
+        if (c.hardLink) {
+            EXPECT_EQ(ReadFile(P("other.c")), "new text");
+        }
+        EXPECT_EQ(after.Inode == before.Inode, c.sameInode);
+        EXPECT_EQ(after.Owner, before.Owner);
+        EXPECT_EQ(after.Group, before.Group);
+        EXPECT_EQ(after.Mode, before.Mode);
+        EXPECT_EQ(after.Links, before.Links);
+        if (c.backups) {
+            EXPECT_EQ(ReadFile(P("f.~c")), "old");
+        }
+        EXPECT_TRUE(Leftovers().empty());
+        EXPECT_TRUE(Services.Messages.empty());
+        unlink(f.c_str());
+        unlink(P("other.c").c_str());
+        unlink(P("f.~c").c_str());
+    }
+}
+
+// A write that fails part-way through an in-place save brings the old
+// contents back, under every name.
+TEST_F(DVDocumentsTest, FailedInPlaceWriteRestoresTheOldContents) {
+    WriteFile(P("keep.txt"), "precious");
+    ASSERT_EQ(link(P("keep.txt").c_str(), P("alias.txt").c_str()), 0);
+    FileId before = IdOf(P("keep.txt"));
+    Doc->Data = std::string(1000, 'n');
+    Doc->FailAfter = 10;
+    Doc->SetModified(true);
+    EXPECT_FALSE(Doc->DoSaveDocument(P("keep.txt")));
+    EXPECT_EQ(ReadFile(P("keep.txt")), "precious");
+    EXPECT_EQ(ReadFile(P("alias.txt")), "precious");
+    EXPECT_EQ(IdOf(P("keep.txt")).Inode, before.Inode);
+    EXPECT_TRUE(Leftovers().empty());
+    EXPECT_TRUE(Doc->Modified());
+    ASSERT_EQ(Services.Messages.size(), 1u);
+    EXPECT_EQ(Services.Messages[0], P("keep.txt") + "\r\n" + vcl::SysErrorMessage(ENOSPC));
+}
+
+// Only regular files are opened or saved; the others are refused by name
+// and kind, without blocking in open() (a FIFO without a writer would).
+TEST_F(DVDocumentsTest, NonRegularFilesAreRefused) {
+    alarm(20); // a blocking open ends the test instead of hanging it
+    ASSERT_EQ(mkfifo(P("fifo").c_str(), 0644), 0);
+    ASSERT_EQ(mkdir(P("dir").c_str(), 0755), 0);
+    int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, P("sock").c_str(), sizeof addr.sun_path - 1);
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    struct Case {
+        std::string name;
+        const char* kind;
+        mode_t type;
+    } cases[] = {
+        {P("fifo"), "eine benannte Pipe (FIFO)", S_IFIFO},
+        {P("dir"), "ein Verzeichnis", S_IFDIR},
+        {"/dev/null", "ein Zeichengerät", S_IFCHR},
+        {P("sock"), "ein Socket", S_IFSOCK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Services.Messages.clear();
+        Doc->Data = "text";
+        EXPECT_FALSE(Doc->DoOpenDocument(c.name));
+        EXPECT_FALSE(Doc->DoSaveDocument(c.name));
+        ASSERT_EQ(Services.Messages.size(), 2u);
+        EXPECT_EQ(Services.Messages[0], c.name + "\r\nDiese Datei ist " + c.kind +
+                                            ". Geöffnet werden nur gewöhnliche Dateien.");
+        EXPECT_EQ(Services.Messages[1], c.name + "\r\nDiese Datei ist " + c.kind +
+                                            ". Gespeichert wird nur in gewöhnliche Dateien.");
+        struct stat st;
+        ASSERT_EQ(lstat(c.name.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & S_IFMT, c.type);
+    }
+    close(sock);
+    EXPECT_TRUE(Leftovers().empty());
+    alarm(0);
+}
+
+// A link loop, or a link into a folder that does not exist, saves nothing
+// and reports the system's error.
+TEST_F(DVDocumentsTest, UnresolvableLinksSaveNothing) {
+    ASSERT_EQ(symlink("b", P("a").c_str()), 0);
+    ASSERT_EQ(symlink("a", P("b").c_str()), 0);
+    ASSERT_EQ(symlink("no/such/dir/x", P("dangling").c_str()), 0);
+    struct Case {
+        std::string name;
+        int error;
+    } cases[] = {{P("a"), ELOOP}, {P("dangling"), ENOENT}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Services.Messages.clear();
+        Doc->Data = "text";
+        Doc->SetModified(true);
+        EXPECT_FALSE(Doc->DoSaveDocument(c.name));
+        EXPECT_TRUE(Doc->Modified());
+        ASSERT_EQ(Services.Messages.size(), 1u);
+        EXPECT_EQ(Services.Messages[0], c.name + "\r\n" + vcl::SysErrorMessage(c.error));
+        struct stat st;
+        ASSERT_EQ(lstat(c.name.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+    }
+    EXPECT_TRUE(Leftovers().empty());
+}
+
+// Under a file-size limit the save fails with "File too large" instead of
+// ending the program; the original stays and no temporary file is left.
+TEST_F(DVDocumentsTest, FileSizeLimitFailsTheSaveAndKeepsTheOriginal) {
+    struct Case {
+        const char* what;
+        bool hardLink; // forces the in-place way
+    } cases[] = {{"through a temporary file", false}, {"in place", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(P("keep.txt"), "precious");
+        if (c.hardLink) {
+            ASSERT_EQ(link(P("keep.txt").c_str(), P("alias.txt").c_str()), 0);
+        }
+        std::string r = InChild([&] {
+            rlimit lim{64, 64};
+            CHILD_CHECK(setrlimit(RLIMIT_FSIZE, &lim) == 0);
+            Doc->Data = std::string(1000, 'n');
+            Doc->SetModified(true);
+            CHILD_CHECK(!Doc->DoSaveDocument(P("keep.txt")));
+            CHILD_CHECK(Services.Messages.size() == 1);
+            CHILD_CHECK(Services.Messages[0].find(vcl::SysErrorMessage(EFBIG)) != std::string::npos);
+            CHILD_CHECK(Doc->Modified());
+            return std::string();
+        });
+        EXPECT_EQ(r, "");
+        EXPECT_EQ(ReadFile(P("keep.txt")), "precious");
+        EXPECT_TRUE(Leftovers().empty());
+        unlink(P("alias.txt").c_str());
+    }
+}
+
+// As a second user: read-only is what the system's access check says, a
+// file of another user is rewritten in place (owner and group stay), and a
+// file in a folder we may not write is saved in place with the copy of the
+// old contents in the state folder.
+TEST_F(DVDocumentsTest, SecondUserAccessAndInPlaceSaves) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as a second user";
+    const int uid = 4242, gid = 4242;
+    ASSERT_EQ(chmod(Dir.c_str(), 0777), 0);
+    std::string state = P("state");
+    ASSERT_EQ(mkdir(state.c_str(), 0700), 0);
+    ASSERT_EQ(chown(state.c_str(), uid, gid), 0);
+    // Root's 0644 file in a folder the user may write.
+    WriteFile(P("roots.txt"), "root's");
+    // Root's file the user may write (0666): kept root's.
+    WriteFile(P("shared.txt"), "shared", 0666);
+    // The user's file in root's folder that the user may not write.
+    ASSERT_EQ(mkdir(P("locked").c_str(), 0755), 0);
+    WriteFile(P("locked/mine.txt"), "mine", 0644);
+    ASSERT_EQ(chown(P("locked/mine.txt").c_str(), uid, gid), 0);
+    FileId shared = IdOf(P("shared.txt")), mine = IdOf(P("locked/mine.txt"));
+
+    std::string r = InChild(
+        [&] {
+            setenv("XDG_STATE_HOME", state.c_str(), 1);
+            CHILD_CHECK(Doc->DoOpenDocument(P("roots.txt")));
+            CHILD_CHECK(Doc->ReadOnly());
+            Doc->SetFilename(P("roots.txt"), false);
+            Doc->SetModified(true);
+            Services.Answers = {IDOK};
+            CHILD_CHECK(!Doc->FileSave()); // Save As offered, cancelled
+            CHILD_CHECK(Services.Messages.size() == 1 &&
+                        Services.Messages[0] ==
+                            "Die Datei " + P("roots.txt") + " ist schreibgeschützt.");
+
+            CHILD_CHECK(Doc->DoOpenDocument(P("shared.txt")));
+            CHILD_CHECK(!Doc->ReadOnly());
+            Doc->Data = "shared, changed";
+            CHILD_CHECK(Doc->DoSaveDocument(P("shared.txt")));
+
+            Doc->Data = "mine, changed";
+            CHILD_CHECK(Doc->DoSaveDocument(P("locked/mine.txt")));
+            CHILD_CHECK(Services.Messages.size() == 1);
+            return std::string();
+        },
+        uid, gid);
+    EXPECT_EQ(r, "");
+    EXPECT_EQ(ReadFile(P("roots.txt")), "root's");
+    EXPECT_EQ(ReadFile(P("shared.txt")), "shared, changed");
+    FileId s2 = IdOf(P("shared.txt")), m2 = IdOf(P("locked/mine.txt"));
+    EXPECT_EQ(s2.Inode, shared.Inode);
+    EXPECT_EQ(s2.Owner, 0u);
+    EXPECT_EQ(s2.Group, 0u);
+    EXPECT_EQ(ReadFile(P("locked/mine.txt")), "mine, changed");
+    EXPECT_EQ(m2.Inode, mine.Inode);
+    EXPECT_EQ(m2.Owner, uid_t(uid));
+    // The copy of the old contents went to the state folder and was removed.
+    DIR* d = opendir((state + "/kestrix/backup").c_str());
+    ASSERT_NE(d, nullptr);
+    int entries = 0;
+    while (dirent* e = readdir(d))
+        if (e->d_name[0] != '.') ++entries;
+    closedir(d);
+    EXPECT_EQ(entries, 0);
+    EXPECT_TRUE(Leftovers().empty());
+}
+
 TEST_F(DVDocumentsTest, OpenReportsMissingFilesAndSkipsEmptyOnes) {
     EXPECT_FALSE(Doc->DoOpenDocument(P("missing.txt")));
     EXPECT_EQ(Services.Messages.at(0), P("missing.txt") + "\r\n" + vcl::SysErrorMessage(ENOENT));
@@ -266,8 +574,6 @@ TEST_F(DVDocumentsTest, OpenReportsMissingFilesAndSkipsEmptyOnes) {
     ASSERT_TRUE(Doc->DoOpenDocument(P("empty.txt")));
     EXPECT_EQ(Doc->Serialized, 0);
     EXPECT_EQ(Doc->Data, "<empty>");
-    EXPECT_FALSE(Doc->DoOpenDocument(Dir)); // a directory is no document
-    EXPECT_EQ(Services.Messages.back(), Dir + "\r\n" + vcl::SysErrorMessage(EISDIR));
     WriteFile(P("some.txt"), "content");
     ASSERT_TRUE(Doc->DoOpenDocument(P("some.txt")));
     EXPECT_EQ(Doc->Data, "content");

@@ -33,6 +33,9 @@ int TFixtureResponder::ShowModal(vcl::TCustomForm& Form) {
 }
 
 void DVFixture::SetUp() {
+    // As in the program, the toolkit runs before the first frame exists: a
+    // released frame is freed from the event loop also when a test runs alone.
+    vcl::Application()->Initialize();
     char tmpl[] = "/tmp/dvvclXXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir = tmpl;

@@ -1,6 +1,7 @@
 #include "DVFixture.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace dvtest {
 namespace {
@@ -20,6 +21,13 @@ TEST_F(DVForms, CaptionsShowModifiedReadOnlyAndFrameNumbers) {
     ASSERT_EQ(chmod(ro.c_str(), 0444), 0);
     dv::TCustomDocument* d = DocManager().OpenDocumentFile(ro, false);
     ASSERT_NE(d, nullptr);
+    if (geteuid() == 0) {
+        // Root may write a 0444 file, so it is not read-only for root (the
+        // access check is tested with the documents); the caption rule is.
+        EXPECT_FALSE(d->ReadOnly());
+        d->SetReadOnly(true);
+        d->UpdateFrameCounts();
+    }
     dv::TCustomDVForm* f1 = FrameOf(d);
     EXPECT_EQ(f1->Caption(), "main.c (ro)");
     d->SetModified(true);
@@ -146,7 +154,7 @@ public:
     bool pending = false;
     std::vector<uint16_t> keys;
     bool IsPending() const override { return pending; }
-    bool IsShortCut(uint16_t Key, vcl::TShiftState) override {
+    bool IsExtShortCut(uint16_t Key, vcl::TShiftState) override {
         keys.push_back(Key);
         return Key == 'N';
     }

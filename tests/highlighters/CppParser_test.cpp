@@ -1,51 +1,26 @@
 // The C/C++ highlighter: tokens, start states, range bits and fold levels
 // line by line, and its registration.
-#include "CppParserTestUtil.h"
-
-#include <gtest/gtest.h>
-
-#include <iterator>
-#include <random>
+#include "LangCases.h"
 
 namespace {
 
 using kx::TKXCppParser;
-using kxtest::Letters;
 using kxtest::ParseLines;
-using kxtest::TVirtualInputCppParser;
+using kxtest::TLangCase;
 
-// Letters: w blank, i identifier, k keyword, n number, s string, y symbol,
-// x invalid, c comment, e escape, P preprocessor, ? no format.
-struct TCase {
-    const char* Name;
-    std::vector<std::string> Lines;
-    std::vector<std::string> Expected;
-    int EndState = 2; // of the last line
-    uint32_t EndRange = 0;
-    int Level = 0;
-    uint16_t Flags = 0;
-    bool C = false; // TKXCParser instead of TKXCppParser
-};
-
-class CppCases : public testing::TestWithParam<TCase> {};
-
-TEST_P(CppCases, FormatsStateRangeLevelAndFlags) {
-    const TCase& c = GetParam();
-    std::unique_ptr<TKXCppParser> p(c.C ? new kx::TKXCParser : new TKXCppParser);
-    const auto lines = ParseLines(*p, c.Lines);
-    ASSERT_EQ(lines.size(), c.Expected.size());
-    for (size_t i = 0; i < lines.size(); ++i) {
-        SCOPED_TRACE("line " + std::to_string(i) + ": " + lines[i].Text);
-        EXPECT_EQ(Letters(*p, lines[i]), c.Expected[i]);
-    }
-    const kx::TKXLineRec& last = lines.back().Rec;
-    EXPECT_EQ(last.EndState.State, c.EndState);
-    EXPECT_EQ(uint32_t(last.EndState.Range), c.EndRange);
-    EXPECT_EQ(last.Level, c.Level);
-    EXPECT_EQ(last.Flags, c.Flags);
+// Letters: see BaseLetters; e escape, P preprocessor.
+kxtest::TLetters CppLetters(const TKXCppParser& P) {
+    return kxtest::BaseLetters(P, {{P.C_ESCAPE, 'e'}, {P.C_PREPROC, 'P'}});
 }
 
-const TCase kCases[] = {
+class CppCases : public testing::TestWithParam<TLangCase> {};
+
+TEST_P(CppCases, FormatsStateRangeLevelAndFlags) {
+    TKXCppParser p;
+    kxtest::CheckCase(p, CppLetters(p), GetParam());
+}
+
+const TLangCase kCases[] = {
     {"Define", {"#define X 1"}, {"PPPPPPPwiwn"}},
     {"DefineAfterBlanks", {"  \t#define X 1"}, {"wwwPPPPPPPwiwn"}, 2, 0, 0, kx::lfHasTab},
     {"HashAfterText", {"x #define"}, {"iwxiiiiii"}},
@@ -67,7 +42,6 @@ const TCase kCases[] = {
     {"BlockCommentOpen", {"/* a", ""}, {"ccwc", ""}, 6},
     {"LineCommentContinues", {"// a \\", "b", "c"}, {"ccwcwe", "c", "i"}},
     {"LineCommentEndsAtLineEnd", {"// a"}, {"ccwc"}},
-    {"ClassInC", {"class x"}, {"iiiiiwi"}, 2, 0, 0, 0, true},
     {"ClassInCpp", {"class x"}, {"kkkkkwi"}},
     {"KeywordPrefixIsIdentifier", {"iffy intx"}, {"iiiiwiiii"}},
     {"UnnamedCharacters", {"a@\xe9$"}, {"ixxx"}},
@@ -144,49 +118,32 @@ TEST(CppParser, BlankCountTracksLeadingBlanks) {
     EXPECT_EQ(p.BlankCount(), 2); // -1, plus one per blank
 }
 
+TEST(CppParser, ClassIsAKeywordInCppOnly) {
+    kx::TKXCParser c;
+    EXPECT_EQ(kxtest::Letters(CppLetters(c), ParseLines(c, {"class x"})[0]), "iiiiiwi");
+    TKXCppParser cpp;
+    EXPECT_EQ(kxtest::Letters(CppLetters(cpp), ParseLines(cpp, {"class x"})[0]), "kkkkkwi");
+}
+
 TEST(CppParser, InPlaceInputEqualsVirtualInput) {
     // Random lines over the characters the rules care about, NUL and high
     // bytes included, and words the rules name (kept or rejected by the
     // state: C++ words in C, keywords inside directives), with state carried
     // from line to line; some longer than the line scan runs itself (it
     // hands their first tokens to the driver). For C++ and for C.
-    static const char kAlphabet[] = "ab_L09xe.+-<>=&|#/*\\'\" \t{}()[];:!?~^%,@\x80\xff";
-    static const char* const kWords[] = {"int",      "class",  "if",      "else",
-                                         "defined",  "define", "include", "elif",
-                                         "template", "x",      "##",      "L'"};
-    std::mt19937 rng(4711);
-    std::vector<std::string> lines;
-    for (int i = 0; i < 3000; ++i) {
-        std::string l;
-        const int n = rng() % 60 == 0 ? 600 + int(rng() % 1200) : int(rng() % 40);
-        for (int k = 0; k < n; ++k) {
-            if (rng() % 6 == 0) l += kWords[rng() % std::size(kWords)];
-            l.push_back(rng() % 50 == 0 ? '\0' : kAlphabet[rng() % (sizeof kAlphabet - 1)]);
-        }
-        if (rng() % 8 == 0) l = "#" + std::string(rng() % 2 ? "define" : "if") + " " + l;
-        lines.push_back(l);
-    }
-    auto same = [&](TKXCppParser& inPlace, TKXCppParser& virt) {
-        const auto a = ParseLines(inPlace, lines), b = ParseLines(virt, lines);
-        for (size_t i = 0; i < lines.size(); ++i) {
-            ASSERT_EQ(a[i].Formats, b[i].Formats) << "line " << i;
-            ASSERT_EQ(a[i].Rec.EndState, b[i].Rec.EndState) << "line " << i;
-            ASSERT_EQ(a[i].Rec.Flags, b[i].Rec.Flags) << "line " << i;
-            ASSERT_EQ(a[i].Rec.Level, b[i].Rec.Level) << "line " << i;
-            for (uint8_t f : a[i].Formats) ASSERT_NE(f, 0xFF) << "line " << i;
-        }
-    };
-    {
-        SCOPED_TRACE("C++");
-        TKXCppParser inPlace;
-        TVirtualInputCppParser virt;
-        same(inPlace, virt);
-    }
-    {
-        SCOPED_TRACE("C");
-        kx::TKXCParser inPlace;
-        kxtest::TVirtualInputCParser virt;
-        same(inPlace, virt);
+    const std::string alphabet = "ab_L09xe.+-<>=&|#/*\\'\" \t{}()[];:!?~^%,@\x80\xff";
+    const std::vector<std::string> words = {"int",      "class",  "if",      "else",
+                                            "defined",  "define", "include", "elif",
+                                            "template", "x",      "##",      "L'"};
+    const std::vector<std::string> prefixes = {"#define ", "#if "};
+    TKXCppParser cpp;
+    kxtest::TVirtualInputCppParser cppVirt;
+    kx::TKXCParser c;
+    kxtest::TVirtualInputCParser cVirt;
+    for (auto [inPlace, virt] :
+         {std::pair<kx::TKXParser*, kx::TKXParser*>{&cpp, &cppVirt}, {&c, &cVirt}}) {
+        SCOPED_TRACE(inPlace->LanguageName());
+        kxtest::CheckInPlaceEqualsVirtual(*inPlace, *virt, alphabet, words, 4711, prefixes);
     }
 }
 

@@ -12,6 +12,8 @@
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Forms.h"
 
+#include "KestrixFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,38 +21,7 @@
 
 namespace {
 
-class KestrixApp : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/kestrixXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        prev = vcl::SetDialogResponder(&responder);
-        kestrix::RegisterApplicationUnits();
-        dv::TDocManager& dm = dv::DocManager();
-        dm.SetTitle("kestrix");
-        dm.Initialize();
-        dm.SetTopLevelFrames(false);
-        vcl::Application()->CreateForm(mainForm);
-    }
-    void TearDown() override {
-        dv::DocManager().CloseAllDocuments(true);
-        vcl::Free(mainForm);
-        dv::FreeDocManager();
-        dv::UnregisterDocManagerEvents(kestrix::TDocumentManagerEvents::StaticClass());
-        vcl::SetDialogResponder(prev);
-        std::filesystem::remove_all(dir);
-    }
-    std::string Write(std::string_view name, std::string_view text) {
-        std::string p = dir + "/" + std::string(name);
-        std::ofstream(p, std::ios::binary) << text;
-        return p;
-    }
-    std::string dir;
-    vcl::TQueuedResponder responder;
-    vcl::TDialogResponder* prev = nullptr;
-    kestrix::TMainForm* mainForm = nullptr;
-};
+using kxtest::KestrixApp;
 
 TEST_F(KestrixApp, FilesOpenByExtension) {
     struct Case {

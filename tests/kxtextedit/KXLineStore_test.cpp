@@ -34,6 +34,14 @@ TEST(KXLineStore, BlocksSplitWhenFullAndMergeWhenEmptied) {
     EXPECT_EQ(Joined(s), "line199");
 }
 
+// The tests are built with assertions on: a splice outside its line stops
+// the program instead of overwriting the next line.
+TEST(KXLineStoreDeathTest, SpliceOutsideTheLineIsCaughtInTheTestBuild) {
+    TKXLineStore s(32);
+    s.InsertLines(0, {std::string_view("ab"), std::string_view("cd")});
+    EXPECT_DEATH(s.Splice(0, 1, 5, "x"), "splice inside the line");
+}
+
 // A parse over lines of several blocks hands each line its true predecessor
 // and stores what the parser wrote, as Record and StoreRecord per line do;
 // many distinct results go through the interning cache and the map.
@@ -71,7 +79,9 @@ TEST(KXLineStore, ParseLinesAcrossBlocksStoresEachLinesResult) {
                   parsed ? uint16_t(i % 7 == 0 ? kx::lfFoldStart : 0) : uint16_t(kx::lfDirty));
         EXPECT_EQ(r.EndState, parsed ? (kx::TKXStateRange{i % 3 * 2, i % 5}) : kx::TKXStateRange{});
         EXPECT_EQ(r.Level, parsed ? i % 11 : 0);
-        if (parsed) EXPECT_EQ(s.Formats(i)[0], uint8_t(i));
+        if (parsed) {
+            EXPECT_EQ(s.Formats(i)[0], uint8_t(i));
+        }
     }
     EXPECT_EQ(s.CheckInvariants(), "");
 }

@@ -1,5 +1,6 @@
 #include "kxtextedit/KXParsers.h"
 #include "kxtextedit/StallParser.h"
+#include "kxtextedit/TextDocFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -719,6 +720,44 @@ TEST_F(KXParserRegistry, UnregisterRemovesTheClassAndItsDescendants) {
     RegisterParser("c", "C", TFakeCParser::StaticClass());
     UnregisterParser(TFakeCParser::StaticClass());
     EXPECT_EQ(ParserList()->Count(), base + 1);
+}
+
+namespace {
+// Counts its live instances, so a test sees when the registry frees one.
+class TCountedParser : public TKXParser {
+    VCL_DECLARE_CLASS(TCountedParser, TKXParser)
+public:
+    static inline int Live = 0;
+    explicit TCountedParser(TComponent* AOwner = nullptr) : TKXParser(AOwner) { ++Live; }
+    ~TCountedParser() override { --Live; }
+};
+VCL_IMPLEMENT_CLASS(TCountedParser, TKXParser)
+} // namespace
+
+// Language units unregister at program end, while documents may still hold
+// their parser.
+TEST_F(KXParserRegistry, RegressionUnregisteredParserLivesWhileDocumentsUseIt) {
+    RegisterParser("cnt", "Counted", TCountedParser::StaticClass());
+    kxtest::DocPtr a = kxtest::DocFrom("one\ntwo");
+    kxtest::DocPtr b = kxtest::DocFrom("three");
+    a->SetFilename("a.cnt", false);
+    b->SetFilename("b.cnt", false);
+    TKXParser* p = a->GetParser();
+    ASSERT_EQ(p, b->GetParser()) << "one instance per entry";
+    ASSERT_EQ(TCountedParser::Live, 1);
+    a->GetpFormat(1);
+
+    UnregisterParser(TCountedParser::StaticClass());
+    EXPECT_EQ(FindParser("c.cnt"), ParserList()->DefaultParser());
+    EXPECT_EQ(TCountedParser::Live, 1) << "freed while two documents hold it";
+    TPoint at(0, 1);
+    a->InsertText(nullptr, {at, at}, true, urTyping, "x", at);
+    EXPECT_EQ(a->GetpFormat(1)[0], 0) << "parsed by the kept instance";
+    EXPECT_EQ(a->GetParser(), p);
+    a.reset();
+    EXPECT_EQ(TCountedParser::Live, 1);
+    b.reset();
+    EXPECT_EQ(TCountedParser::Live, 0) << "the last document let go";
 }
 
 TEST_F(KXParserRegistry, RejectsClassesThatAreNoParsers) {

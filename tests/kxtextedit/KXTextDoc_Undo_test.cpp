@@ -232,4 +232,152 @@ TEST(KXUndo, TwoNewGroupsAfterUndoingPastTheSavePointStayModified) {
     rmdir(dir);
 }
 
+// ---- faults the history must survive
+
+// A view that edits the document from inside the document's change
+// notification, as a careless view might on a hint.
+class MeddlingView : public dv::TView {
+public:
+    TKXTextDocument* Doc = nullptr;
+    int Refused = 0;
+    bool Armed = true;
+    void DoUpdateView(dv::TView*, dv::TUpdateContext*, uint32_t flags) override {
+        if (!Armed || !(flags & uhTextChanged)) return;
+        TPoint p(0, 0);
+        try {
+            Doc->InsertText(nullptr, {p, p}, true, urTyping, "!", p);
+        } catch (const EKXTextDocumentException&) {
+            ++Refused;
+        }
+        TPoint s, e;
+        EXPECT_THROW(Doc->Undo(s, e), EKXTextDocumentException);
+        EXPECT_THROW(Doc->EmptyUndoBuffer(), EKXTextDocumentException);
+    }
+};
+
+TEST(KXUndo, RegressionEditFromInsideTheNotificationIsRefused) {
+    DocPtr d = DocFrom("");
+    TPoint c(0, 0);
+    Type(*d, c, "ab", false);
+    Type(*d, c, "cd", false);
+    MeddlingView v;
+    v.Doc = d.get();
+    d->AddView(&v);
+    TPoint s, e;
+    ASSERT_TRUE(d->Undo(s, e));
+    EXPECT_EQ(v.Refused, 2); // one hint per typed character undone
+    EXPECT_EQ(TextOf(*d), "ab");
+    EXPECT_EQ(d->GetRedoCount(), 1) << "the redo part survives";
+    ASSERT_TRUE(d->Redo(s, e));
+    EXPECT_EQ(TextOf(*d), "abcd");
+    TKXTextRange r{TPoint(0, 0), TPoint(1, 0)};
+    EXPECT_TRUE(d->DeleteText(nullptr, r, true, urDelete, r));
+    EXPECT_EQ(v.Refused, 5);
+    v.Armed = false;
+    EXPECT_EQ(TextOf(*d), "bcd");
+    EXPECT_EQ(d->CheckInvariants(), "");
+    d->RemoveView(&v);
+    EXPECT_FALSE(d->Notifying());
+}
+
+// Text changed without recording undo: the recorded range no longer holds
+// the recorded text. Undo of the typing and redo of a deletion must fail
+// with the document's error, not delete what is not there.
+TEST(KXUndo, RegressionUndoOverUnrecordedEditFailsCleanly) {
+    struct Case {
+        const char* name;
+        bool deletion;          // recorded: delete "ab" (else: type "ab")
+        const char* unrecorded; // then inserted at (0, 0) without undo
+    } cases[] = {
+        {"undo: line break before the typed text", false, "\n"},
+        {"undo: text before the typed text", false, "xy"},
+        {"redo: line break before the deleted text", true, "\n\n"},
+        {"redo: text before the deleted text", true, "q"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DocPtr d = DocFrom(c.deletion ? "ab" : "");
+        TPoint s, e;
+        if (c.deletion) {
+            TKXTextRange r{TPoint(0, 0), TPoint(2, 0)};
+            d->DeleteText(nullptr, r, true, urDelete, r);
+            ASSERT_TRUE(d->Undo(s, e));
+        } else {
+            TPoint p(0, 0);
+            d->InsertText(nullptr, {p, p}, true, urTyping, "ab", p);
+        }
+        TPoint p(0, 0);
+        d->InsertText(nullptr, {p, p}, false, urTyping, c.unrecorded, p);
+        const std::string before = TextOf(*d);
+        if (c.deletion) {
+            EXPECT_THROW(d->Redo(s, e), EKXTextDocumentException);
+        } else {
+            EXPECT_THROW(d->Undo(s, e), EKXTextDocumentException);
+        }
+        EXPECT_EQ(TextOf(*d), before);
+        EXPECT_FALSE(d->CanUndo());
+        EXPECT_FALSE(d->CanRedo());
+        EXPECT_TRUE(d->Modified());
+        EXPECT_EQ(d->CheckInvariants(), "");
+    }
+}
+
+TEST(KXUndo, RegressionGroupClosesWhenAnEditThrows) {
+    DocPtr d = DocFrom("abc");
+    d->BeginUndoGroup(urTyping, false);
+    EXPECT_THROW(d->BeginUndoGroup(urTyping, false), EKXTextDocumentException)
+        << "groups do not nest";
+    d->FlushUndoGroup(nullptr);
+
+    FlushView v;
+    d->AddView(&v);
+    try {
+        TKXUndoGroup group(*d, &v, urPaste, false);
+        TPoint p(1, 0);
+        d->InsertText(&v, {p, p}, true, urPaste, "x", p);
+        TPoint bad(0, 7);
+        d->InsertText(&v, {bad, bad}, true, urPaste, "y", bad);
+        FAIL() << "the bad line index must throw";
+    } catch (const EKXTextDocumentException&) {
+    }
+    EXPECT_FALSE(d->UndoList().GroupOpen());
+    EXPECT_TRUE(v.Texts.empty()) << "no flush notification on the way out by an exception";
+    {
+        TKXUndoGroup group(*d, &v, urTyping, false); // opens: the group was closed
+        TPoint p(0, 0);
+        d->InsertText(&v, {p, p}, true, urTyping, "-", p);
+    }
+    EXPECT_EQ(v.Texts, (std::vector<std::string>{"-"}));
+    EXPECT_EQ(d->GetUndoCount(), 2);
+    EXPECT_EQ(d->GetUndoName(1), "Eingabe") << "the typing did not merge into the paste group";
+    d->RemoveView(&v);
+}
+
+TEST(KXUndo, LimitDropsTheOldestGroupsWhole) {
+    DocPtr d = DocFrom("");
+    EXPECT_EQ(d->UndoList().Limit(), 65535);
+    d->SetUndoLimit(5);
+    TPoint c(0, 0);
+    Type(*d, c, "ab", false); // one group of two entries
+    Type(*d, c, "c", false);
+    Type(*d, c, "d", false);
+    Type(*d, c, "e", false); // five entries
+    Type(*d, c, "f", false); // the first group goes whole
+    EXPECT_EQ(d->UndoList().Count(), 4);
+    EXPECT_TRUE(d->UndoList().Entries(0).GroupStart());
+    TPoint s, e;
+    while (d->CanUndo()) d->Undo(s, e);
+    EXPECT_EQ(TextOf(*d), "ab");
+    EXPECT_TRUE(d->Modified()) << "the save point was dropped with the oldest group";
+}
+
+TEST(KXUndo, DefaultLimitKeeps65535Entries) {
+    DocPtr d = DocFrom("");
+    TPoint c(0, 0);
+    for (int i = 0; i < 65535 + 3; ++i)
+        d->AddUndoEntry(nullptr, 2, urFind, "", {c, c}, {c, c}); // one-entry groups
+    EXPECT_EQ(d->UndoList().Count(), 65535);
+    EXPECT_EQ(d->GetUndoCount(), 65535);
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
 using namespace kx;
@@ -68,8 +69,9 @@ TEST(KXTextDoc, LoadSplitsLinesDetectsStyleAndSavesBack) {
         EXPECT_FALSE(d->Modified());
         EXPECT_EQ(Saved(*d), c.SavedBytes);
         d->SetSaveSpaces(true);
-        if (c.Style != crlfMac && std::string(c.Name).find("later") == std::string::npos)
+        if (c.Style != crlfMac && std::string(c.Name).find("later") == std::string::npos) {
             EXPECT_EQ(Saved(*d), c.Bytes);
+        }
     }
 }
 
@@ -92,7 +94,7 @@ TEST(KXTextDoc, InsertSplitsAtEveryKindOfBreak) {
     EXPECT_EQ(p, TPoint(3, 1));
     ASSERT_FALSE(v.Hints.empty());
     const Hint& h = v.Hints.back();
-    EXPECT_EQ(h.Flags & 0xFFF, 0x443u);
+    EXPECT_EQ(h.Flags & 0xFFF, uint32_t(uhInsertLines));
     EXPECT_EQ(h.LineCount, 1);
     EXPECT_EQ(h.Insert.StartPos, TPoint(1, 0));
     EXPECT_EQ(h.Insert.EndPos, TPoint(3, 1));
@@ -116,7 +118,7 @@ TEST(KXTextDoc, DeleteAcrossLinesKeepsTheLastLinesRecord) {
     ASSERT_TRUE(d->DeleteText(nullptr, {}, false, urDelete, r));
     EXPECT_EQ(LinesOf(*d), (std::vector<std::string>{"abf"}));
     EXPECT_EQ(r.End, TPoint(2, 0));
-    EXPECT_EQ(v.Hints.back().Flags & 0xFFF, 0x843u);
+    EXPECT_EQ(v.Hints.back().Flags & 0xFFF, uint32_t(uhDeleteLines));
     EXPECT_EQ(v.Hints.back().LineCount, 2);
     EXPECT_EQ(d->GetBookmarks(0), 7); // line 2's marks survive in the merged line
     EXPECT_EQ(d->GetBreakpoints(0), 1);
@@ -134,7 +136,8 @@ TEST(KXTextDoc, DeleteClampsAndHandlesSingleLines) {
     r = {TPoint(1, 0), TPoint(3, 0)};
     d->DeleteText(nullptr, {}, false, urDelete, r);
     EXPECT_EQ(TextOf(*d), "hlo");
-    EXPECT_EQ(v.Hints.back().Flags & 0xFFB, 0x841u);
+    EXPECT_EQ(v.Hints.back().Flags & ~uint32_t(uhSingleLine),
+              uint32_t(uhLinesDeleted | uhTextEdit));
     size_t before = v.Hints.size();
     r = {TPoint(1, 0), TPoint(1, 0)}; // nothing to delete: no hint
     EXPECT_TRUE(d->DeleteText(nullptr, {}, false, urDelete, r));
@@ -260,7 +263,7 @@ TEST(KXTextDoc, TypingThatKeepsTheEndStateTouchesOneLine) {
     TPoint p(3, 1);
     d->InsertText(nullptr, {}, false, urTyping, "x", p);
     ASSERT_EQ(v.Hints.size(), 1u);
-    EXPECT_EQ(v.Hints[0].Flags & 0xFFF, 0x445u);
+    EXPECT_EQ(v.Hints[0].Flags & 0xFFF, uint32_t(uhInsertInLine));
     EXPECT_EQ(v.Hints[0].FirstValidated, -1);
     EXPECT_EQ(parser.Calls, 1);
 
@@ -292,6 +295,44 @@ TEST(KXTextDoc, ParsingIsLazyAndRunsFromTheFirstDirtyLine) {
     EXPECT_EQ(d->GetFlag(4) & lfDirty, 0);
     EXPECT_EQ(d->GetCookies(1), (TKXStateRange{1, 0}.Cookies()));
     EXPECT_EQ(d->GetCookies(3), (TKXStateRange{0, 0}.Cookies()));
+}
+
+// Folds by indentation, as a language does that learns from the line after
+// where a region starts: the level is the count of leading blanks, and the
+// previous line's record gets lfFoldStart (deeper) or lfFoldEnd (shallower).
+class IndentParser final : public kx::TKXParser {
+public:
+    void ParseLine(kx::TKXLineRec* Prev, kx::TKXLineRec* Line) override {
+        int n = 0;
+        while (n < Line->Length && Line->Text[n] == ' ') ++n;
+        if (Line->Length) std::memset(Line->Formats, 0, size_t(Line->Length));
+        Line->Flags = 0;
+        Line->Level = n;
+        Line->EndState = {0, 0};
+        if (Prev) Prev->Flags &= uint16_t(~(kx::lfFoldStart | kx::lfFoldEnd));
+        if (Prev && Prev->Level < n) Prev->Flags |= kx::lfFoldStart;
+        if (Prev && Prev->Level > n) Prev->Flags |= kx::lfFoldEnd;
+    }
+};
+
+TEST(KXTextDoc, FlagsAParserSetsOnThePreviousLineAreKept) {
+    IndentParser parser;
+    // Small blocks: the previous line is also found across a block boundary.
+    DocPtr d = DocFrom("def f:\n  a\n  b\nx\n  y\n", 8);
+    d->SetParser(&parser);
+    // Reading a line's flags parses the line after it, which decides them.
+    EXPECT_EQ(d->GetFlag(0), kx::lfFoldStart);
+    EXPECT_EQ(d->GetFlag(1), 0);
+    EXPECT_EQ(d->GetFlag(2), kx::lfFoldEnd);
+    EXPECT_EQ(d->GetFlag(3), kx::lfFoldStart);
+    // Unindenting a body line takes the fold of its predecessor away.
+    kx::TKXTextRange r{{0, 4}, {2, 4}};
+    d->DeleteText(nullptr, {}, false, urDelete, r);
+    EXPECT_EQ(d->GetFlag(3), 0);
+    r = {{0, 1}, {2, 1}};
+    d->DeleteText(nullptr, {}, false, urDelete, r);
+    EXPECT_EQ(d->GetFlag(0), 0);
+    EXPECT_EQ(d->GetFlag(1), kx::lfFoldStart);
 }
 
 TEST(KXTextDoc, BookmarksMoveAndToggle) {

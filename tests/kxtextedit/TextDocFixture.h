@@ -62,7 +62,7 @@ inline std::string TextOf(kx::TKXTextDocument& d) {
 }
 
 struct Hint {
-    uint32_t Flags;
+    uint32_t Flags = 0;
     int StartLine = -1, LineCount = -1, FirstValidated = -1, LastValidated = -1;
     struct {
         vcl::TPoint StartPos, EndPos;
@@ -76,7 +76,8 @@ public:
     std::vector<Hint> Hints;
     std::vector<vcl::TPoint> Points;
     void DoUpdateView(dv::TView*, dv::TUpdateContext* c, uint32_t flags) override {
-        Hint h{flags};
+        Hint h;
+        h.Flags = flags;
         if (auto* t = dynamic_cast<kx::TKXTextUpdateContext*>(c)) {
             h.StartLine = t->StartLine;
             h.FirstValidated = t->FirstValidated;

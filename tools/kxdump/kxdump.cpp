@@ -1,6 +1,7 @@
 // kxdump: loads a file through the text document and prints its line table.
 //
 //   kxdump [--text] [--trim] [--save OUT] FILE
+//   kxdump --review FILE
 //   kxdump --formats FILE
 //
 // One line per document line: index, length, flags (hex), fold level, end
@@ -8,14 +9,18 @@
 // "index:length" pairs (the format byte in decimal, error bit included);
 // --text appends a tab and the line's text. The document finds its parser in
 // the registry by FILE's extension.
+// --review prints the dump the golden files hold: each line's text above one
+// letter per character for its format (KXDump.h).
 // --formats prints the format table of the parser registered for FILE's
 // extension, one "index<TAB>name" line per format; FILE need not exist.
 // --save OUT saves the document to OUT afterwards (trailing white space kept
 // unless --trim). Exit 2 when FILE cannot be read or OUT cannot be written.
+#include "KXDump.h"
+
 #include "kxtextedit/KXParsers.h"
 #include "kxtextedit/KXTextDoc.h"
 #ifdef KX_HAVE_HIGHLIGHTERS
-#include "highlighters/CppParser.h"
+#include "highlighters/Highlighters.h"
 #endif
 
 #include <cstdio>
@@ -40,18 +45,9 @@ public:
 
 int Usage() {
     std::fprintf(stderr, "usage: kxdump [--text] [--trim] [--save OUT] FILE\n"
+                         "       kxdump --review FILE\n"
                          "       kxdump --formats FILE\n");
     return 2;
-}
-
-// Format bytes as "index:length" runs, e.g. "13:3 1:1 12:4".
-void PrintRuns(const uint8_t* formats, int length) {
-    for (int i = 0; i < length && formats;) {
-        int j = i;
-        while (j < length && formats[j] == formats[i]) ++j;
-        std::printf(i ? " %u:%d" : "%u:%d", unsigned(formats[i]), j - i);
-        i = j;
-    }
 }
 
 int PrintFormats(const char* file) {
@@ -66,7 +62,7 @@ int PrintFormats(const char* file) {
 } // namespace
 
 int main(int argc, char** argv) {
-    bool withText = false, trim = false, listFormats = false;
+    bool withText = false, trim = false, listFormats = false, review = false;
     const char* out = nullptr;
     const char* file = nullptr;
     for (int i = 1; i < argc; ++i) {
@@ -74,6 +70,8 @@ int main(int argc, char** argv) {
             withText = true;
         else if (!std::strcmp(argv[i], "--trim"))
             trim = true;
+        else if (!std::strcmp(argv[i], "--review"))
+            review = true;
         else if (!std::strcmp(argv[i], "--formats"))
             listFormats = true;
         else if (!std::strcmp(argv[i], "--save") && i + 1 < argc)
@@ -87,7 +85,7 @@ int main(int argc, char** argv) {
     }
     if (!file) return Usage();
 #ifdef KX_HAVE_HIGHLIGHTERS
-    kx::RegisterCppParsers();
+    kx::RegisterHighlighters();
 #endif
     if (listFormats) return PrintFormats(file);
 
@@ -100,21 +98,11 @@ int main(int argc, char** argv) {
         rc = 2;
     } else {
         doc->SetFilename(file, false);
-        std::string line;
-        for (int i = 0; i < doc->Count(); ++i) {
-            unsigned flags = doc->GetFlag(i);
-            kx::TKXStateRange es = kx::TKXStateRange::FromCookies(doc->GetCookies(i));
-            std::printf("%d\t%d\t%04x\t%d\t%08x:%08x", i, doc->GetLength(i), flags,
-                        doc->GetLevel(i), unsigned(es.State), unsigned(es.Range));
-            std::fputc('\t', stdout);
-            PrintRuns(doc->GetpFormat(i), doc->GetLength(i));
-            if (withText) {
-                std::string_view t = doc->GetLine(i);
-                std::fputc('\t', stdout);
-                std::fwrite(t.data(), 1, t.size(), stdout);
-            }
-            std::fputc('\n', stdout);
-        }
+        const auto print = [](std::string_view p) { std::fwrite(p.data(), 1, p.size(), stdout); };
+        if (review)
+            kx::DumpForReview(*doc, print);
+        else
+            kx::DumpLineTable(*doc, withText, print);
         if (out && !doc->DoSaveDocument(out)) rc = 2;
     }
     doc->SetModified(false);

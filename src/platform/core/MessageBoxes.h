@@ -14,6 +14,8 @@ enum : uint32_t {
     MB_YESNOCANCEL = 0x3,
     MB_YESNO = 0x4,
     MB_RETRYCANCEL = 0x5,
+    // The crash-recovery question: "Wiederherstellen", "Verwerfen", "Später".
+    MB_RESTOREDISCARDLATER = 0x7,
     MB_ICONERROR = 0x10,
     MB_ICONHAND = 0x10,
     MB_ICONSTOP = 0x10,
@@ -30,5 +32,6 @@ enum : uint32_t {
     MB_DEFMASK = 0xF00,
 };
 enum : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7 };
+enum : int { IDRESTORE = 20, IDDISCARD = 21, IDLATER = 22 };
 
 } // namespace vcl

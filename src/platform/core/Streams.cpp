@@ -101,17 +101,27 @@ VCL_IMPLEMENT_ABSTRACT_CLASS(TFileStream, THandleStream)
 
 int OpenFileHandle(std::string_view name, uint16_t mode) {
     std::string n(name);
-    if (mode == fmCreate) return ::open(n.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    int access = mode & 3;
-    int flags = access == fmOpenWrite ? O_WRONLY : access == fmOpenReadWrite ? O_RDWR : O_RDONLY;
-    int fd = ::open(n.c_str(), flags | O_CLOEXEC);
-    if (fd >= 0) {
-        struct stat st;
-        if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-            ::close(fd);
-            errno = EISDIR;
-            return -1;
-        }
+    int flags;
+    if (mode == fmCreate) {
+        flags = O_RDWR | O_CREAT | O_TRUNC;
+    } else {
+        int access = mode & 3;
+        flags = access == fmOpenWrite ? O_WRONLY : access == fmOpenReadWrite ? O_RDWR : O_RDONLY;
+    }
+    // Without blocking, so that a FIFO or a device cannot hold the caller in
+    // open(); then only a regular file is kept.
+    int fd = ::open(n.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0) return -1;
+    struct stat st;
+    int err = fstat(fd, &st) != 0    ? errno
+              : S_ISDIR(st.st_mode)  ? EISDIR
+              : !S_ISREG(st.st_mode) ? EINVAL
+                                     : 0;
+    if (!err && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) err = errno;
+    if (err) {
+        ::close(fd);
+        errno = err;
+        return -1;
     }
     return fd;
 }

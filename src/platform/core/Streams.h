@@ -22,8 +22,9 @@ constexpr uint16_t fmShareDenyWrite = 0x0020;
 constexpr uint16_t fmShareDenyRead = 0x0030;
 constexpr uint16_t fmShareDenyNone = 0x0040;
 
-// Opens (mode fmOpen*) or creates (fmCreate) a file; a directory is refused
-// with EISDIR. Returns the descriptor, or -1 with errno set.
+// Opens (mode fmOpen*) or creates (fmCreate) a regular file, never blocking
+// in open(); a directory is refused with EISDIR, a FIFO, device or socket
+// with EINVAL. Returns the descriptor, or -1 with errno set.
 int OpenFileHandle(std::string_view name, uint16_t mode);
 
 class TStream : public TObject {

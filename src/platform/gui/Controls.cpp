@@ -621,8 +621,7 @@ void TWinControl::SetFocus() {
 }
 
 bool TWinControl::DispatchKey(uint16_t Key, TShiftState Shift, char Ch) {
-    bool modifier = Key == VK_SHIFT || Key == VK_CONTROL || Key == VK_MENU || Key == 0;
-    if (!modifier) {
+    if (!IsModifierKey(Key)) {
         intptr_t shiftBits = intptr_t(Shift.Bits());
         if (Perform(CN_KEYDOWN, Key, shiftBits) != 0) return true;
     }

@@ -33,6 +33,8 @@ std::vector<TButtonDef> ButtonDefs(uint32_t flags) {
         return {{IDYES, "&Ja"}, {IDNO, "&Nein"}};
     case MB_RETRYCANCEL:
         return {{IDRETRY, "&Wiederholen"}, {IDCANCEL, "Abbrechen"}};
+    case MB_RESTOREDISCARDLATER:
+        return {{IDRESTORE, "Wiederherstellen"}, {IDDISCARD, "Verwerfen"}, {IDLATER, "Später"}};
     default:
         return {{IDOK, "OK"}};
     }
@@ -59,6 +61,8 @@ int DefaultMessageBoxAnswer(uint32_t flags) {
         return IDNO;
     case MB_ABORTRETRYIGNORE:
         return IDABORT;
+    case MB_RESTOREDISCARDLATER:
+        return IDLATER;
     default:
         return IDOK;
     }
@@ -97,7 +101,8 @@ int ShowMessageBox(std::string_view Text, std::string_view Caption, uint32_t Fla
     std::vector<QAbstractButton*> buttons;
     for (const auto& d : defs) {
         QMessageBox::ButtonRole role = d.Id == IDCANCEL ? QMessageBox::RejectRole
-                                       : d.Id == IDNO   ? QMessageBox::NoRole
+                                       : d.Id == IDNO || d.Id == IDLATER ? QMessageBox::NoRole
+                                       : d.Id == IDDISCARD               ? QMessageBox::DestructiveRole
                                        : d.Id == IDYES  ? QMessageBox::YesRole
                                                         : QMessageBox::AcceptRole;
         buttons.push_back(box.addButton(ToQString(d.Text), role));
@@ -106,7 +111,7 @@ int ShowMessageBox(std::string_view Text, std::string_view Caption, uint32_t Fla
     box.setDefaultButton(static_cast<QPushButton*>(buttons[def]));
     int dflt = DefaultMessageBoxAnswer(Flags);
     for (size_t i = 0; i < defs.size(); ++i)
-        if (defs[i].Id == dflt && (dflt == IDCANCEL || defs.size() == 1))
+        if (defs[i].Id == dflt && (dflt == IDCANCEL || dflt == IDLATER || defs.size() == 1))
             box.setEscapeButton(buttons[i]);
     box.exec();
     for (size_t i = 0; i < buttons.size(); ++i)

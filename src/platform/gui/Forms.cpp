@@ -1,5 +1,6 @@
 #include "Forms.h"
 
+#include "ActnList.h"
 #include "Bridge_p.h"
 #include "Dialogs.h"
 
@@ -280,10 +281,11 @@ bool TApplication::RunKeyHooks(uint16_t Key, TShiftState Shift) {
 
 void TApplication::DoIdle() {
     // Idle handlers may pump messages (a message box); no second idle inside.
-    if (FInIdle || !OnIdle) return;
+    if (FInIdle) return;
     FInIdle = true;
     bool done = true;
-    Guard(this, [&] { OnIdle(this, done); });
+    if (OnIdle) Guard(this, [&] { OnIdle(this, done); });
+    Guard(this, [] { UpdateActionLists(); });
     FInIdle = false;
 }
 
@@ -351,6 +353,7 @@ TMenuItem::TMenuItem(TComponent* AOwner)
     : TComponent(AOwner), FItem(std::make_unique<TItemImpl>()) {}
 
 TMenuItem::~TMenuItem() {
+    SetAction(nullptr);
     while (!FItems.empty()) Free(FItems.back()); // each removes itself
     if (FParent) FParent->Remove(this);
 }
@@ -397,8 +400,55 @@ void TMenuItem::Remove(TMenuItem* item) {
 }
 
 void TMenuItem::Click() {
-    if (FEnabled && OnClick) OnClick(this);
+    if (!FEnabled) return;
+    if (OnClick)
+        OnClick(this);
+    else if (FAction)
+        FAction->Execute();
 }
+
+void TMenuItem::SetAction(TCustomAction* a) {
+    if (a == FAction) return;
+    if (FAction) {
+        FAction->UnRegisterChanges(FActionClient);
+        FAction->RemoveFreeNotification(this);
+    }
+    FAction = a;
+    if (a) {
+        FActionClient = a->RegisterChanges([this](TObject*) { ActionChanged(); });
+        a->FreeNotification(this);
+        ActionChanged();
+    }
+}
+
+void TMenuItem::ActionChanged() {
+    FCaption = FAction->Caption();
+    FShortCut = FAction->ShortCut();
+    FEnabled = FAction->Enabled();
+    FChecked = FAction->Checked();
+    FVisible = FAction->Visible();
+    Changed();
+}
+
+void TMenuItem::Notification(TComponent* c, TOperation op) {
+    TComponent::Notification(c, op);
+    if (op == opRemove && c == FAction) FAction = nullptr;
+}
+
+std::string TMenuItem::ShortCutText() const {
+    // A caption with a tab shows the text after it.
+    if (size_t tab = FCaption.find('\t'); tab != std::string::npos) return FCaption.substr(tab + 1);
+    return FAction ? FAction->ShortCutText() : ShortCutToText(FShortCut);
+}
+
+namespace {
+QString ItemText(const TMenuItem& i) {
+    std::string_view caption = i.Caption();
+    caption = caption.substr(0, caption.find('\t'));
+    std::string sc = i.ShortCutText();
+    return sc.empty() ? ToQString(caption) : ToQString(caption) + QLatin1Char('\t') + ToQString(sc);
+}
+} // namespace
 
 TMenuItem* TMenuItem::FindShortCut(TShortCut sc) {
     if (!sc) return nullptr;
@@ -412,7 +462,7 @@ TMenuItem* TMenuItem::FindShortCut(TShortCut sc) {
 
 void TMenuItem::Changed() {
     if (QAction* a = FItem->Action) {
-        a->setText(MenuText(FCaption, FShortCut));
+        a->setText(ItemText(*this));
         a->setEnabled(FEnabled);
         a->setCheckable(FChecked);
         a->setChecked(FChecked);
@@ -456,7 +506,7 @@ void AddItems(QMenu* menu, TMenuItem* parent) {
             AddItems(sub, it);
             continue;
         }
-        QAction* a = menu->addAction(MenuText(it->Caption(), it->ShortCut()));
+        QAction* a = menu->addAction(ItemText(*it));
         a->setEnabled(it->Enabled());
         a->setCheckable(it->Checked());
         a->setChecked(it->Checked());
@@ -744,7 +794,12 @@ void TCustomForm::Release() {
 }
 
 bool TCustomForm::IsShortCut(uint16_t Key, TShiftState Shift) {
-    return FMenu && FMenu->IsShortCut(ShortCut(Key, Shift));
+    if (FMenu && FMenu->IsShortCut(ShortCut(Key, Shift))) return true;
+    for (int i = 0; i < ComponentCount(); ++i)
+        if (auto* l = dynamic_cast<TCustomActionList*>(Components(i));
+            l && l->IsShortCut(Key, Shift))
+            return true;
+    return false;
 }
 
 void TCustomForm::Activate() {

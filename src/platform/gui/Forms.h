@@ -21,6 +21,7 @@ namespace vcl {
 class TCustomForm;
 class TForm;
 class TMainMenu;
+class TCustomAction;
 
 // Modal results.
 enum : int {
@@ -226,13 +227,26 @@ public:
     TMenuItem* FindShortCut(TShortCut sc);
     TNotifyEvent OnClick;
 
+    // Binds the item to an action: caption, shortcut (and its text), enabled,
+    // checked and visible follow the action; a click executes it.
+    TCustomAction* Action() const { return FAction; }
+    void SetAction(TCustomAction* a);
+    // The shortcut as the menu shows it.
+    std::string ShortCutText() const;
+
     struct TItemImpl;
     TItemImpl* ItemImpl() const { return FItem.get(); }
 
+protected:
+    void Notification(TComponent* c, TOperation op) override;
+
 private:
     void Changed();
+    void ActionChanged();
     std::string FCaption;
     TShortCut FShortCut = 0;
+    TCustomAction* FAction = nullptr;
+    int FActionClient = 0;
     bool FEnabled = true;
     bool FChecked = false;
     bool FVisible = true;
@@ -321,7 +335,7 @@ public:
     void Release();
 
     // Shortcut handling before the focused control sees the key: the main
-    // menu's items by default.
+    // menu's items, then the form's own action lists.
     virtual bool IsShortCut(uint16_t Key, TShiftState Shift);
 
     bool Active() const { return FActive; }

@@ -1,7 +1,10 @@
 // Standard dialog controls over the toolkit's own widgets: TLabel (a caption
 // whose "&" letter focuses its FocusControl), TButton (Default, Cancel and a
-// ModalResult it hands to its form on click) and TListBox (Items, single or
-// multiple selection, ItemIndex).
+// ModalResult it hands to its form on click), TListBox (Items, single or
+// multiple selection, ItemIndex), TEdit (one line; MaxLength, NumbersOnly),
+// TComboBox (an edit with a drop-down list of Items), TCheckBox, TGroupBox,
+// TRadioGroup (a group box with one radio button per item), TPanel (a plain
+// container) and TTabControl (a row of tabs over a page of child controls).
 //
 // As with every window control, the state lives in the control: a list box
 // keeps its items and their selection without a window, and the widget, once
@@ -124,6 +127,161 @@ private:
     TListBoxStrings FItems{this};
     bool FMultiSelect = false;
     int FItemIndex = -1;
+    bool FSyncing = false;
+};
+
+// Document bytes (Windows-1252) shown in an edit or combo box, whose texts are
+// UTF-8 like every control text; characters without a cp1252 byte become '?'.
+std::string Cp1252ToUtf8(std::string_view Bytes);
+std::string Utf8ToCp1252(std::string_view Utf8);
+
+class TEdit : public TWinControl {
+    VCL_DECLARE_CLASS(TEdit, TWinControl)
+public:
+    explicit TEdit(TComponent* AOwner = nullptr);
+    // At most this many characters can be typed or pasted (0: no limit).
+    int MaxLength() const { return FMaxLength; }
+    void SetMaxLength(int n);
+    // Only the digits 0-9 can be typed or pasted; other input is refused
+    // whole, and the text stays as it was.
+    bool NumbersOnly() const { return FNumbersOnly; }
+    void SetNumbersOnly(bool v);
+    // Sets the text; OnChange runs when it differs.
+    void SetText(std::string_view s) override;
+    // Pastes the clipboard's text as Ctrl+V does (at the cursor of the
+    // window, at the end without one); false when the field refused it.
+    bool PasteFromClipboard();
+    // Typed characters reach KeyPress (OnKeyPress) first; one set to 0 is not
+    // inserted.
+    TNotifyEvent OnChange;
+    virtual void Change() {
+        if (OnChange) OnChange(this);
+    }
+    void CreateWnd() override;
+    // Called by the widget when the user changed the text.
+    void WidgetTextChanged(std::string_view s);
+
+private:
+    bool Accepts(std::string_view s) const;
+    void UpdateWidget();
+    int FMaxLength = 0;
+    bool FNumbersOnly = false;
+    bool FSyncing = false;
+};
+
+// An editable combo box: Text is the edit field, Items the drop-down list.
+// Setting Text or Items from the program does not run OnChange; the user's
+// typing and choosing an item do.
+class TComboBox : public TWinControl {
+    VCL_DECLARE_CLASS(TComboBox, TWinControl)
+public:
+    explicit TComboBox(TComponent* AOwner = nullptr);
+    ~TComboBox() override;
+    TStrings* Items() { return &FItems; }
+    void SetText(std::string_view s) override;
+    TNotifyEvent OnChange;
+    virtual void Change() {
+        if (OnChange) OnChange(this);
+    }
+    void CreateWnd() override;
+    // Called by the widget when the user changed the text.
+    void WidgetTextChanged(std::string_view s);
+
+private:
+    void UpdateWidget();
+    TStringList FItems;
+    bool FSyncing = false;
+};
+
+// A check box; setting Checked runs OnClick when it changes, as a click does.
+class TCheckBox : public TWinControl {
+    VCL_DECLARE_CLASS(TCheckBox, TWinControl)
+public:
+    explicit TCheckBox(TComponent* AOwner = nullptr);
+    bool Checked() const { return FChecked; }
+    void SetChecked(bool v);
+    void SetText(std::string_view s) override;
+    void CreateWnd() override;
+
+private:
+    void UpdateWidget();
+    bool FChecked = false;
+    bool FSyncing = false;
+};
+
+// A framed group with its caption; child controls sit inside.
+class TGroupBox : public TWinControl {
+    VCL_DECLARE_CLASS(TGroupBox, TWinControl)
+public:
+    explicit TGroupBox(TComponent* AOwner = nullptr);
+    void SetText(std::string_view s) override;
+    void CreateWnd() override;
+
+protected:
+    void UpdateGroupWidget();
+};
+
+// A group box with one radio button per item; ItemIndex is the checked one
+// (-1: none). The user's choice sets ItemIndex and runs OnClick; setting
+// ItemIndex from the program does not.
+class TRadioGroup : public TGroupBox {
+    VCL_DECLARE_CLASS(TRadioGroup, TGroupBox)
+public:
+    explicit TRadioGroup(TComponent* AOwner = nullptr);
+    ~TRadioGroup() override;
+    TStrings* Items() { return &FItems; }
+    int ItemIndex() const { return FItemIndex; }
+    void SetItemIndex(int i);
+    void CreateWnd() override;
+    // Called by the widget when the user checked button i.
+    void WidgetChose(int i);
+
+private:
+    void UpdateButtons();
+    void UpdateChecks();
+    TStringList FItems;
+    int FItemIndex = -1;
+};
+
+// A plain container of child controls, in the button face colour.
+class TPanel : public TCustomControl {
+    VCL_DECLARE_CLASS(TPanel, TCustomControl)
+public:
+    explicit TPanel(TComponent* AOwner = nullptr);
+};
+
+// A row of tabs (Tabs) above an area for child controls; the tab control
+// does not switch children itself, its OnChange handler does. The user's
+// choice of a tab sets TabIndex and runs OnChange; setting TabIndex from the
+// program does not.
+class TTabControl : public TWinControl {
+    VCL_DECLARE_CLASS(TTabControl, TWinControl)
+public:
+    explicit TTabControl(TComponent* AOwner = nullptr);
+    ~TTabControl() override;
+    TStrings* Tabs() { return &FTabs; }
+    int TabIndex() const { return FTabIndex; }
+    void SetTabIndex(int i);
+    bool HotTrack() const { return FHotTrack; }
+    void SetHotTrack(bool v) { FHotTrack = v; }
+    // Height of the row of tabs: children start below it.
+    static constexpr int kTabHeight = 24;
+    TNotifyEvent OnChange;
+    virtual void Change() {
+        if (OnChange) OnChange(this);
+    }
+    void CreateWnd() override;
+    // Called by the widget when the user chose tab i.
+    void WidgetChose(int i);
+
+protected:
+    void BoundsChanged() override;
+
+private:
+    void UpdateWidget();
+    TStringList FTabs;
+    int FTabIndex = -1;
+    bool FHotTrack = false;
     bool FSyncing = false;
 };
 

@@ -77,6 +77,17 @@ void Refuse(QLocalSocket* s) {
     s->deleteLater();
 }
 
+// The byte count of EXECUTE: decimal digits only, at most DdeMaxMessage.
+bool DecimalCount(const std::string& s, long& n) {
+    if (s.empty() || s.size() > 6) return false;
+    n = 0;
+    for (char ch : s) {
+        if (ch < '0' || ch > '9') return false;
+        n = n * 10 + (ch - '0');
+    }
+    return size_t(n) <= DdeMaxMessage;
+}
+
 void Send(QLocalSocket* s, const char* line) {
     s->write(line);
     s->flush();
@@ -145,8 +156,12 @@ void TDdeServer::Stop() {
 
 bool TDdeServer::Start() {
     if (Active()) return true;
+    FFolderRefused = false;
     FPath = DdeSocketPath(FApp, FTopic, FError);
-    if (FPath.empty()) return false;
+    if (FPath.empty()) {
+        FFolderRefused = true;
+        return false;
+    }
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     std::memcpy(addr.sun_path, FPath.c_str(), FPath.size() + 1);
@@ -273,11 +288,9 @@ void TDdeServer::TImpl::Adopt(TDdeServer* owner) {
                         Refuse(s);
                         return;
                     }
-                    int64_t n = -1;
-                    if (w.size() == 2 && w[0] == "EXECUTE" && TryStrToInt(w[1], n) && n >= 0 &&
-                        size_t(n) <= DdeMaxMessage && w[1][0] != '$' && w[1][0] != '-' &&
-                        w[1][0] != '+') {
-                        c.Pending = long(n);
+                    long n = -1;
+                    if (w.size() == 2 && w[0] == "EXECUTE" && DecimalCount(w[1], n)) {
+                        c.Pending = n;
                         continue;
                     }
                     if (w.size() == 1 && w[0] == "TERMINATE") {
@@ -372,6 +385,12 @@ TDdeResult DdeClientExecute(std::string_view App, std::string_view Topic, std::s
 
 // ---- the launcher flag
 
+bool HasControlByte(std::string_view s) {
+    for (unsigned char ch : s)
+        if (ch < 0x20 || ch == 0x7F) return true;
+    return false;
+}
+
 bool BuildDdeCommands(const std::vector<std::string>& Args, const std::string& Cwd,
                       std::vector<std::string>& Commands, std::string& Error) {
     Commands.clear();
@@ -388,6 +407,12 @@ bool BuildDdeCommands(const std::vector<std::string>& Args, const std::string& C
     auto checked = [&](const std::string& text, const char* what) {
         if (text.find('"') != std::string::npos) {
             Error = Format("%s \"%s\" enthält ein Anführungszeichen und kann nicht an die laufende "
+                           "Instanz übergeben werden.",
+                           what, text);
+            return false;
+        }
+        if (HasControlByte(text)) {
+            Error = Format("%s \"%s\" enthält ein Steuerzeichen und kann nicht an die laufende "
                            "Instanz übergeben werden.",
                            what, text);
             return false;

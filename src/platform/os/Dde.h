@@ -7,7 +7,8 @@
 //   client: INITIATE <application> <topic>   server: ACK (both names equal its own,
 //                                                     ignoring case), else NACK and close
 //   client: EXECUTE <n>, then n bytes         server: ACK at once; the first 520
-//                                                     bytes are then executed
+//                                                     bytes are then executed (n in
+//                                                     decimal digits only)
 //   client: TERMINATE                         server: TERMINATE and close
 // Anything else closes the connection.
 //
@@ -51,6 +52,9 @@ public:
     void Stop();
     bool Active() const;
     const std::string& ErrorText() const { return FError; }
+    // After a failed Start: true when the private folder was refused (taken
+    // by another user, or not private), not because another instance answers.
+    bool FolderRefused() const { return FFolderRefused; }
     const std::string& SocketPath() const { return FPath; }
     const std::string& App() const { return FApp; }
     const std::string& Topic() const { return FTopic; }
@@ -68,6 +72,7 @@ public:
 private:
     friend void DdeAdoptPendingServers(TDdeServer* only);
     std::string FApp, FTopic, FPath, FError;
+    bool FFolderRefused = false;
     std::unique_ptr<TImpl> FImpl;
 };
 
@@ -80,10 +85,14 @@ TDdeResult DdeClientExecute(std::string_view App, std::string_view Topic, std::s
 // The execute strings for the flag's arguments (verb, then files; printto:
 // file, printer, driver, port). Relative names are made absolute against Cwd
 // (the running instance has a folder of its own). A name with a double quote
-// cannot travel inside the execute string, and one longer than the receiver
-// takes would arrive cut: both are refused with Error set, and nothing is built.
+// or a control byte cannot travel inside the execute string, and one longer
+// than the receiver takes would arrive cut: all are refused with Error set,
+// and nothing is built.
 bool BuildDdeCommands(const std::vector<std::string>& Args, const std::string& Cwd,
                       std::vector<std::string>& Commands, std::string& Error);
+
+// Whether s holds a byte below 0x20 or DEL (never part of a file name we pass on).
+bool HasControlByte(std::string_view s);
 
 // When argv[1] is "-dde-send": sends the commands to the running instance,
 // starting "<this executable> /dde" when none answers, and returns the exit

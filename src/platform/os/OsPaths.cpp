@@ -3,7 +3,6 @@
 #include "platform/core/Files.h"
 #include "platform/core/SysUtils.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,41 +10,6 @@
 #include <cstdlib>
 
 namespace vcl {
-
-namespace {
-std::string Env(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? std::string(v) : std::string();
-}
-} // namespace
-
-std::string HomeDir() {
-    std::string h = Env("HOME");
-    if (!h.empty()) return h;
-    if (passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
-    return "/";
-}
-
-std::string XdgConfigHome() {
-    std::string v = Env("XDG_CONFIG_HOME");
-    // The rules ignore relative values.
-    return !v.empty() && v[0] == '/' ? v : IncludeTrailingPathDelimiter(HomeDir()) + ".config";
-}
-
-std::string XdgDataHome() {
-    std::string v = Env("XDG_DATA_HOME");
-    return !v.empty() && v[0] == '/' ? v : IncludeTrailingPathDelimiter(HomeDir()) + ".local/share";
-}
-
-int MakeOwnerDirs(std::string_view Dir) {
-    std::string d(Dir);
-    if (d.empty() || DirectoryExists(d)) return 0;
-    std::string parent = ExtractFileDir(ExcludeTrailingPathDelimiter(d));
-    if (!parent.empty() && parent != d)
-        if (int e = MakeOwnerDirs(parent)) return e;
-    if (mkdir(d.c_str(), 0700) != 0 && errno != EEXIST) return errno;
-    return 0;
-}
 
 namespace {
 // A folder only this user can enter: not a link, ours, no group/other bits.
@@ -64,7 +28,8 @@ bool PrivateDirOk(const std::string& d, std::string& err) {
 } // namespace
 
 std::string PrivateRuntimeDir(std::string& Error) {
-    std::string base = Env("XDG_RUNTIME_DIR");
+    const char* env = std::getenv("XDG_RUNTIME_DIR");
+    std::string base = env ? env : "";
     std::string dir;
     if (!base.empty() && base[0] == '/') {
         dir = IncludeTrailingPathDelimiter(base) + "kestrix";

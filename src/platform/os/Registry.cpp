@@ -456,6 +456,10 @@ void SetRegistryProblemHandler(std::function<void(const std::string&)> handler) 
     ProblemHandler() = std::move(handler);
 }
 
+bool RegistryReadable(HKEY Root) {
+    return !Hive(Root).Frozen;
+}
+
 void ResetRegistryCache() {
     Hives().clear();
 }

@@ -43,6 +43,9 @@ std::string RegistryFileName(HKEY Root);
 // Called with a German text when a store file was damaged or could not be
 // written; the default writes it to the debug channel and stderr.
 void SetRegistryProblemHandler(std::function<void(const std::string&)> handler);
+// false when a root's store file exists but could not be read (or a damaged
+// one could not be set aside): it is then never written.
+bool RegistryReadable(HKEY Root);
 // Forgets the loaded stores (tests change the folders between cases).
 void ResetRegistryCache();
 // Writes a root's store if it changed; 0 or the errno of the failure.

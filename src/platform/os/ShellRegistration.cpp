@@ -219,25 +219,7 @@ namespace {
 
 int WriteFileAtomic(const std::string& name, const std::string& text) {
     if (int e = MakeOwnerDirs(ExtractFileDir(name))) return e;
-    std::string tmpl = name + ".XXXXXX";
-    int fd = mkstemp(tmpl.data());
-    if (fd < 0) return errno;
-    int err = 0;
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t w = ::write(fd, text.data() + done, text.size() - done);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            err = errno;
-            break;
-        }
-        done += size_t(w);
-    }
-    if (!err && fchmod(fd, 0644) != 0) err = errno;
-    if (::close(fd) != 0 && !err) err = errno;
-    if (!err && std::rename(tmpl.c_str(), name.c_str()) != 0) err = errno;
-    if (err) ::unlink(tmpl.c_str());
-    return err;
+    return vcl::WriteFileAtomic(name, text, 0644);
 }
 
 // Runs a tool found on PATH with an argument vector (no shell) and waits.
@@ -276,6 +258,8 @@ void RunTool(const char* tool, const std::string& arg) {
 
 int ExportShellRegistration(std::string_view ExePath, std::string_view Title,
                             std::vector<std::string>* Written) {
+    // Built from a store we could not read, the entry would lose its types.
+    if (!RegistryReadable(HKEY_CLASSES_ROOT)) return EIO;
     TDesktopFiles f = BuildDesktopFiles(ReadShellFileTypes(), ExePath, Title);
     std::string data = IncludeTrailingPathDelimiter(XdgDataHome());
     std::string desktop = data + "applications/kestrix.desktop";

@@ -4,8 +4,16 @@
 #include "platform/gui/Bridge_p.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
+#include "platform/gui/Clipboard.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTabBar>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -216,6 +224,118 @@ TEST_F(GuiStdCtrls, ButtonsEndAModalFormWithTheirResult) {
     GTEST_SKIP() << "Enter and Escape need Qt Test to arrive as the window system sends them";
 #endif
     (void)yes;
+}
+
+TEST_F(GuiStdCtrls, CheckBoxRadioGroupAndTabsMirrorTheModelAndReportTheUser) {
+    auto* form = new TForm(&Root);
+    auto* check = new TCheckBox(&Root);
+    check->SetCaption("Mark&ieren");
+    check->SetParent(form);
+    auto* radio = new TRadioGroup(&Root);
+    radio->SetCaption("R&ichtung");
+    for (const char* s : {"&Vorwärts", "Rückwär&ts"}) radio->Items()->Add(s);
+    radio->SetItemIndex(1);
+    radio->SetParent(form);
+    auto* tabs = new TTabControl(&Root);
+    for (const char* s : {"S&uchen", "Ersetze&n"}) tabs->Tabs()->Add(s);
+    tabs->SetParent(form);
+    std::vector<std::string> log;
+    check->OnClick = [&](TObject*) { log.push_back(check->Checked() ? "check on" : "check off"); };
+    radio->OnClick = [&](TObject*) { log.push_back("radio " + std::to_string(radio->ItemIndex())); };
+    tabs->OnChange = [&](TObject*) { log.push_back("tab " + std::to_string(tabs->TabIndex())); };
+    form->Show();
+
+    auto* cb = Native<QCheckBox>(check);
+    ASSERT_NE(cb, nullptr);
+    EXPECT_EQ(cb->text(), QString::fromUtf8("Mark&ieren"));
+    cb->click(); // the user
+    EXPECT_TRUE(check->Checked());
+    check->SetChecked(false); // the program: the widget follows, OnClick runs as in a click
+    EXPECT_FALSE(cb->isChecked());
+
+    auto* group = Native<QGroupBox>(radio);
+    ASSERT_NE(group, nullptr);
+    auto buttons = group->findChildren<QRadioButton*>();
+    ASSERT_EQ(buttons.size(), 2);
+    EXPECT_EQ(buttons[0]->text(), QString::fromUtf8("&Vorwärts"));
+    EXPECT_TRUE(buttons[1]->isChecked());
+    buttons[0]->click();
+    EXPECT_EQ(radio->ItemIndex(), 0);
+    radio->SetItemIndex(1); // no OnClick
+    EXPECT_TRUE(buttons[1]->isChecked());
+
+    auto* bar = tabs->WinImpl()->Client->findChild<QTabBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->height(), TTabControl::kTabHeight);
+    EXPECT_EQ(tabs->TabIndex(), 0);
+    ASSERT_EQ(bar->count(), 2);
+    bar->setCurrentIndex(1); // as a click on the tab
+    EXPECT_EQ(tabs->TabIndex(), 1);
+    tabs->SetTabIndex(0); // no OnChange
+    EXPECT_EQ(bar->currentIndex(), 0);
+    EXPECT_EQ(log, (std::vector<std::string>{"check on", "check off", "radio 0", "tab 1"}));
+}
+
+TEST_F(GuiStdCtrls, EditAndComboBoxTextsAndTypedKeys) {
+    auto* form = new TForm(&Root);
+    auto* edit = new TEdit(&Root);
+    edit->SetMaxLength(3);
+    edit->SetParent(form);
+    auto* combo = new TComboBox(&Root);
+    combo->Items()->Add("Größe");
+    combo->SetText("alt");
+    combo->SetParent(form);
+    std::vector<std::string> log;
+    edit->OnChange = [&](TObject*) { log.push_back("edit " + edit->Text()); };
+    combo->OnChange = [&](TObject*) { log.push_back("combo " + combo->Text()); };
+    // The form previews typed characters; the field's OnKeyPress comes next.
+    form->SetKeyPreview(true);
+    form->OnKeyPress = [&](TObject*, char& k) {
+        if (k == 'x') k = 0;
+    };
+    edit->OnKeyPress = [&](TObject*, char& k) {
+        if (k == 'y') k = 0;
+    };
+    form->Show();
+
+    auto* le = Native<QLineEdit>(edit);
+    ASSERT_NE(le, nullptr);
+    EXPECT_EQ(le->maxLength(), 3);
+    for (char c : std::string("axyb")) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QString(QChar(c)));
+        QApplication::sendEvent(le, &press);
+    }
+    EXPECT_EQ(edit->Text(), "ab");
+    edit->SetText("neu");
+    EXPECT_EQ(le->text(), QStringLiteral("neu"));
+
+    auto* box = Native<QComboBox>(combo);
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isEditable());
+    ASSERT_EQ(box->count(), 1);
+    EXPECT_EQ(box->itemText(0), QString::fromUtf8("Größe"));
+    EXPECT_EQ(box->currentText(), QStringLiteral("alt"));
+    combo->Items()->Insert(0, "eins"); // the list follows, the text stays
+    EXPECT_EQ(box->count(), 2);
+    EXPECT_EQ(box->currentText(), QStringLiteral("alt"));
+    box->setCurrentIndex(1); // the user picks an item
+    EXPECT_EQ(combo->Text(), "Größe");
+    EXPECT_EQ(log, (std::vector<std::string>{"edit a", "edit ab", "edit neu", "combo Größe"}));
+}
+
+TEST(EditModel, NumbersOnlyAndTheCodePageOfDocumentTexts) {
+    TEdit e;
+    e.SetNumbersOnly(true);
+    e.SetMaxLength(4);
+    Clipboard()->SetAsText("12");
+    EXPECT_TRUE(e.PasteFromClipboard());
+    Clipboard()->SetAsText("3a");
+    EXPECT_FALSE(e.PasteFromClipboard());
+    Clipboard()->SetAsText("345");
+    EXPECT_TRUE(e.PasteFromClipboard());
+    EXPECT_EQ(e.Text(), "1234"); // cut at MaxLength
+    EXPECT_EQ(Cp1252ToUtf8("Gr\xF6\xDF" "e \x80"), "Größe €");
+    EXPECT_EQ(Utf8ToCp1252("Größe € Ω"), "Gr\xF6\xDF" "e \x80 ?");
 }
 
 } // namespace

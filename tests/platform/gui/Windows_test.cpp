@@ -484,9 +484,10 @@ TEST_F(GuiWindows, ContextMenuAsksTheControlThenShowsItsPopup) {
         handled = handle;
     };
     QWidget* w = view->WinImpl()->Client;
-    QContextMenuEvent mouse(QContextMenuEvent::Mouse, QPoint(7, 8));
+    QContextMenuEvent mouse(QContextMenuEvent::Mouse, QPoint(7, 8), w->mapToGlobal(QPoint(7, 8)));
     QApplication::sendEvent(w, &mouse);
-    QContextMenuEvent keyboard(QContextMenuEvent::Keyboard, QPoint(0, 0));
+    QContextMenuEvent keyboard(QContextMenuEvent::Keyboard, QPoint(0, 0),
+                               w->mapToGlobal(QPoint(0, 0)));
     handle = false;
     QApplication::sendEvent(w, &keyboard);
     EXPECT_EQ(asked, (std::vector<TPoint>{Point(7, 8), Point(-1, -1)}));

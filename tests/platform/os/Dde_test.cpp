@@ -188,6 +188,9 @@ TEST_F(Dde, ForgedConversationsAreRefused) {
         {"execute without initiate", "EXECUTE 4\nabcd", "NACK\n"},
         {"oversized execute", "INITIATE kestrix system\nEXECUTE 5000\n", "ACK\n"},
         {"negative length", "INITIATE kestrix system\nEXECUTE -1\n", "ACK\n"},
+        {"hexadecimal length", "INITIATE kestrix system\nEXECUTE $4\nabcd", "ACK\n"},
+        {"length with a sign", "INITIATE kestrix system\nEXECUTE +4\nabcd", "ACK\n"},
+        {"length with a prefix", "INITIATE kestrix system\nEXECUTE 0x4\nabcd", "ACK\n"},
         {"unknown request", "INITIATE kestrix system\nPOKE x\n", "ACK\n"},
         {"endless line", std::string(600, 'x'), ""},
     };
@@ -373,6 +376,8 @@ TEST(DdeCommands, BuiltFromTheFlagsArguments) {
     };
     const Bad bad[] = {
         {{"open", "a\"b"}, "Anführungszeichen"},
+        {{"open", "a\nb"}, "Steuerzeichen"},
+        {{"open", std::string("a\x01") + "b"}, "Steuerzeichen"},
         {{"printto", "/f", "La\"ser"}, "Druckername"},
         {{"open", "/" + std::string(600, 'n')}, "abgeschnitten"},
         {{"edit", "/f"}, "Unbekanntes Verb"},

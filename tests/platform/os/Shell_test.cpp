@@ -104,3 +104,26 @@ TEST(ShellRegistration, ExportReadsTheClassesRootStore) {
     EXPECT_NE(ss.str().find("Exec=\"/k\" -dde-send open %f\n"), std::string::npos);
     ResetRegistryCache();
 }
+
+TEST(ShellRegistration, AnUnreadableStoreLeavesTheDesktopEntryAlone) {
+    TTempDir dir;
+    TEnvVar cfg("KESTRIX_CONFIG_DIR", dir / "cfg");
+    TEnvVar data("XDG_DATA_HOME", dir / "data");
+    ResetRegistryCache();
+    SetRegistryProblemHandler([](const std::string&) {});
+    // A folder where the store should be: it exists but cannot be read.
+    std::filesystem::create_directories(RegistryFileName(HKEY_CLASSES_ROOT));
+    std::string entry = dir / "data/applications/kestrix.desktop";
+    std::filesystem::create_directories(dir / "data/applications");
+    std::ofstream(entry) << "[Desktop Entry]\nMimeType=text/x-kept;\n";
+    std::vector<std::string> written;
+    EXPECT_EQ(ExportShellRegistration("/k", "kestrix", &written), EIO);
+    EXPECT_FALSE(RegistryReadable(HKEY_CLASSES_ROOT));
+    EXPECT_TRUE(written.empty());
+    std::ifstream in(entry);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    EXPECT_EQ(ss.str(), "[Desktop Entry]\nMimeType=text/x-kept;\n");
+    SetRegistryProblemHandler(nullptr);
+    ResetRegistryCache();
+}

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -109,6 +110,26 @@ TEST_F(KxDump, CppFilesParseThroughTheRegisteredCppParser) {
     ASSERT_EQ(r.Exit, 0);
     // "int" is a reserved word (13), the blank white space (1).
     EXPECT_NE(r.Out.find("\t13:3 1:1 "), std::string::npos) << r.Out;
+}
+
+// The golden files of the highlighters hold this dump: the tool prints it
+// for any file, so a new sample's expected dump can be made and read with it.
+TEST_F(KxDump, ReviewPrintsTheGoldenDump) {
+    const char* src = std::getenv("KX_SOURCE_DIR");
+    ASSERT_NE(src, nullptr) << "run through CTest (KX_SOURCE_DIR)";
+    const std::string sample = std::string(src) + "/tests/highlighters/golden/sample.cpp";
+    Result formats = RunDump("--formats x.cpp");
+    if (std::count(formats.Out.begin(), formats.Out.end(), '\n') == 34)
+        GTEST_SKIP() << "no language highlighters in this build";
+    Result r = RunDump("--review " + sample);
+    ASSERT_EQ(r.Exit, 0);
+    EXPECT_EQ(r.Out, ReadAll(sample + ".expected"));
+
+    // Without a language: a tab shows as '>', no error row without errors.
+    std::ofstream(Dir + "/t.txt", std::ios::binary) << "a\tb";
+    EXPECT_EQ(RunDump("--review " + Dir + "/t.txt").Out,
+              "formats:\n  a 0 Nur Text\n  b 1 WhiteSpace\n"
+              "1\ta>b\n\taba\n\t= flags 0002 level 0 end 0:0\n");
 }
 
 } // namespace

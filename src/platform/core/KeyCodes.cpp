@@ -1,4 +1,4 @@
-#include "KeyCodes.h"
+#include "platform/core/KeyCodes.h"
 
 #include "platform/core/SysUtils.h"
 

@@ -1,0 +1,52 @@
+// The application's templates and main window on the offscreen platform,
+// answered through the dialog hook; each test gets a folder of its own.
+#pragma once
+
+#include "dvvcl/DVDocManager.h"
+#include "kestrix/DocManEvents.h"
+#include "kestrix/MainFrm.h"
+#include "platform/gui/Dialogs.h"
+#include "platform/gui/Forms.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace kxtest {
+
+class KestrixApp : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/kestrixXXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        prev = vcl::SetDialogResponder(&responder);
+        kestrix::RegisterApplicationUnits();
+        dv::TDocManager& dm = dv::DocManager();
+        dm.SetTitle("kestrix");
+        dm.Initialize();
+        dm.SetTopLevelFrames(false);
+        vcl::Application()->CreateForm(mainForm);
+    }
+    void TearDown() override {
+        dv::DocManager().CloseAllDocuments(true);
+        vcl::Free(mainForm);
+        dv::FreeDocManager();
+        dv::UnregisterDocManagerEvents(kestrix::TDocumentManagerEvents::StaticClass());
+        vcl::SetDialogResponder(prev);
+        std::filesystem::remove_all(dir);
+    }
+    std::string Write(std::string_view name, std::string_view text) {
+        std::string p = dir + "/" + std::string(name);
+        std::ofstream(p, std::ios::binary) << text;
+        return p;
+    }
+    std::string dir;
+    vcl::TQueuedResponder responder;
+    vcl::TDialogResponder* prev = nullptr;
+    kestrix::TMainForm* mainForm = nullptr;
+};
+
+} // namespace kxtest
