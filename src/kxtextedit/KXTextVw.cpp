@@ -4,6 +4,8 @@
 #include "kxtextedit/KXTextVw.h"
 
 #include "dvvcl/DVDocManager.h"
+#include "kxtextedit/KXCmds.h"
+#include "kxtextedit/KXFindOpts.h"
 #include "kxtextedit/KXLineStates.h"
 #include "kxtextedit/KXParsers.h"
 #include "kxtextedit/KXViewImages.h"
@@ -51,8 +53,9 @@ struct TSavedColors {
 } // namespace
 
 TCustomKXTextView::TCustomKXTextView(vcl::TComponent* AOwner)
-    : TCustomView(AOwner), FLineStates(std::make_unique<TLineStates>()),
-      FImages(std::make_unique<vcl::TBitmap>()) {
+    : TCustomView(AOwner), FCommands(std::make_unique<TKXCommandList>()),
+      FLineStates(std::make_unique<TLineStates>()), FImages(std::make_unique<vcl::TBitmap>()) {
+    LoadDefaultCommands(FCommands.get());
     SetControlStyle(ControlStyle() + vcl::csOpaque);
     SetColor(vcl::clWindow);
     SetCursor(vcl::crIBeam);
@@ -792,6 +795,7 @@ bool TCustomKXTextView::LayerRange(int Layer, int Row, int& A, int& B) {
     case 3: {
         const TKXTextRange& f = FFindDisplay;
         if (!AppActive() || dv::DocManager().GetActiveView() != this) return false;
+        if (FindOptions().Options & foSelect) return false;
         if (f.Start.Y < 0 || f.Start == f.End) return false;
         if (Row < f.Start.Y || Row > f.End.Y) return false;
         if (Row == f.Start.Y) A = f.Start.X;

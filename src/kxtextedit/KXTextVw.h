@@ -29,6 +29,7 @@
 
 namespace kx {
 
+class TKXCommandList;
 class TKXParser;
 class TLineStates;
 
@@ -135,6 +136,8 @@ public:
     bool Tracking() const { return FTracking; }
     uint8_t LastEditKind() const { return FLastEditKind; }
     TLineStates* LineStates() const { return FLineStates.get(); }
+    // The view's key table, filled with the default bindings.
+    TKXCommandList* Commands() const { return FCommands.get(); }
     const TKXHintData& HintData() const { return FHintData; }
     // The gutter image strip (19 images of 9x9 side by side).
     const vcl::TBitmap& Images() const { return *FImages; }
@@ -475,6 +478,7 @@ private:
     std::u32string FCellBuf, FGlyphBuf;
     std::vector<int> FDxBuf;
 
+    std::unique_ptr<TKXCommandList> FCommands;
     std::unique_ptr<TLineStates> FLineStates;
     TKXHintData FHintData;
     std::unique_ptr<vcl::TBitmap> FImages;
