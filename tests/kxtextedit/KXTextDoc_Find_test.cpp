@@ -196,6 +196,61 @@ TEST(KXTextDocFind, PlainCandidatesAgreeWithAColumnByColumnSearch) {
     }
 }
 
+// Replace All as an edit view runs it on the document: replace the match,
+// then search on from the caret (forward: after the inserted text; backward:
+// one column before the match start). With a replacement that contains the
+// search text it must still end, after one replacement per original match.
+std::string ReplaceAll(const std::string& text, const std::string& find, const std::string& by,
+                       uint8_t dir, uint8_t opt, int& count) {
+    DocPtr d = DocFrom(text);
+    const int last = d->Count() - 1;
+    TPoint caret = dir == kFwd ? TPoint{0, 0} : TPoint{d->GetLength(last), last};
+    count = 0;
+    for (int guard = 0; guard < 100; ++guard) {
+        const int l = d->Count() - 1;
+        TKXTextRange r{{0, 0}, {d->GetLength(l), l}};
+        if (dir == kFwd)
+            r.Start = caret;
+        else
+            r.End = {caret.X - 1, caret.Y};
+        if (!d->Find(r, find, dir, opt)) return TextOf(*d);
+        EXPECT_TRUE(d->IsFindMatch(r, find, opt));
+        TKXTextRange del{dir == kFwd ? r.Start : r.End, dir == kFwd ? r.End : r.Start};
+        TPoint at = del.Start;
+        d->DeleteText(nullptr, del, false, urReplaceAll, del);
+        d->InsertText(nullptr, del, false, urReplaceAll, by.c_str(), at);
+        caret = dir == kFwd ? at : del.Start;
+        ++count;
+    }
+    ADD_FAILURE() << "Replace All does not end";
+    return TextOf(*d);
+}
+
+TEST(KXTextDocFind, ReplaceAllWithTheSearchTextInTheReplacementEnds) {
+    struct Case {
+        const char* Find;
+        const char* By;
+        uint8_t Dir, Opt;
+        const char* Result;
+        int Count;
+    } cases[] = {
+        {"ab", "xabx", kFwd, 0, "xabx xabx\nxabx", 3},
+        {"ab", "xabx", kBack, 0, "xabx xabx\nxabx", 3},
+        {"a", "xa", kBack, RE, "xab xab\nxab", 3},
+        {"ab", "xabx", kBack, RE | MC, "xabx xabx\nxabx", 3},
+        // An empty match at the caret is skipped, so from (0, 0) the first
+        // line's start is not taken.
+        {"^", "xab", kFwd, RE, "ab ab\nxabab", 1},
+        {"^", "xab", kBack, RE, "xabab ab\nxabab", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Find) + (c.Dir == kFwd ? " forward" : " backward"));
+        int count = 0;
+        EXPECT_EQ(ReplaceAll("ab ab\nab", c.Find, c.By, c.Dir, c.Opt, count), c.Result);
+        EXPECT_EQ(count, c.Count);
+    }
+}
+
 TEST(KXTextDocFind, CaseTablesFoldWindows1252Pairs) {
     // Every byte against every byte: a case-insensitive plain search finds d
     // for c exactly when both fold to the same byte.
