@@ -32,9 +32,12 @@ kx::TKXCParser& Parser() {
     return p;
 }
 
-// About kLines lines of ~50 bytes; freshly loaded, nothing parsed yet.
-Doc NewDoc() {
-    static const std::string text = kxbench::MakeCLikeText(size_t(kLines) * 50);
+// About kLines lines of ~50 bytes; freshly loaded, nothing parsed yet. With
+// Wrapped, the lines are the body of one function (closing braces enough for
+// the deepest block the generator leaves open).
+Doc NewDoc(bool Wrapped = false) {
+    static const std::string plain = kxbench::MakeCLikeText(size_t(kLines) * 50);
+    const std::string& text = Wrapped ? "void all() {\n" + plain + "\n}\n}\n}\n}\n}\n}\n}\n" : plain;
     Doc d(vcl::NewObject<kx::TKXTextDocument>(nullptr));
     d->SetAutoDelete(false);
     vcl::TMemoryStream m;
@@ -116,6 +119,24 @@ void BM_CollapseExpandInTheMiddle(benchmark::State& state) {
     state.counters["block"] = Shared().GetLastChild(line, -1) - line;
 }
 BENCHMARK(BM_CollapseExpandInTheMiddle)->Unit(benchmark::kMicrosecond);
+
+// Collapsing and expanding a block that holds every line but two.
+void BM_CollapseExpandWholeDocument(benchmark::State& state) {
+    static Doc d = [] {
+        Doc x = NewDoc(true);
+        x->GetpFormat(x->Count() - 1);
+        return x;
+    }();
+    kx::TLineStates t(d.get());
+    int visible = 0;
+    for (auto _ : state) {
+        t.SetExpanded(0, false);
+        visible = t.VisibleLineCount();
+        t.SetExpanded(0, true);
+    }
+    state.counters["collapsed"] = visible;
+}
+BENCHMARK(BM_CollapseExpandWholeDocument)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_FoldAllCollapse(benchmark::State& state) {
     for (auto _ : state) {

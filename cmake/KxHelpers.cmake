@@ -46,8 +46,12 @@ function(kx_add_gtest)
     bash ${PROJECT_SOURCE_DIR}/cmake/TestEnv.sh ${CMAKE_BINARY_DIR}/test-home/${T_NAME}
     KX_SOURCE_DIR=${PROJECT_SOURCE_DIR} ${T_ENV})
   # Listed when CTest starts, not at build time: the build never runs a test.
+  # Names without the printed parameter values (addresses that change from
+  # run to run).
   gtest_discover_tests(${T_NAME}
     TEST_PREFIX ${T_NAME}.
+    NO_PRETTY_VALUES
+    NO_PRETTY_TYPES
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${T_LABEL})

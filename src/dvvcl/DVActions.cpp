@@ -66,6 +66,13 @@ std::string TDVAction::ShortCutText() const {
     return FExtShortCuts.Count() ? KeyEntryToText(FExtShortCuts.GetKey(0)) : std::string();
 }
 
+std::string TDVAction::ShortCutHint() const {
+    std::string_view hint = Hint();
+    std::string shortHint(hint.substr(0, hint.find('|')));
+    if (!FExtShortCuts.Count()) return shortHint;
+    return vcl::Format("%s (%s)", shortHint, KeyEntryToText(FExtShortCuts.GetKey(0)));
+}
+
 void TDVAction::KeysChanged() {
     if (!FExtShortCuts.Count()) return;
     TShortCut sc = 0;
@@ -120,22 +127,50 @@ bool TDVCustomActionList::IsExtShortCut(uint16_t Key, TShiftState Shift) {
     return true;
 }
 
+// ---- status texts
+
+std::string TDVPendingKeyStatus::LongHint(std::string_view Hint) {
+    size_t bar = Hint.find('|');
+    return std::string(bar == std::string_view::npos ? Hint : Hint.substr(bar + 1));
+}
+
+TDVPendingKeyStatus::TStatus TDVPendingKeyStatus::Changed(bool PendingState, TShortCut Key,
+                                                          std::string_view ApplicationHint) {
+    if (PendingState) {
+        FFirst = Key;
+        return {skPending, "(" + vcl::ShortCutToText(Key) +
+                               ") wurde gedrückt. Warte auf die zweite Eingabe der Kombination"};
+    }
+    if (Key)
+        return {skError, "Die Tastenkombination (" + vcl::ShortCutToText(FFirst) + ", " +
+                             vcl::ShortCutToText(Key) + ") ist kein Kommando."};
+    std::string hint = LongHint(ApplicationHint);
+    return {skNormal, hint.empty() ? "Bereit" : hint};
+}
+
 // ---- standard actions
 
 namespace {
 
 TCustomDocument* ActiveDocument() {
-    return DocManager().GetActiveDocument();
+    TDocManager* dm = DocManagerInstance(); // rules never create the manager
+    return dm ? dm->GetActiveDocument() : nullptr;
 }
 
 TCustomView* ActiveView() {
-    return DocManager().GetActiveView();
+    TDocManager* dm = DocManagerInstance();
+    return dm ? dm->GetActiveView() : nullptr;
 }
 
 // The active view when its form is active, else nullptr.
 TCustomView* ActiveViewOfActiveForm() {
     TCustomView* v = ActiveView();
     return ViewFormActive(v) ? v : nullptr;
+}
+
+int OpenDocuments() {
+    TDocManager* dm = DocManagerInstance();
+    return dm ? dm->GetOpenDocumentCount() : 0;
 }
 
 vcl::TCustomForm* MainForm() {
@@ -193,7 +228,7 @@ DV_IMPLEMENT(TDVCloseAction, TDVStdAction, if (auto* d = ActiveDocument()) d->Fi
              DV_RULE(ActiveDocument() != nullptr))
 DV_IMPLEMENT(TDVCloseAllAction, TDVStdAction,
              if (DocManager().SaveAllModified()) DocManager().CloseAllDocuments(false),
-             DV_RULE(DocManager().GetOpenDocumentCount() > 0))
+             DV_RULE(OpenDocuments() > 0))
 DV_IMPLEMENT(
     TDVApplicationExitAction, TDVStdAction,
     if (DocManager().SaveAllModified()) {
@@ -243,8 +278,9 @@ void TDVSaveAllAction::DoDefault() {
     DocManager().SaveAll();
 }
 bool TDVSaveAllAction::Rule(bool& Enabled) {
-    Enabled = DisableIfNotModified() ? DocManager().GetModifiedDocumentCount() > 0
-                                     : DocManager().GetOpenDocumentCount() > 0;
+    TDocManager* dm = DocManagerInstance();
+    Enabled = dm && (DisableIfNotModified() ? dm->GetModifiedDocumentCount() > 0
+                                            : dm->GetOpenDocumentCount() > 0);
     return true;
 }
 

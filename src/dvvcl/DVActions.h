@@ -51,6 +51,9 @@ public:
     vcl::TShortCut PlatformShortCut() const { return TAction::ShortCut(); }
     // Menus show entry 0: "Ctrl+T, Ctrl+C".
     std::string ShortCutText() const override;
+    // A tool tip that shows shortcuts: "short hint (Ctrl+T, Ctrl+C)"; the
+    // short hint alone without an entry.
+    std::string ShortCutHint() const;
 
 private:
     void KeysChanged();
@@ -86,6 +89,26 @@ class TDVActionList : public TDVCustomActionList {
     VCL_DECLARE_CLASS(TDVActionList, TDVCustomActionList)
 public:
     using TDVCustomActionList::TDVCustomActionList;
+};
+
+// What the main window's status bar shows for the pending reports of its
+// action lists: the first stroke while the list waits, an error for an
+// unknown combination (white on red for ErrorMilliseconds), else the normal
+// hint (the long part of the application's hint, or "Bereit").
+class TDVPendingKeyStatus {
+public:
+    enum TKind : uint8_t { skPending, skError, skNormal };
+    static constexpr int ErrorMilliseconds = 2000;
+    struct TStatus {
+        TKind Kind;
+        std::string Text;
+    };
+    TStatus Changed(bool PendingState, vcl::TShortCut Key, std::string_view ApplicationHint);
+    // The long part of a hint ("short|long"); the whole hint without a bar.
+    static std::string LongHint(std::string_view Hint);
+
+private:
+    vcl::TShortCut FFirst = 0;
 };
 
 // ---- standard actions

@@ -1,7 +1,5 @@
 #include "dvvcl/DVHashLists.h"
 
-#include <cctype>
-
 namespace dv {
 
 TDVHashList::TDVHashList(bool CaseInsensitive) : FCaseInsensitive(CaseInsensitive) {}
@@ -9,7 +7,7 @@ TDVHashList::TDVHashList(bool CaseInsensitive) : FCaseInsensitive(CaseInsensitiv
 uint32_t TDVHashList::CalcHash(std::string_view Key) const {
     uint32_t h = 0;
     for (unsigned char c : Key) {
-        if (FCaseInsensitive) c = static_cast<unsigned char>(std::tolower(c));
+        if (FCaseInsensitive && c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c + 32);
         h = (h << 4) + c;
         uint32_t g = h & 0xF0000000u;
         if (g) h = (h ^ (g >> 24)) & ~0xF0000000u;

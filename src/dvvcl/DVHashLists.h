@@ -1,7 +1,7 @@
 // The child list of a preference node: an array of (hash, key, node) records
 // in insertion order, scanned in order comparing the stored 32-bit hash before
-// any text. The hash is the ELF hash, taken over the lower-cased key when the
-// list is case-insensitive; keys still compare exactly (case-sensitive), so a
+// any text. The hash is the ELF hash, taken over the (ASCII) lower-cased key
+// when the list is case-insensitive; keys still compare exactly (case-sensitive), so a
 // name that differs only in letter case is another entry.
 // The list does not own its nodes.
 #pragma once

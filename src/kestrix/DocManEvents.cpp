@@ -155,9 +155,12 @@ TDocumentManagerEvents::~TDocumentManagerEvents() {
 }
 
 void TDocumentManagerEvents::DocManagerEvents5Initialize(vcl::TObject*) {
-    {
+    // A store that cannot be read leaves the registered defaults in force.
+    try {
         dv::TRegistryPrefReader reader(kPrefProduct, kPrefCompany, PrefVersion());
         dv::DocManager().Preferences().Read(&reader, dv::psLocal);
+    } catch (const std::exception& e) {
+        vcl::OutputDebugString(vcl::Format("FEHLER: Einstellungen nicht gelesen: %s", e.what()));
     }
     // Every template edits text. The rich-text and web document kinds arrive
     // with their own units: until then the rich-text template opens its files

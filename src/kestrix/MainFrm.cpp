@@ -93,6 +93,24 @@ TMainForm::TMainForm(vcl::TComponent* AOwner) : TCustomDVForm(AOwner) {
         file->Add(item);
     }
     SetMenu(FMainMenu);
+
+    // The document manager's backup switch follows "Common\CreateBackupFiles".
+    FPrefLink = std::make_unique<dv::TDVPreferenceChangeLink>();
+    FPrefLink->OnChange = [this](dv::TDVPreferenceChangeLink*, dv::TDVPreferenceNode* n) {
+        OptChange(n);
+    };
+    if (dv::TDVPreferenceNode* n =
+            dv::DocManager().Preferences().Find("Common.CreateBackupFiles")) {
+        n->RegisterChanges(FPrefLink.get());
+        OptChange(n);
+    }
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::OptChange(dv::TDVPreferenceNode* Node) {
+    if (Node->Name() == "CreateBackupFiles" && Node->Parent() && Node->Parent()->Name() == "Common")
+        dv::DocManager().SetCreateBackupFiles(Node->GetAsBoolean(dv::viValue));
 }
 
 vcl::TMenuItem* TMainForm::FindAction(std::string_view Name) const {

@@ -13,9 +13,12 @@ class TMainMenu;
 class TMenuItem;
 } // namespace vcl
 
+#include <memory>
+
 namespace dv {
 class TDVPreferenceNode;
-}
+class TDVPreferenceChangeLink;
+} // namespace dv
 
 namespace kestrix {
 
@@ -27,6 +30,7 @@ class TMainForm : public dv::TCustomDVForm {
     VCL_DECLARE_CLASS(TMainForm, dv::TCustomDVForm)
 public:
     explicit TMainForm(vcl::TComponent* AOwner = nullptr);
+    ~TMainForm() override;
 
     // The menu item of an action by its name ("FileNew", ...), or nullptr.
     vcl::TMenuItem* FindAction(std::string_view Name) const;
@@ -38,8 +42,12 @@ public:
     void FileSaveAsExecute();
     void FileApplicationExitExecute();
 
+    // Applies a changed setting the window follows.
+    void OptChange(dv::TDVPreferenceNode* Node);
+
 private:
     vcl::TMainMenu* FMainMenu = nullptr;
+    std::unique_ptr<dv::TDVPreferenceChangeLink> FPrefLink;
 };
 
 } // namespace kestrix

@@ -303,23 +303,20 @@ TKXCommand TKXCommandList::MatchCommand(uint16_t& Key, TShiftState Shift) {
         uint16_t first = FPendingKey;
         CancelPending();
         for (const auto& e : FEntries)
-            for (int i = 0; i < e->Keys().Count(); ++i) {
-                TKeyEntry k = e->Keys().GetKey(i);
-                if (FirstStroke(k) == first && SecondStroke(k) == (Key & 0xFF)) {
+            for (auto [f, second] : e->Keys().Pairs())
+                if (f == first && second == (Key & 0xFF)) {
                     Key = 0;
                     return e->Command();
                 }
-            }
         return kxcNone;
     }
     TShiftState s = DropsShift(Key) ? Shift - ssShift : Shift;
     TShortCut sc = ShortCut(Key, s);
     for (const auto& e : FEntries)
-        for (int i = 0; i < e->Keys().Count(); ++i) {
-            TKeyEntry k = e->Keys().GetKey(i);
-            if (FirstStroke(k) != sc) continue;
+        for (auto [first, second] : e->Keys().Pairs()) {
+            if (first != sc) continue;
             Key = 0;
-            if (SecondStroke(k)) {
+            if (second) {
                 FPending = true;
                 FPendingKey = sc;
                 return kxcNone;

@@ -138,6 +138,8 @@ public:
     int Count() const { return int(FKeys.size()); }
     void Clear() { FKeys.clear(); }
     void Assign(const vcl::TPersistent* Source) override;
+    // (first shortcut, second key) pairs, for the table's lookup.
+    const std::vector<std::pair<uint16_t, uint16_t>>& Pairs() const { return FKeys; }
 
 private:
     std::vector<std::pair<uint16_t, uint16_t>> FKeys;

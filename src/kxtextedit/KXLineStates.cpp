@@ -93,8 +93,11 @@ void TLineStates::RebuildRows() const {
 }
 
 size_t TLineStates::ChunkOf(int Line) const {
+    // Walks go line by line: the chunk found last, or the one after it, mostly holds Line.
+    for (size_t h = FHitChunk; h < FHitChunk + 2 && h < FChunks.size(); ++h)
+        if (FFirst[h] <= Line && Line < FFirst[h + 1]) return FHitChunk = h;
     auto it = std::upper_bound(FFirst.begin(), FFirst.end() - 1, Line);
-    return size_t(it - FFirst.begin()) - 1;
+    return FHitChunk = size_t(it - FFirst.begin()) - 1;
 }
 
 void TLineStates::SplitChunk(size_t c) {
@@ -120,8 +123,7 @@ void TLineStates::SplitChunk(size_t c) {
 }
 
 void TLineStates::MergeSmall(size_t c) {
-    if (c + 1 >= FChunks.size() + 1 || FChunks.size() < 2) return;
-    if (c >= FChunks.size()) c = FChunks.size() - 1;
+    if (c >= FChunks.size() || FChunks.size() < 2) return;
     size_t a = c > 0 && FChunks[c].Count < FChunkSize / 4 ? c - 1 : c;
     if (a + 1 >= FChunks.size()) return;
     TChunk& x = FChunks[a];
@@ -169,9 +171,35 @@ bool TLineStates::GetVisible(int Line) const {
 
 void TLineStates::SetVisible(int Line, bool Visible) {
     if (Line < 0 || Line >= FCount || GetVisible(Line) == Visible) return;
-    Mutable(Line).Visible = Visible;
-    FChunks[ChunkOf(Line)].Visible += Visible ? 1 : -1;
-    FVisibleCount += Visible ? 1 : -1;
+    SetVisibleRange(Line, Line, Visible);
+}
+
+void TLineStates::SetVisibleRange(int A, int B, bool Visible) {
+    A = std::max(A, 0);
+    B = std::min(B, FCount - 1);
+    if (A > B || (Visible && FChunks.empty())) return;
+    Materialize();
+    for (int i = A; i <= B;) {
+        size_t c = ChunkOf(i);
+        if (FChunks[c].Plain()) {
+            if (Visible) { // every record there is shown already
+                i = FFirst[c + 1];
+                continue;
+            }
+            Mutable(i);
+            c = ChunkOf(i);
+        }
+        TChunk& ch = FChunks[c];
+        const int last = std::min(B, FFirst[c + 1] - 1);
+        for (int k = i - FFirst[c]; k <= last - FFirst[c]; ++k) {
+            TLineState& r = ch.R[size_t(k)];
+            if ((r.Visible != 0) == Visible) continue;
+            r.Visible = Visible;
+            ch.Visible += Visible ? 1 : -1;
+            FVisibleCount += Visible ? 1 : -1;
+        }
+        i = last + 1;
+    }
     FRowsStale = true;
 }
 
@@ -319,42 +347,40 @@ TPoint TLineStates::ToDisplayPoint(TPoint Doc) const {
 // ---- folding
 
 int TLineStates::ExpandWalk(int Line, bool Show) {
-    auto lastOf = [&](int i) {
-        int l = FDocument->GetLastChild(i, -1);
-        return l < 0 ? FCount - 1 : l;
-    };
-    const int last = lastOf(Line);
+    const int last = LastChildOrEnd(Line);
     if (last <= Line) {
         SetExp(Line, true);
         return Line + 1;
     }
+    // The blocks opened inside end where the last-child rule ends them: at the
+    // first line below their level, or at their level and a fold start itself;
+    // one walk over the lines finds them all.
     struct TFrame {
-        int Opener, Last;
-        bool Show;
+        int Opener, Level;
+        bool Show, HasChild;
     };
-    std::vector<TFrame> stack{{Line, last, Show}};
-    int i = Line + 1;
-    while (!stack.empty()) {
-        const TFrame top = stack.back();
-        if (i > top.Last) {
-            SetExp(top.Opener, top.Show);
-            stack.pop_back();
-            continue;
+    std::vector<TFrame> stack;
+    auto pop = [&] {
+        const TFrame f = stack.back();
+        SetExp(f.Opener, f.HasChild ? f.Show : true); // a line without children counts as expanded
+        stack.pop_back();
+    };
+    for (int i = Line + 1; i <= last; ++i) {
+        const int level = FDocument->GetLevel(i);
+        const bool fold = FDocument->GetFlag(i) & lfFoldStart;
+        while (!stack.empty() &&
+               (level < stack.back().Level || (level == stack.back().Level && fold)))
+            pop();
+        bool show = Show;
+        if (!stack.empty()) {
+            show = stack.back().Show;
+            stack.back().HasChild = true;
         }
-        if (top.Show) SetVisible(i, true);
-        if (!IsFoldStart(i)) {
-            ++i;
-            continue;
-        }
-        const int l = std::min(lastOf(i), top.Last);
-        if (l <= i) {
-            SetExp(i, true);
-            ++i;
-            continue;
-        }
-        stack.push_back({i, l, top.Show && GetExpanded(i)});
-        ++i;
+        if (show) SetVisible(i, true);
+        if (fold) stack.push_back({i, level, show && GetExpanded(i), false});
     }
+    while (!stack.empty()) pop();
+    SetExp(Line, Show);
     return last + 1;
 }
 
@@ -386,7 +412,7 @@ void TLineStates::Collapse(int Line) {
     const int last = FDocument->GetLastChild(Line, -1);
     if (last < 0 || last <= Line) return;
     SetExp(Line, false);
-    for (int i = Line + 1; i <= last; ++i) SetVisible(i, false);
+    SetVisibleRange(Line + 1, last, false);
 }
 
 void TLineStates::FoldAll(bool Expand) {
@@ -400,9 +426,29 @@ void TLineStates::FoldAll(bool Expand) {
         FVisibleCount = FCount;
         FCollapsedCount = 0;
     } else if (FDocument) {
+        // Collapse of every fold start in document order. One walk finds
+        // every block's last child as ExpandWalk does; a block still open at
+        // the end is unclosed and stays as it is.
         dv::TWaitCursor wait;
-        for (int i = 0; i < FCount; ++i)
-            if (IsFoldStart(i)) Collapse(i);
+        struct TOpen {
+            int Line, Level;
+        };
+        std::vector<TOpen> open;
+        std::vector<std::pair<int, int>> closed; // fold start, last child
+        for (int i = 0; i < FCount; ++i) {
+            const int level = FDocument->GetLevel(i);
+            const bool fold = FDocument->GetFlag(i) & lfFoldStart;
+            while (!open.empty() &&
+                   (level < open.back().Level || (level == open.back().Level && fold))) {
+                if (i - 1 > open.back().Line) closed.emplace_back(open.back().Line, i - 1);
+                open.pop_back();
+            }
+            if (fold) open.push_back({i, level});
+        }
+        for (auto [line, last] : closed) {
+            SetExp(line, false);
+            SetVisibleRange(line + 1, last, false);
+        }
         DropIfIdentity();
     }
     Checked("FoldAll");

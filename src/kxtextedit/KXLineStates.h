@@ -22,7 +22,9 @@
 //     current structure; an unclosed block runs to the end) whose fold start is
 //     visible and marked collapsed;
 //   - a line that is not a fold start carries no collapsed state;
-//   - the visible count and the chunk counts agree with the records.
+//   - a shown fold start marked expanded has no hidden line right below it
+//     inside its block (its fold mark does not lie);
+//   - the visible count, the chunk counts and both maps agree with the records.
 // After FoldAll(true) no line is hidden.
 #pragma once
 
@@ -166,7 +168,8 @@ public:
     // switch it on.
     static void SetCheckEveryOperation(bool On);
     // One line per document line: fold mark ('+' collapsed, '-' expanded fold
-    // start, ' ' none), visibility (' ' shown, 'h' hidden), a blank, the text.
+    // start, ' ' none, '!' collapsed but no fold start, which the invariants
+    // forbid), visibility (' ' shown, 'h' hidden), a blank, the text.
     std::string Dump() const;
 
 private:
@@ -188,6 +191,7 @@ private:
     mutable std::vector<int> FRowFirst; // first display row of each chunk
     mutable bool FRowsStale = true;
     mutable int FLastRow = -1, FLastLine = -1; // the last LineFromDisplay answer
+    mutable size_t FHitChunk = 0;              // the chunk ChunkOf found last
     bool FWideRepair = false; // a collapsed block went away: check every hidden run below
     static bool FCheckEveryOperation;
 
@@ -205,6 +209,7 @@ private:
     void MergeSmall(size_t c);
     void Refresh(int Line); // takes the document's level and flags
     void SetExp(int Line, bool Expanded);
+    void SetVisibleRange(int A, int B, bool Visible);
     int LastChildOrEnd(int Line) const;
     int CoverEnd(int Line) const;
     int HiddenRunEnd(int Line) const;

@@ -120,17 +120,9 @@ bool TKXTextDocument::ValidPoint(TPoint P) const {
 
 // ---- capacity
 
+// The line store sizes itself; what is left of the capacity is its limit.
 void TKXTextDocument::SetCapacity(int N) {
     if (N < Count() || N > kMaxCapacity) Error(kCapacityError, N);
-    FCapacity = N;
-}
-
-void TKXTextDocument::Grow() {
-    int c = FCapacity;
-    int delta = c <= 8 ? 4 : c <= 64 ? 16 : c <= 2048 ? c / 4 : c / 2;
-    int64_t n = int64_t(c) + delta;
-    if (n > kMaxCapacity && c < kMaxCapacity) n = kMaxCapacity;
-    SetCapacity(int(n));
 }
 
 // ---- line access
@@ -366,7 +358,7 @@ void TKXTextDocument::InsLine(const char* Text, int Len, int Index) {
     if (Len < 0) Len = Text ? int(std::strlen(Text)) : 0;
     if (Index < 0) Index = Count();
     if (Index > Count()) Error(kLineIndexError, Index);
-    if (Count() >= FCapacity) Grow();
+    if (Count() >= kMaxCapacity) Error(kCapacityError, int64_t(Count()) + 1);
     FLines.InsertLines(Index, {std::string_view(Text ? Text : "", size_t(Len))});
 }
 
@@ -396,7 +388,6 @@ void TKXTextDocument::Appendline(int Index, const char* Text, int Len) {
 
 void TKXTextDocument::Clear() {
     FLines.Clear();
-    FCapacity = 0;
     FUndoList.Clear();
     FCRLFStyle = FNewDocCRLFStyle;
 }
@@ -468,18 +459,13 @@ bool TKXTextDocument::InternalInsertText(dv::TView* View, TPoint& P, std::string
             int lastLen = int(pieces.back().size());
             pieces.back() = last;
             FLines.InsertLines(insertAt, pieces);
-            FCapacity = Count();
             endPos = TPoint(lastLen, insertAt + created - 1);
         }
         AssertInvariants(FLines);
         SetModified(true);
     }
     TKXInsertContext ctx;
-    ctx.StartLine = P.Y;
-    ctx.StartPos = P;
-    ctx.EndPos = endPos;
-    ctx.LineCount = created;
-    UpdateAllViews(View, &ctx, created > 0 ? uhInsertLines : uhInsertInLine);
+    NotifyEdit(View, ctx, P, endPos, created, uhInsertLines, uhInsertInLine);
     P = endPos;
     return true;
 }
@@ -525,19 +511,25 @@ bool TKXTextDocument::InternalDeleteText(dv::TView* View, TPoint Start, TPoint E
                 FLines.SetFlags(End.Y, FLines.Flags(End.Y) | lfDirty);
                 removed = End.Y - Start.Y;
                 FLines.DeleteLines(Start.Y, removed);
-                FCapacity = Count();
             }
         }
         AssertInvariants(FLines);
         SetModified(true);
     }
     TKXDeleteContext ctx;
-    ctx.StartLine = Start.Y;
-    ctx.StartPos = Start;
-    ctx.EndPos = End;
-    ctx.LineCount = removed;
-    UpdateAllViews(View, &ctx, Start.Y == End.Y ? uhDeleteInLine : uhDeleteLines);
+    NotifyEdit(View, ctx, Start, End, removed, uhDeleteLines, uhDeleteInLine);
     return true;
+}
+
+// The tail of both edit primitives: the change's context goes out with the
+// hint for lines created or removed, or for a change within one line.
+void TKXTextDocument::NotifyEdit(dv::TView* View, TKXDeleteContext& Ctx, TPoint Start,
+                                 TPoint End, int Lines, uint32_t LinesHint, uint32_t InLineHint) {
+    Ctx.StartLine = Start.Y;
+    Ctx.StartPos = Start;
+    Ctx.EndPos = End;
+    Ctx.LineCount = Lines;
+    UpdateAllViews(View, &Ctx, Lines > 0 ? LinesHint : InLineHint);
 }
 
 // ---- marks
@@ -712,10 +704,8 @@ void TKXTextDocument::LoadArchive(vcl::TStream& stream) {
             FLines.LoadFinish();
         } catch (...) {
             FLines.LoadFinish();
-            FCapacity = Count();
             throw;
         }
-        FCapacity = Count();
         if (Count() > kMaxCapacity) Error(kCapacityError, Count());
         FUndoList.Sync();
         SetModified(false);

@@ -307,7 +307,7 @@ public:
 
     // Lines.
     int Count() const { return FLines.Count(); }
-    int Capacity() const { return FCapacity; }
+    // Raises the capacity error for N below the line count or above kMaxCapacity.
     void SetCapacity(int N);
     int GetLength(int i) const;
     const char* GetpLine(int i);
@@ -370,8 +370,12 @@ public:
                         int StartColumn, int Count, bool MatchCase);
     static bool compa(const char* SearchText, int Length, const char* LineText,
                       const unsigned char* Table);
+    // Whether Range (either order, on one line) is exactly a match of Text
+    // with these Options: a match begins at its earlier point and ends at the
+    // other (what a replace may take as the current match).
+    bool IsFindMatch(const TKXTextRange& Range, std::string_view Text, uint8_t Options);
     // The regular-expression library's message when the last Find's pattern
-    // did not compile; empty after any other Find.
+    // did not compile; empty after any other Find or IsFindMatch.
     const std::string& FindError() const { return FFindError; }
 
     // Properties.
@@ -400,7 +404,6 @@ public:
 
 private:
     TKXLineStore FLines;
-    int FCapacity = 0;
     TKXParser* FParser = nullptr; // held in the registry's use count
     bool FParserLookedUp = false;
     int FNotifying = 0;
@@ -418,7 +421,8 @@ private:
     // P is a place where text can be inserted.
     bool ValidPoint(TPoint P) const;
     void HoldParser(TKXParser* Parser);
-    void Grow();
+    void NotifyEdit(dv::TView* View, TKXDeleteContext& Ctx, TPoint Start, TPoint End, int Lines,
+                    uint32_t LinesHint, uint32_t InLineHint);
     void LoadArchive(vcl::TStream& stream);
     void SaveArchive(vcl::TStream& stream);
     int TrimmedLength(int i);

@@ -18,17 +18,16 @@
 // beyond the window. Every search makes progress: an empty match exactly at
 // the start of a search is skipped once, and a backward search that starts
 // before column 0 of line 0 finds nothing.
+#include "kxtextedit/KXFindOpts.h"
 #include "kxtextedit/KXTextDoc.h"
 
-#include "kxtextedit/KXFindOpts.h"
-
+#include <locale.h>
 #include <regex.h>
 
 #include <algorithm>
-#include <clocale>
 #include <cstring>
-#include <locale.h>
 #include <memory>
+#include <optional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -104,7 +103,8 @@ const char* FirstCandidate(const char* Begin, const char* p, const char* last, c
 // The last candidate start in [first, p], or nullptr. Reads up to p + K, and
 // up to MaxStart + K for a last block that overlaps the positions already
 // tested.
-const char* LastCandidate(const char* first, const char* p, const char* MaxStart, const TAnchor& t) {
+const char* LastCandidate(const char* first, const char* p, const char* MaxStart,
+                          const TAnchor& t) {
 #if defined(__SSE2__)
     for (; p - first >= 15; p -= 16)
         if (unsigned m = AnchorMask(p - 15, t)) return p - 15 + (31 - __builtin_clz(m));
@@ -146,11 +146,10 @@ private:
 // RE_NO_BK_PARENS | RE_NO_BK_VBAR | RE_NO_EMPTY_RANGES |
 // RE_UNMATCHED_RIGHT_PAREN_ORD: POSIX extended without
 // RE_CONTEXT_INVALID_OPS, so a leading repetition operator is no error.
-constexpr reg_syntax_t kFindSyntax = RE_CHAR_CLASSES | RE_CONTEXT_INDEP_ANCHORS |
-                                     RE_CONTEXT_INDEP_OPS | RE_DOT_NEWLINE | RE_DOT_NOT_NULL |
-                                     RE_INTERVALS | RE_NO_BK_BRACES | RE_NO_BK_PARENS |
-                                     RE_NO_BK_VBAR | RE_NO_EMPTY_RANGES |
-                                     RE_UNMATCHED_RIGHT_PAREN_ORD;
+constexpr reg_syntax_t kFindSyntax =
+    RE_CHAR_CLASSES | RE_CONTEXT_INDEP_ANCHORS | RE_CONTEXT_INDEP_OPS | RE_DOT_NEWLINE |
+    RE_DOT_NOT_NULL | RE_INTERVALS | RE_NO_BK_BRACES | RE_NO_BK_PARENS | RE_NO_BK_VBAR |
+    RE_NO_EMPTY_RANGES | RE_UNMATCHED_RIGHT_PAREN_ORD;
 static_assert(kFindSyntax == 0x3B2DC);
 
 // A compiled pattern: the fastmap owned here (so it stays where the buffer
@@ -181,6 +180,108 @@ struct TCompiledPattern {
     }
 };
 
+// The plain search text, prepared once per search: length, case table and
+// the two-byte anchor of its candidates.
+struct TPlainText {
+    const char* Text;
+    int N;
+    const unsigned char* Table;
+    TAnchor Anchor;
+
+    TPlainText(const char* text, bool matchCase)
+        : Text(text), N(int(std::strlen(text))),
+          Table(matchCase ? KXIdentityCaseTable.data() : KXLowerCaseTable.data()), Anchor{} {
+        if (N == 0) return;
+        // Without foMatchCase a byte matches itself and the byte it folds with.
+        auto other = [&](unsigned char c) { return char(matchCase ? c : kPartner.P[c]); };
+        const unsigned char f = static_cast<unsigned char>(text[0]);
+        const unsigned char l = static_cast<unsigned char>(text[N - 1]);
+        Anchor = {char(f), other(f), char(l), other(l), N - 1};
+    }
+
+    // strlrpos.
+    int Candidate(const char* LineText, int LineLength, int StartColumn, int Count) const {
+        if (N == 0 || N > LineLength) return -1;
+        if (Count > 0) {
+            // Forward: candidates from StartColumn while the pattern fits before the window end.
+            const char* last = LineText + std::min(StartColumn + Count, LineLength) - N;
+            for (const char* p = LineText + std::max(StartColumn, 0); p <= last; ++p) {
+                p = FirstCandidate(LineText, p, last, Anchor);
+                if (!p) break;
+                if (TKXTextDocument::compa(Text, N, p, Table)) return int(p - LineText);
+            }
+            return -1;
+        }
+        // Backward: from StartColumn down to the window start, both included; a
+        // candidate may extend to the right of StartColumn.
+        const char* first = LineText + std::max(StartColumn + Count, 0);
+        for (const char* p = LineText + std::min(StartColumn, LineLength - N); p >= first; --p) {
+            p = LastCandidate(first, p, LineText + LineLength - N, Anchor);
+            if (!p) break;
+            if (TKXTextDocument::compa(Text, N, p, Table)) return int(p - LineText);
+        }
+        return -1;
+    }
+
+    // FindInStr for plain text.
+    int InLine(const char* LineText, int LineLength, int StartColumn, int Count, bool WholeWord,
+               int& MatchLength) const {
+        const int windowEnd = std::min(StartColumn + Count, LineLength);
+        const int windowStart = std::max(StartColumn + Count, 0);
+        for (;;) {
+            const int p = Candidate(LineText, LineLength, StartColumn, Count);
+            if (p < 0) return -1;
+            bool accepted = true;
+            if (WholeWord) {
+                const int e = p + N;
+                accepted =
+                    (p == 0 || !IsWordChar(static_cast<unsigned char>(LineText[p - 1]))) &&
+                    (e == LineLength || !IsWordChar(static_cast<unsigned char>(LineText[e])) ||
+                     (Count > 0 && e == windowEnd));
+            }
+            if (accepted) {
+                MatchLength = N;
+                return p;
+            }
+            // The next candidate in the search direction, in the same window.
+            if (Count > 0) {
+                StartColumn = p + 1;
+                Count = windowEnd - StartColumn;
+                if (Count <= 0) return -1;
+            } else {
+                StartColumn = p - 1;
+                if (StartColumn < windowStart) return -1;
+                Count = windowStart - StartColumn;
+            }
+        }
+    }
+};
+
+// FindInStr for a regular expression.
+int RegexInLine(re_pattern_buffer* Pattern, const char* LineText, int LineLength, int StartColumn,
+                int Count, int& MatchLength) {
+    int start, range;
+    if (Count > 0) {
+        start = std::max(StartColumn, 0);
+        range = std::min(StartColumn + Count, LineLength) - start;
+        if (range < 0) return -1;
+    } else {
+        start = std::min(StartColumn, LineLength);
+        if (start < 0) return -1;
+        range = std::max(StartColumn + Count, 0) - start;
+        if (range > 0) return -1;
+    }
+    regoff_t starts[1], ends[1];
+    re_registers regs{1, starts, ends};
+    const int p = re_search(Pattern, LineText, LineLength, start, range, &regs);
+    if (p < 0) return -1; // -1 no match, -2 the library's internal error
+    MatchLength = int(ends[0] - starts[0]);
+    // Forward, a match that begins at the window end lies after the window,
+    // unless it is empty.
+    if (Count > 0 && p == start + range && MatchLength > 0) return -1;
+    return p;
+}
+
 } // namespace
 
 bool TKXTextDocument::compa(const char* SearchText, int Length, const char* LineText,
@@ -194,91 +295,16 @@ bool TKXTextDocument::compa(const char* SearchText, int Length, const char* Line
 
 int TKXTextDocument::strlrpos(const char* SearchText, const char* LineText, int LineLength,
                               int StartColumn, int Count, bool MatchCase) {
-    const int n = int(std::strlen(SearchText));
-    if (n == 0 || n > LineLength) return -1;
-    const unsigned char* table = MatchCase ? KXIdentityCaseTable.data() : KXLowerCaseTable.data();
-    // Without foMatchCase a byte matches itself and the byte it folds with.
-    auto other = [&](unsigned char c) {
-        return char(MatchCase ? c : kPartner.P[c]);
-    };
-    const unsigned char f = static_cast<unsigned char>(SearchText[0]);
-    const unsigned char l = static_cast<unsigned char>(SearchText[n - 1]);
-    const TAnchor anchor{char(f), other(f), char(l), other(l), n - 1};
-    if (Count > 0) {
-        // Forward: candidates from StartColumn while the pattern fits before the window end.
-        const char* last = LineText + std::min(StartColumn + Count, LineLength) - n;
-        for (const char* p = LineText + std::max(StartColumn, 0); p <= last; ++p) {
-            p = FirstCandidate(LineText, p, last, anchor);
-            if (!p) break;
-            if (compa(SearchText, n, p, table)) return int(p - LineText);
-        }
-        return -1;
-    }
-    // Backward: from StartColumn down to the window start, both included; a
-    // candidate may extend to the right of StartColumn.
-    const char* first = LineText + std::max(StartColumn + Count, 0);
-    for (const char* p = LineText + std::min(StartColumn, LineLength - n); p >= first; --p) {
-        p = LastCandidate(first, p, LineText + LineLength - n, anchor);
-        if (!p) break;
-        if (compa(SearchText, n, p, table)) return int(p - LineText);
-    }
-    return -1;
+    return TPlainText(SearchText, MatchCase).Candidate(LineText, LineLength, StartColumn, Count);
 }
 
 int TKXTextDocument::FindInStr(re_pattern_buffer* Pattern, const char* SearchText,
                                const char* LineText, int LineLength, int StartColumn, int Count,
                                bool WholeWord, bool MatchCase, int& MatchLength) {
     MatchLength = 0;
-    if (Pattern) {
-        int start, range;
-        if (Count > 0) {
-            start = std::max(StartColumn, 0);
-            range = std::min(StartColumn + Count, LineLength) - start;
-            if (range < 0) return -1;
-        } else {
-            start = std::min(StartColumn, LineLength);
-            if (start < 0) return -1;
-            range = std::max(StartColumn + Count, 0) - start;
-            if (range > 0) return -1;
-        }
-        regoff_t starts[1], ends[1];
-        re_registers regs{1, starts, ends};
-        int p = re_search(Pattern, LineText, LineLength, start, range, &regs);
-        if (p < 0) return -1; // -1 no match, -2 the library's internal error
-        MatchLength = int(ends[0] - starts[0]);
-        // Forward, a match that begins at the window end lies after the
-        // window, unless it is empty.
-        if (Count > 0 && p == start + range && MatchLength > 0) return -1;
-        return p;
-    }
-    const int n = int(std::strlen(SearchText));
-    const int windowEnd = std::min(StartColumn + Count, LineLength);
-    const int windowStart = std::max(StartColumn + Count, 0);
-    for (;;) {
-        int p = strlrpos(SearchText, LineText, LineLength, StartColumn, Count, MatchCase);
-        if (p < 0) return -1;
-        bool accepted = true;
-        if (WholeWord) {
-            const int e = p + n;
-            accepted = (p == 0 || !IsWordChar(static_cast<unsigned char>(LineText[p - 1]))) &&
-                       (e == LineLength || !IsWordChar(static_cast<unsigned char>(LineText[e])) ||
-                        (Count > 0 && e == windowEnd));
-        }
-        if (accepted) {
-            MatchLength = n;
-            return p;
-        }
-        // The next candidate in the search direction, in the same window.
-        if (Count > 0) {
-            StartColumn = p + 1;
-            Count = windowEnd - StartColumn;
-            if (Count <= 0) return -1;
-        } else {
-            StartColumn = p - 1;
-            if (StartColumn < windowStart) return -1;
-            Count = windowStart - StartColumn;
-        }
-    }
+    if (Pattern) return RegexInLine(Pattern, LineText, LineLength, StartColumn, Count, MatchLength);
+    return TPlainText(SearchText, MatchCase)
+        .InLine(LineText, LineLength, StartColumn, Count, WholeWord, MatchLength);
 }
 
 bool TKXTextDocument::FindStr(TKXTextRange& Range, const char* SearchText, uint8_t Direction,
@@ -296,9 +322,13 @@ bool TKXTextDocument::FindStr(TKXTextRange& Range, const char* SearchText, uint8
     }
     if (Y1 > Y2) return false;
     int ml = 0;
+    // The plain text is prepared once, not once per line.
+    std::optional<TPlainText> plain;
+    if (!Pattern) plain.emplace(SearchText, MatchCase);
     auto search = [&](std::string_view line, int start, int count) {
-        return FindInStr(Pattern, SearchText, line.data(), int(line.size()), start, count,
-                         WholeWord, MatchCase, ml);
+        ml = 0;
+        return Pattern ? RegexInLine(Pattern, line.data(), int(line.size()), start, count, ml)
+                       : plain->InLine(line.data(), int(line.size()), start, count, WholeWord, ml);
     };
 
     if (Direction == 0) {
@@ -313,7 +343,8 @@ bool TKXTextDocument::FindStr(TKXTextRange& Range, const char* SearchText, uint8
             const int end = Y1 == Y2 ? std::min(X2, int(line.size())) : int(line.size());
             if (end < X1) continue;
             int p = search(line, X1, end - X1);
-            if (p >= 0 && first && ml == 0 && p == X1) p = end > X1 ? search(line, X1 + 1, end - X1 - 1) : -1;
+            if (p >= 0 && first && ml == 0 && p == X1)
+                p = end > X1 ? search(line, X1 + 1, end - X1 - 1) : -1;
             // An empty window (Count 0) holds only an empty match at its end.
             if (p >= 0 && p == end && ml > 0) p = -1;
             if (p >= 0) {
@@ -355,35 +386,74 @@ bool TKXTextDocument::FindStr(TKXTextRange& Range, const char* SearchText, uint8
     return false;
 }
 
-bool TKXTextDocument::Find(TKXTextRange& Range, std::string_view Text, uint8_t Direction,
-                           uint8_t Options) {
-    FFindError.clear();
-    const bool wholeWord = Options & foWholeWord;
-    const bool matchCase = Options & foMatchCase;
-    const std::string text(Text); // NUL-terminated
-    if (!(Options & foRegularExpr)) {
-        if (text.empty() || std::strlen(text.c_str()) != text.size()) return false;
-        return FindStr(Range, text.c_str(), Direction, wholeWord, matchCase, nullptr);
-    }
-    TSingleByteLocale locale;
-    // The last pattern that compiled stays compiled: searching on from
-    // match to match (Find Next, Replace All) compiles it once, not once per
-    // match (about 6 us a time). One per thread; the GUI thread is the one.
+namespace {
+
+// The compiled pattern for Text, or nullptr with the library's message in
+// Error. The last pattern that compiled stays compiled: searching on from
+// match to match (Find Next, Replace All) compiles it once, not once per
+// match (about 6 us a time). One per thread; the GUI thread is the one.
+re_pattern_buffer* PatternFor(const std::string& Text, bool MatchCase, std::string& Error) {
     struct TPatternCache {
         std::string Text;
         bool MatchCase = false;
         std::unique_ptr<TCompiledPattern> Pattern;
     };
     static thread_local TPatternCache cache;
-    if (!cache.Pattern || cache.Text != text || cache.MatchCase != matchCase) {
+    if (!cache.Pattern || cache.Text != Text || cache.MatchCase != MatchCase) {
         auto pattern = std::make_unique<TCompiledPattern>();
-        if (const char* err = pattern->Compile(text, matchCase)) {
-            FFindError = err;
-            return false;
+        if (const char* err = pattern->Compile(Text, MatchCase)) {
+            Error = err;
+            return nullptr;
         }
-        cache = {text, matchCase, std::move(pattern)};
+        cache = {Text, MatchCase, std::move(pattern)};
     }
-    return FindStr(Range, nullptr, Direction, wholeWord, matchCase, &cache.Pattern->Buffer);
+    return &cache.Pattern->Buffer;
+}
+
+// A plain search text: not empty, no NUL inside.
+bool UsablePlainText(const std::string& Text) {
+    return !Text.empty() && std::strlen(Text.c_str()) == Text.size();
+}
+
+} // namespace
+
+bool TKXTextDocument::Find(TKXTextRange& Range, std::string_view Text, uint8_t Direction,
+                           uint8_t Options) {
+    FFindError.clear();
+    const bool wholeWord = Options & foWholeWord;
+    const bool matchCase = Options & foMatchCase;
+    const std::string text(Text); // NUL-terminated
+    if (!(Options & foRegularExpr))
+        return UsablePlainText(text) &&
+               FindStr(Range, text.c_str(), Direction, wholeWord, matchCase, nullptr);
+    TSingleByteLocale locale;
+    re_pattern_buffer* pattern = PatternFor(text, matchCase, FFindError);
+    return pattern && FindStr(Range, nullptr, Direction, wholeWord, matchCase, pattern);
+}
+
+bool TKXTextDocument::IsFindMatch(const TKXTextRange& Range, std::string_view Text,
+                                  uint8_t Options) {
+    FFindError.clear();
+    TPoint s = Range.Start, e = Range.End;
+    if (e.Y < s.Y || (e.Y == s.Y && e.X < s.X)) std::swap(s, e);
+    if (s.Y != e.Y || s.Y < 0 || s.Y >= Count() || s.X < 0 || e.X > GetLength(s.Y)) return false;
+    const std::string text(Text);
+    const bool regex = Options & foRegularExpr;
+    TSingleByteLocale locale;
+    re_pattern_buffer* pattern = nullptr;
+    if (regex) {
+        pattern = PatternFor(text, Options & foMatchCase, FFindError);
+        if (!pattern) return false;
+    } else if (!UsablePlainText(text)) {
+        return false;
+    }
+    // The range as a forward window (an empty one as its single column): the
+    // first match in it must begin at its start and end at its end.
+    const std::string_view line = GetLine(s.Y);
+    int length = 0;
+    const int p = FindInStr(pattern, regex ? nullptr : text.c_str(), line.data(), int(line.size()),
+                            s.X, e.X - s.X, Options & foWholeWord, Options & foMatchCase, length);
+    return p == s.X && p + length == e.X;
 }
 
 } // namespace kx

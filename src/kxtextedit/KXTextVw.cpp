@@ -4,6 +4,8 @@
 #include "kxtextedit/KXTextVw.h"
 
 #include "dvvcl/DVDocManager.h"
+#include "kxtextedit/KXCmds.h"
+#include "kxtextedit/KXFindOpts.h"
 #include "kxtextedit/KXLineStates.h"
 #include "kxtextedit/KXParsers.h"
 #include "kxtextedit/KXViewImages.h"
@@ -51,8 +53,9 @@ struct TSavedColors {
 } // namespace
 
 TCustomKXTextView::TCustomKXTextView(vcl::TComponent* AOwner)
-    : TCustomView(AOwner), FLineStates(std::make_unique<TLineStates>()),
-      FImages(std::make_unique<vcl::TBitmap>()) {
+    : TCustomView(AOwner), FCommands(std::make_unique<TKXCommandList>()),
+      FLineStates(std::make_unique<TLineStates>()), FImages(std::make_unique<vcl::TBitmap>()) {
+    LoadDefaultCommands(FCommands.get());
     SetControlStyle(ControlStyle() + vcl::csOpaque);
     SetColor(vcl::clWindow);
     SetCursor(vcl::crIBeam);
@@ -62,7 +65,6 @@ TCustomKXTextView::TCustomKXTextView(vcl::TComponent* AOwner)
     Font()->SetPitch(vcl::fpFixed);
     Font()->SetStyle({});
     Font()->SetColor(vcl::clWindowText);
-    Font()->OnChange = [this](vcl::TObject*) { FontChanged(); };
     DrawViewImages(*FImages);
     RegisterLineSelectionCursor();
 }
@@ -793,6 +795,7 @@ bool TCustomKXTextView::LayerRange(int Layer, int Row, int& A, int& B) {
     case 3: {
         const TKXTextRange& f = FFindDisplay;
         if (!AppActive() || dv::DocManager().GetActiveView() != this) return false;
+        if (FindOptions().Options & foSelect) return false;
         if (f.Start.Y < 0 || f.Start == f.End) return false;
         if (Row < f.Start.Y || Row > f.End.Y) return false;
         if (Row == f.Start.Y) A = f.Start.X;
@@ -889,8 +892,8 @@ void TCustomKXTextView::DrawSection5(TCanvas& C, int Row, int Start, int Count, 
         ++k;
     }
     FDxBuf.clear();
-    std::u32string glyphs;
-    glyphs.reserve(FCellBuf.size() - k);
+    std::u32string& glyphs = FGlyphBuf;
+    glyphs.clear();
     for (size_t c = k; c < FCellBuf.size(); ++c) {
         if (FCellBuf[c] == kxWideTail) {
             if (!FDxBuf.empty()) FDxBuf.back() += cw;
@@ -1229,6 +1232,11 @@ void TCustomKXTextView::FontChanged() {
         RecalcHorzScrollBar(false);
         Invalidate();
     }
+}
+
+void TCustomKXTextView::WndProc(vcl::TMessage& Message) {
+    TCustomView::WndProc(Message);
+    if (Message.Msg == vcl::CM_FONTCHANGED) FontChanged();
 }
 
 void TCustomKXTextView::SysColorChange() {

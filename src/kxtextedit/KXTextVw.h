@@ -29,6 +29,7 @@
 
 namespace kx {
 
+class TKXCommandList;
 class TKXParser;
 class TLineStates;
 
@@ -135,6 +136,8 @@ public:
     bool Tracking() const { return FTracking; }
     uint8_t LastEditKind() const { return FLastEditKind; }
     TLineStates* LineStates() const { return FLineStates.get(); }
+    // The view's key table, filled with the default bindings.
+    TKXCommandList* Commands() const { return FCommands.get(); }
     const TKXHintData& HintData() const { return FHintData; }
     // The gutter image strip (19 images of 9x9 side by side).
     const vcl::TBitmap& Images() const { return *FImages; }
@@ -344,6 +347,7 @@ public:
     void SetAppActiveOverride(int v) { FAppActiveOverride = v; }
 
 protected:
+    void WndProc(vcl::TMessage& Message) override;
     // Margin and row painting, in the order of the paint pipeline.
     virtual void PaintTextMargin(vcl::TCanvas& C, const vcl::TRect& R, int Row);
     virtual void PaintLineNumbers(vcl::TCanvas& C, const vcl::TRect& R, int Row);
@@ -383,10 +387,9 @@ private:
     void SyncSiblingsHorz();
     int ClampRow(int Row) const;
     int MaxRowLength(int Row) const;
-    bool Editable() const { return Document() != nullptr; }
     void StartTracking(bool WordMode);
     void StopTracking();
-    void TrackTo(vcl::TPoint P, int PixelX, int PixelY, bool Release);
+    void TrackTo(vcl::TPoint P, int PixelX, int PixelY);
     vcl::TPoint MouseTextPoint(int X, int Y);
     // Region of the margin under pixel X: 0 line numbers, 1-3 gutter thirds,
     // 4 fold column, 5 text margin, 6 text.
@@ -467,13 +470,15 @@ private:
     bool FUtf8 = false;
     // Whether a long line is shown as UTF-8, by document line (until the text changes).
     mutable std::unordered_map<int, bool> FUtf8Lines;
-    std::vector<int> FCellAdvance;
     // Painting state of the row being drawn: the byte and column the next
-    // run piece starts at (runs are drawn left to right).
+    // run piece starts at and the pen (runs are drawn left to right), and the
+    // buffers of one text output (cells, glyphs, advances; every cell is one
+    // character width, a wide character two).
     int FPaintByte = 0, FPaintCol = 0, FPaintPen = 0;
-    std::u32string FCellBuf;
+    std::u32string FCellBuf, FGlyphBuf;
     std::vector<int> FDxBuf;
 
+    std::unique_ptr<TKXCommandList> FCommands;
     std::unique_ptr<TLineStates> FLineStates;
     TKXHintData FHintData;
     std::unique_ptr<vcl::TBitmap> FImages;

@@ -518,7 +518,11 @@ vcl::TClipboardFormat ColumnFormat(int i) {
 void TCustomKXTextView::PutToClipBoard(const std::string& Text, bool Column) {
     vcl::TClipboardScope open;
     vcl::Clipboard()->Clear();
-    vcl::Clipboard()->SetAsText(Text);
+    // A document shown as UTF-8 hands its bytes over as they are.
+    if (FUtf8)
+        vcl::Clipboard()->SetAsUtf8Text(Text);
+    else
+        vcl::Clipboard()->SetAsText(Text);
     if (Column)
         for (int i = 0; i < 2; ++i) vcl::Clipboard()->SetAsHandle(ColumnFormat(i), {});
 }
@@ -534,14 +538,13 @@ bool TCustomKXTextView::ColumnTextInClipBoard() {
 
 bool TCustomKXTextView::GetTextFromClipBoard(std::string& Text) {
     if (!TextInClipBoard()) return false;
-    Text = vcl::Clipboard()->AsText();
+    Text = FUtf8 ? vcl::Clipboard()->AsUtf8Text() : vcl::Clipboard()->AsText();
     return true;
 }
 
 bool TCustomKXTextView::GetColumnTextFromClipBoard(std::string& Text) {
-    if (!ColumnTextInClipBoard() || !TextInClipBoard()) return false;
-    Text = vcl::Clipboard()->AsText();
-    return true;
+    if (!ColumnTextInClipBoard()) return false;
+    return GetTextFromClipBoard(Text);
 }
 
 // ---- keys
@@ -698,7 +701,7 @@ void TCustomKXTextView::MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shi
     StartTracking(word);
 }
 
-void TCustomKXTextView::TrackTo(TPoint P, int PixelX, int PixelY, bool Release) {
+void TCustomKXTextView::TrackTo(TPoint P, int PixelX, int PixelY) {
     if (FLineMode) {
         if (PixelX < GetMarginWidth()) {
             const bool below = PixelY >= (P.Y - FTopLine + 1) * GetLineHeight();
@@ -724,7 +727,6 @@ void TCustomKXTextView::TrackTo(TPoint P, int PixelX, int PixelY, bool Release) 
         const TPoint e = WordToRight(pFirst ? ad : pd);
         FCaret = PointFromDoc(e);
         SetInternalSelection(PointFromDoc(s), FCaret, false);
-        (void)Release;
         return;
     }
     FCaret = P;
@@ -749,7 +751,7 @@ void TCustomKXTextView::MouseMove(vcl::TShiftState Shift, int X, int Y) {
         }
         return;
     }
-    TrackTo(MouseTextPoint(X, Y), X, Y, false);
+    TrackTo(MouseTextPoint(X, Y), X, Y);
     UpdateCaret();
 }
 
@@ -758,7 +760,7 @@ void TCustomKXTextView::MouseUp(vcl::TMouseButton Button, vcl::TShiftState Shift
     if (!Document() || Button != vcl::mbLeft) return;
     const TPoint p = MouseTextPoint(X, Y);
     if (FTracking) {
-        TrackTo(p, X, Y, true);
+        TrackTo(p, X, Y);
         EnsureVisiblePoint(FCaret, true);
         UpdateCaret();
         StopTracking();
@@ -812,7 +814,7 @@ void TCustomKXTextView::TimerEvent(unsigned Id) {
     }
     UpdateCaret();
     SetInternalSelection(FAnchor, FCaret, false);
-    TrackTo(MouseTextPoint(m.X, m.Y), m.X, m.Y, false);
+    TrackTo(MouseTextPoint(m.X, m.Y), m.X, m.Y);
     UpdateCaret();
 }
 

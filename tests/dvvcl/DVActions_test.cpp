@@ -52,6 +52,8 @@ TEST(DVActions, ThePlatformShortCutFollowsTheFirstOneStrokeEntry) {
     EXPECT_EQ(0, a.PlatformShortCut()) << "only two-stroke entries";
     EXPECT_EQ(TShortCut(scCtrl | 'T'), a.ShortCut());
     EXPECT_EQ("Ctrl+T, Ctrl+C", a.ShortCutText());
+    a.SetHint("Kontrollzeichen|Zeigt Leerzeichen und Zeilenenden");
+    EXPECT_EQ("Kontrollzeichen (Ctrl+T, Ctrl+C)", a.ShortCutHint());
     a.ExtShortCuts().Add(scCtrl | scShift | '0', 0);
     EXPECT_EQ(TShortCut(scCtrl | scShift | '0'), a.PlatformShortCut());
     a.SetShortCut(VK_F3); // entry 0 becomes F3 alone
@@ -178,6 +180,19 @@ TEST_F(DVActionLists, AKeyPressReachesTheListsBeforeTheControl) {
     EXPECT_EQ("Bookmark0", log.back());
 }
 
+TEST(DVPendingKeyStatus, ShowsTheFirstStrokeThenTheUnknownCombinationOrTheHint) {
+    dv::TDVPendingKeyStatus s;
+    auto p = s.Changed(true, CtrlK, "");
+    EXPECT_EQ(dv::TDVPendingKeyStatus::skPending, p.Kind);
+    EXPECT_EQ("(Ctrl+K) wurde gedrückt. Warte auf die zweite Eingabe der Kombination", p.Text);
+    auto e = s.Changed(false, 'X', "");
+    EXPECT_EQ(dv::TDVPendingKeyStatus::skError, e.Kind);
+    EXPECT_EQ("Die Tastenkombination (Ctrl+K, X) ist kein Kommando.", e.Text);
+    EXPECT_EQ("Bereit", s.Changed(false, 0, "").Text);
+    EXPECT_EQ("Speichert die Datei", s.Changed(false, 0, "Speichern|Speichert die Datei").Text);
+    EXPECT_EQ("Nur kurz", s.Changed(false, 0, "Nur kurz").Text);
+}
+
 // ---- standard actions
 
 class DVStdActions : public DVFixture {
@@ -232,6 +247,17 @@ TEST_F(DVStdActions, SaveFollowsTheActiveDocumentAndAHandlerGoesFirst) {
     win->Update();
     EXPECT_FALSE(win->Enabled());
     EXPECT_FALSE(win->Execute()) << "a disabled action does nothing";
+}
+
+TEST(DVStdActionRules, AnIdleUpdateNeverCreatesTheManager) {
+    dv::FreeDocManager();
+    dv::TDVSaveAllAction saveAll;
+    dv::TDVCloseAllAction closeAll;
+    saveAll.Update();
+    closeAll.Update();
+    EXPECT_EQ(nullptr, dv::DocManagerInstance());
+    EXPECT_FALSE(saveAll.Enabled());
+    EXPECT_FALSE(closeAll.Enabled());
 }
 
 TEST_F(DVStdActions, ViewActionsNeedTheViewsFormActive) {

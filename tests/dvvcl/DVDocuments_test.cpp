@@ -1,6 +1,7 @@
 #include "dvvcl/DVDocuments.h"
 #include "platform/core/Debug.h"
 #include "platform/core/Files.h"
+#include "support/TestFiles.h"
 
 #include <dirent.h>
 #include <grp.h>
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 using namespace dv;
@@ -99,12 +101,7 @@ public:
 
 VCL_IMPLEMENT_CLASS(StringDoc, TCustomDocument)
 
-std::string ReadFile(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using kxtest::ReadFileBytes;
 
 void WriteFile(const std::string& name, const std::string& data, mode_t mode = 0644) {
     { std::ofstream(name, std::ios::binary | std::ios::trunc) << data; }
@@ -119,13 +116,14 @@ mode_t ModeOf(const std::string& name) {
 class DVDocumentsTest : public ::testing::Test {
 protected:
     TestServices Services;
+    std::optional<kxtest::TTempDir> temp;
     std::string Dir;
     StringDoc* Doc = nullptr;
     void SetUp() override {
         SetDocServices(&Services);
-        char tmpl[] = "/tmp/kxdocXXXXXX";
-        ASSERT_TRUE(mkdtemp(tmpl));
-        Dir = tmpl;
+        temp.emplace("kxdoc");
+        ASSERT_FALSE(temp->Path.empty());
+        Dir = temp->Path;
         Doc = vcl::NewObject<StringDoc>(nullptr);
         Doc->SetAutoDelete(false);
     }
@@ -135,8 +133,7 @@ protected:
             vcl::Free(Doc);
         }
         SetDocServices(nullptr);
-        std::string cmd = "rm -rf '" + Dir + "'";
-        ASSERT_EQ(system(cmd.c_str()), 0);
+        temp.reset();
     }
     std::string P(const std::string& leaf) const { return Dir + "/" + leaf; }
     std::vector<std::string> Leftovers() const {
@@ -156,7 +153,7 @@ TEST_F(DVDocumentsTest, SaveWritesANewFileAtomically) {
     mode_t mask = umask(022);
     ASSERT_TRUE(Doc->DoSaveDocument(P("new.txt")));
     umask(mask);
-    EXPECT_EQ(ReadFile(P("new.txt")), "hello");
+    EXPECT_EQ(ReadFileBytes(P("new.txt")), "hello");
     EXPECT_EQ(ModeOf(P("new.txt")), 0644u);
     EXPECT_FALSE(Doc->Modified());
     EXPECT_TRUE(Leftovers().empty());
@@ -166,7 +163,7 @@ TEST_F(DVDocumentsTest, SaveKeepsThePermissionBitsOfTheFile) {
     WriteFile(P("x.c"), "old", 0640);
     Doc->Data = "new";
     ASSERT_TRUE(Doc->DoSaveDocument(P("x.c")));
-    EXPECT_EQ(ReadFile(P("x.c")), "new");
+    EXPECT_EQ(ReadFileBytes(P("x.c")), "new");
     EXPECT_EQ(ModeOf(P("x.c")), 0640u);
 }
 
@@ -176,7 +173,7 @@ TEST_F(DVDocumentsTest, FailedWriteLeavesTheOriginalAndNoTemporaryFile) {
     Doc->FailAfter = 10;
     Doc->SetModified(true);
     EXPECT_FALSE(Doc->DoSaveDocument(P("keep.txt")));
-    EXPECT_EQ(ReadFile(P("keep.txt")), "precious");
+    EXPECT_EQ(ReadFileBytes(P("keep.txt")), "precious");
     EXPECT_TRUE(Leftovers().empty());
     EXPECT_TRUE(Doc->Modified());
     ASSERT_EQ(Services.Messages.size(), 1u);
@@ -199,7 +196,7 @@ TEST_F(DVDocumentsTest, UnwritableDirectoryRefusesNewFilesOnly) {
     Doc->Data = "new";
     // A writable file is written in place.
     EXPECT_TRUE(Doc->DoSaveDocument(P("ro/f.txt")));
-    EXPECT_EQ(ReadFile(P("ro/f.txt")), "new");
+    EXPECT_EQ(ReadFileBytes(P("ro/f.txt")), "new");
     // A new file cannot be made there.
     EXPECT_FALSE(Doc->DoSaveDocument(P("ro/g.txt")));
     EXPECT_NE(Services.Messages.at(0).find(vcl::SysErrorMessage(EACCES)), std::string::npos);
@@ -233,8 +230,8 @@ TEST_F(DVDocumentsTest, ReadOnlyFileAsksForAnotherName) {
     Services.FileNames = {P("copy.txt")};
     ASSERT_TRUE(Doc->FileSave());
     EXPECT_EQ(Services.Messages.at(0), "Die Datei " + P("ro.txt") + " ist schreibgeschützt.");
-    EXPECT_EQ(ReadFile(P("ro.txt")), "old");
-    EXPECT_EQ(ReadFile(P("copy.txt")), "changed");
+    EXPECT_EQ(ReadFileBytes(P("ro.txt")), "old");
+    EXPECT_EQ(ReadFileBytes(P("copy.txt")), "changed");
     EXPECT_EQ(Doc->Filename(), P("copy.txt"));
     EXPECT_EQ(Doc->Title(), "copy.txt");
     EXPECT_FALSE(Doc->ReadOnly());
@@ -248,9 +245,9 @@ TEST_F(DVDocumentsTest, BackupsKeepTheOldContents) {
     Doc->Data = "v2";
     ASSERT_TRUE(Doc->DoSaveDocument(P("x.c")));
     ASSERT_TRUE(Doc->DoSaveDocument(P("Makefile")));
-    EXPECT_EQ(ReadFile(P("x.~c")), "v1");
-    EXPECT_EQ(ReadFile(P("Makefile~")), "m1");
-    EXPECT_EQ(ReadFile(P("x.c")), "v2");
+    EXPECT_EQ(ReadFileBytes(P("x.~c")), "v1");
+    EXPECT_EQ(ReadFileBytes(P("Makefile~")), "m1");
+    EXPECT_EQ(ReadFileBytes(P("x.c")), "v2");
     EXPECT_EQ(TCustomDocument::BackupFileName("a.pas"), "a.~pas");
     EXPECT_EQ(TCustomDocument::BackupFileName("dir.d/Makefile"), "dir.d/Makefile~");
 }
@@ -262,7 +259,7 @@ TEST_F(DVDocumentsTest, FailedBackupStopsTheSave) {
     mkdir(P("x.~c/sub").c_str(), 0755);
     Doc->Data = "v2";
     EXPECT_FALSE(Doc->DoSaveDocument(P("x.c")));
-    EXPECT_EQ(ReadFile(P("x.c")), "v1");
+    EXPECT_EQ(ReadFileBytes(P("x.c")), "v1");
     EXPECT_TRUE(Leftovers().empty());
     EXPECT_EQ(Services.Messages.size(), 1u);
 }
@@ -275,7 +272,7 @@ TEST_F(DVDocumentsTest, SavingThroughASymbolicLinkWritesItsTarget) {
     struct stat st;
     ASSERT_EQ(lstat(P("link.txt").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
-    EXPECT_EQ(ReadFile(P("real.txt")), "new");
+    EXPECT_EQ(ReadFileBytes(P("real.txt")), "new");
     EXPECT_EQ(ModeOf(P("real.txt")), 0600u);
 }
 
@@ -363,9 +360,9 @@ TEST_F(DVDocumentsTest, SaveChoosesItsWayAndKeepsTheFile) {
         Doc->Data = "new text";
         ASSERT_TRUE(Doc->DoSaveDocument(f));
         FileId after = IdOf(f);
-        EXPECT_EQ(ReadFile(f), "new text");
+        EXPECT_EQ(ReadFileBytes(f), "new text");
         if (c.hardLink) {
-            EXPECT_EQ(ReadFile(P("other.c")), "new text");
+            EXPECT_EQ(ReadFileBytes(P("other.c")), "new text");
         }
         EXPECT_EQ(after.Inode == before.Inode, c.sameInode);
         EXPECT_EQ(after.Owner, before.Owner);
@@ -373,7 +370,7 @@ TEST_F(DVDocumentsTest, SaveChoosesItsWayAndKeepsTheFile) {
         EXPECT_EQ(after.Mode, before.Mode);
         EXPECT_EQ(after.Links, before.Links);
         if (c.backups) {
-            EXPECT_EQ(ReadFile(P("f.~c")), "old");
+            EXPECT_EQ(ReadFileBytes(P("f.~c")), "old");
         }
         EXPECT_TRUE(Leftovers().empty());
         EXPECT_TRUE(Services.Messages.empty());
@@ -393,8 +390,8 @@ TEST_F(DVDocumentsTest, FailedInPlaceWriteRestoresTheOldContents) {
     Doc->FailAfter = 10;
     Doc->SetModified(true);
     EXPECT_FALSE(Doc->DoSaveDocument(P("keep.txt")));
-    EXPECT_EQ(ReadFile(P("keep.txt")), "precious");
-    EXPECT_EQ(ReadFile(P("alias.txt")), "precious");
+    EXPECT_EQ(ReadFileBytes(P("keep.txt")), "precious");
+    EXPECT_EQ(ReadFileBytes(P("alias.txt")), "precious");
     EXPECT_EQ(IdOf(P("keep.txt")).Inode, before.Inode);
     EXPECT_TRUE(Leftovers().empty());
     EXPECT_TRUE(Doc->Modified());
@@ -494,7 +491,7 @@ TEST_F(DVDocumentsTest, FileSizeLimitFailsTheSaveAndKeepsTheOriginal) {
             return std::string();
         });
         EXPECT_EQ(r, "");
-        EXPECT_EQ(ReadFile(P("keep.txt")), "precious");
+        EXPECT_EQ(ReadFileBytes(P("keep.txt")), "precious");
         EXPECT_TRUE(Leftovers().empty());
         unlink(P("alias.txt").c_str());
     }
@@ -546,13 +543,13 @@ TEST_F(DVDocumentsTest, SecondUserAccessAndInPlaceSaves) {
         },
         uid, gid);
     EXPECT_EQ(r, "");
-    EXPECT_EQ(ReadFile(P("roots.txt")), "root's");
-    EXPECT_EQ(ReadFile(P("shared.txt")), "shared, changed");
+    EXPECT_EQ(ReadFileBytes(P("roots.txt")), "root's");
+    EXPECT_EQ(ReadFileBytes(P("shared.txt")), "shared, changed");
     FileId s2 = IdOf(P("shared.txt")), m2 = IdOf(P("locked/mine.txt"));
     EXPECT_EQ(s2.Inode, shared.Inode);
     EXPECT_EQ(s2.Owner, 0u);
     EXPECT_EQ(s2.Group, 0u);
-    EXPECT_EQ(ReadFile(P("locked/mine.txt")), "mine, changed");
+    EXPECT_EQ(ReadFileBytes(P("locked/mine.txt")), "mine, changed");
     EXPECT_EQ(m2.Inode, mine.Inode);
     EXPECT_EQ(m2.Owner, uid_t(uid));
     // The copy of the old contents went to the state folder and was removed.
@@ -595,7 +592,7 @@ TEST_F(DVDocumentsTest, SaveModifiedAsksWithTheNameShown) {
     Doc->Data = "d";
     EXPECT_TRUE(Doc->SaveModified());
     EXPECT_EQ(Services.Messages[2], "Änderungen in Unbenannt3 speichern?");
-    EXPECT_EQ(ReadFile(P("saved.txt")), "d");
+    EXPECT_EQ(ReadFileBytes(P("saved.txt")), "d");
     EXPECT_FALSE(Doc->Modified());
 }
 

@@ -36,9 +36,9 @@ void DVFixture::SetUp() {
     // As in the program, the toolkit runs before the first frame exists: a
     // released frame is freed from the event loop also when a test runs alone.
     vcl::Application()->Initialize();
-    char tmpl[] = "/tmp/dvvclXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
+    temp.emplace("dvvcl");
+    ASSERT_FALSE(temp->Path.empty());
+    dir = temp->Path;
     responder.F = this;
     previousResponder = vcl::SetDialogResponder(&responder);
     vcl::SetDebugSink([this](std::string_view s) { debug.emplace_back(s); });
@@ -63,7 +63,7 @@ void DVFixture::TearDown() {
     dv::FreeDocManager();
     vcl::SetDialogResponder(previousResponder);
     vcl::SetDebugSink({});
-    std::filesystem::remove_all(dir);
+    temp.reset();
 }
 
 dv::TMultiDocTemplate* DVFixture::AddTemplate(std::string_view name, std::string_view exts,

@@ -8,6 +8,7 @@
 #include "dvvcl/DVPlatform.h"
 #include "dvvcl/DVViews.h"
 #include "platform/core/Debug.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -95,6 +97,7 @@ protected:
         return dv::FrameOfView(d->GetViews(view));
     }
 
+    std::optional<kxtest::TTempDir> temp;
     std::string dir;
     std::vector<Box> boxes;
     std::deque<int> answers; // the buttons pressed, in order; IDOK when empty

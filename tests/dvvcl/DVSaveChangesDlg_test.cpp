@@ -2,6 +2,7 @@
 // dialog hook, and once as a real modal window on the offscreen platform.
 #include "DVFixture.h"
 #include "dvvcl/DVSaveChangesDlg.h"
+#include "support/TestFiles.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -176,9 +177,7 @@ TEST_F(DVSaveChanges, AnswersDecideWhatIsSavedInListOrder) {
             bool saved =
                 std::count(c.saves.begin(), c.saves.end(), d->Title() + " aktiv:" + d->Title()) > 0;
             EXPECT_EQ(d->Modified(), !saved) << d->Title();
-            std::ifstream in(d->Filename(), std::ios::binary);
-            std::string text((std::istreambuf_iterator<char>(in)), {});
-            EXPECT_EQ(text, saved ? "neu" : "alt") << d->Title();
+            EXPECT_EQ(kxtest::ReadFileBytes(d->Filename()), saved ? "neu" : "alt") << d->Title();
         }
         DocManager().CloseAllDocuments(true);
     }

@@ -1,5 +1,6 @@
 #include "DVFixture.h"
 #include "dvvcl/DVUtils.h"
+#include "support/TestFiles.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -41,14 +42,15 @@ class DVShellRegistration : public DVFixture {
 protected:
     std::map<std::string, std::map<std::string, std::string>> keys;
     std::string failKey;
+    std::optional<kxtest::TTempDir> temp;
     std::string dataDir;
     std::optional<std::string> oldData;
     void SetUp() override {
         DVFixture::SetUp();
         // The desktop entry and MIME files go to a folder of the test's own.
-        char tmpl[] = "/tmp/kxshellregXXXXXX";
-        ASSERT_TRUE(mkdtemp(tmpl));
-        dataDir = tmpl;
+        temp.emplace("kxshellreg");
+        ASSERT_FALSE(temp->Path.empty());
+        dataDir = temp->Path;
         if (const char* d = std::getenv("XDG_DATA_HOME")) oldData = d;
         setenv("XDG_DATA_HOME", dataDir.c_str(), 1);
         dv::plat::SetClassesRootFactory([this] {
@@ -60,9 +62,11 @@ protected:
     void TearDown() override {
         dv::plat::SetClassesRootFactory({});
         DVFixture::TearDown();
-        if (oldData) setenv("XDG_DATA_HOME", oldData->c_str(), 1);
-        else unsetenv("XDG_DATA_HOME");
-        ASSERT_EQ(std::system(("rm -rf '" + dataDir + "'").c_str()), 0);
+        if (oldData)
+            setenv("XDG_DATA_HOME", oldData->c_str(), 1);
+        else
+            unsetenv("XDG_DATA_HOME");
+        temp.reset();
     }
 };
 

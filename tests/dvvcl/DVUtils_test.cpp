@@ -1,4 +1,5 @@
 #include "dvvcl/DVUtils.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -6,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace {
@@ -51,11 +53,12 @@ TEST(DVUtils, SystemErrorTextsAreTrimmed) {
 class DVUtilsFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/dvutilsXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        temp.emplace("dvutils");
+        ASSERT_FALSE(temp->Path.empty());
+        dir = temp->Path;
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    void TearDown() override { temp.reset(); }
+    std::optional<kxtest::TTempDir> temp;
     std::string dir;
 };
 

@@ -1,5 +1,6 @@
 // The Java highlighter: tokens, start states and fold levels line by line,
-// its formats and registration, the golden sample and the incremental run.
+// its formats and registration, the golden sample, the incremental run and
+// real files where the machine has them.
 #include "LangCases.h"
 #include "LangGolden.h"
 #include "highlighters/JavaParser.h"
@@ -94,6 +95,13 @@ TEST(JavaParserGolden, IncrementalParseEqualsFreshParse) {
     kxtest::CheckGoldenIncremental(
         p, "sample.java",
         {"/*", "*/", "\"", "'", "{", "}", "\\", "\n", "//", "x", " ", "\t", "/**"}, {11, 2026}, 2);
+}
+
+TEST(JavaParserRealFiles, EveryFileGetsAFormatOnEveryCharacter) {
+    TKXJavaParser p;
+    const kxtest::TRealFiles seen = kxtest::CheckRealFiles(p, "/usr/share", {"java"}, 10);
+    if (seen.Files == 0) GTEST_SKIP() << "no .java files under /usr/share";
+    RecordProperty("files", seen.Files);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Forms.h"
 #include "platform/os/Registry.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -17,25 +18,21 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 extern char** environ;
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
+using kxtest::ReadFileBytes;
 
 class KestrixDesktop : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/kxdesktopXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        temp.emplace("kxdesktop");
+        ASSERT_FALSE(temp->Path.empty());
+        dir = temp->Path;
         for (const char* v :
              {"KESTRIX_CONFIG_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
             const char* old = std::getenv(v);
@@ -70,8 +67,9 @@ protected:
                 unsetenv(name.c_str());
         }
         vcl::ResetRegistryCache();
-        std::filesystem::remove_all(dir);
+        temp.reset();
     }
+    std::optional<kxtest::TTempDir> temp;
     std::string dir;
     std::vector<std::pair<std::string, std::optional<std::string>>> saved;
     vcl::TQueuedResponder responder;
@@ -97,7 +95,7 @@ TEST_F(KestrixDesktop, RegisterShellFileTypesWritesTheStoreAndTheDesktopEntry) {
     // The XML template is not registered with the shell.
     EXPECT_FALSE(reg.KeyExists("\\xmlfile"));
 
-    std::string desktop = ReadAll(dir + "/data/applications/kestrix.desktop");
+    std::string desktop = ReadFileBytes(dir + "/data/applications/kestrix.desktop");
     ASSERT_FALSE(desktop.empty());
     EXPECT_NE(desktop.find("[Desktop Entry]"), std::string::npos);
     EXPECT_NE(desktop.find("-dde-send open %f"), std::string::npos) << desktop;

@@ -7,11 +7,13 @@
 #include "kestrix/MainFrm.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Forms.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 namespace kxtest {
@@ -19,9 +21,9 @@ namespace kxtest {
 class KestrixApp : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/kestrixXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        temp.emplace("kestrix");
+        ASSERT_FALSE(temp->Path.empty());
+        dir = temp->Path;
         prev = vcl::SetDialogResponder(&responder);
         kestrix::RegisterApplicationUnits();
         dv::TDocManager& dm = dv::DocManager();
@@ -36,13 +38,14 @@ protected:
         dv::FreeDocManager();
         dv::UnregisterDocManagerEvents(kestrix::TDocumentManagerEvents::StaticClass());
         vcl::SetDialogResponder(prev);
-        std::filesystem::remove_all(dir);
+        temp.reset();
     }
     std::string Write(std::string_view name, std::string_view text) {
         std::string p = dir + "/" + std::string(name);
         std::ofstream(p, std::ios::binary) << text;
         return p;
     }
+    std::optional<TTempDir> temp;
     std::string dir;
     vcl::TQueuedResponder responder;
     vcl::TDialogResponder* prev = nullptr;

@@ -2,15 +2,19 @@
 #include "dvvcl/DVDocManager.h"
 #include "dvvcl/DVForms.h"
 #include "dvvcl/DVPlatform.h"
+#include "dvvcl/DVPreferences.h"
 #include "dvvcl/DVSaveChangesDlg.h"
 #include "kestrix/DocManEvents.h"
 #include "kestrix/KXEditDocFrm.h"
 #include "kxtextedit/KXTextVw.h"
 #include "kestrix/MainFrm.h"
+#include "kxtextedit/KXFindOpts.h"
+#include "kxtextedit/KXParsers.h"
 #include "kxtextedit/KXTextDoc.h"
 #include "platform/gui/Canvas.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Forms.h"
+#include "support/TestFiles.h"
 
 #include "KestrixFixture.h"
 
@@ -18,6 +22,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace {
 
@@ -72,6 +77,32 @@ TEST_F(KestrixApp, OpenedFileShowsInAFrameTitledByItsName) {
         for (int x = x0; x < x0 + 5 * view->GetCharWidth() && !inked; ++x)
             if (canvas.Pixel(x, y) != blank) inked = true;
     EXPECT_TRUE(inked) << "the first line left no ink";
+}
+
+TEST_F(KestrixApp, FindMatchShowsInTheActiveViewUnlessSelectOptionIsOn) {
+    dv::TCustomDocument* d = dv::DocManager().OpenDocumentFile(Write("f.txt", "find me\n"), false);
+    ASSERT_NE(d, nullptr);
+    auto* view = dynamic_cast<kx::TCustomKXTextView*>(d->GetViews(0));
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(dv::DocManager().GetActiveView(), view);
+    view->SetAppActiveOverride(1);
+    view->SetFindRange({{0, 0}, {4, 0}});
+    kx::TKXParser* p = static_cast<kx::TKXTextDocument*>(d)->GetParser();
+    const vcl::TColor find =
+        vcl::ColorToRGB(p->FormatCollection()->GetFormat(p->FINDTEXT_FORMAT)->BGColor());
+    auto bkAtFirstCell = [&] {
+        vcl::TRecordingCanvas rec;
+        view->PaintRegion(rec, view->ClientRect());
+        for (auto& op : rec.Ops)
+            if (op.Kind == vcl::coExtTextOut && op.R.Top == 0 && op.R.Left == view->GetMarginWidth())
+                return vcl::ColorToRGB(op.BkColor);
+        return vcl::clNone;
+    };
+    EXPECT_EQ(bkAtFirstCell(), find);
+    const uint8_t saved = kx::FindOptions().Options;
+    kx::FindOptions().Options |= kx::foSelect;
+    EXPECT_NE(bkAtFirstCell(), find);
+    kx::FindOptions().Options = saved;
 }
 
 TEST_F(KestrixApp, OpenDialogFilterOfTheEditor) {
@@ -133,6 +164,20 @@ TEST_F(KestrixApp, ClosingTheMainWindowAsksOnceForAllModifiedDocuments) {
     EXPECT_TRUE(mainForm->CloseQuery());
     EXPECT_EQ(responder.ModalForms,
               (std::vector<std::string>{"TDVSaveChangesDialog", "TDVSaveChangesDialog"}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(KestrixApp, TheBackupSwitchFollowsItsPreference) {
+    dv::TDVPreferenceNode& backups =
+        dv::DocManager().Preferences().GetNode("Common.CreateBackupFiles");
+    EXPECT_TRUE(dv::DocManager().CreateBackupFiles()) << "the registered default";
+    backups.SetAsBoolean(dv::viValue, false);
+    EXPECT_FALSE(dv::DocManager().CreateBackupFiles());
+    backups.SetAsBoolean(dv::viValue, true);
+    EXPECT_TRUE(dv::DocManager().CreateBackupFiles());
 }
 
 } // namespace

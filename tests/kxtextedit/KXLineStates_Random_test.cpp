@@ -1,7 +1,9 @@
-// Seeded random runs of folds, unfolds, edits and undos on real C headers:
-// after every step the line table must satisfy its invariants (checked by
-// every operation as well), hold one record per line, and keep the caret on
-// an existing row; at the end, expanding everything shows every line.
+// Seeded random runs of folds, unfolds, edits and undos on real C headers,
+// with a second view of the document that folds on its own and sees the edits
+// made in the first (so edits land in lines it hides): after every step both
+// line tables must satisfy their invariants (checked by every operation as
+// well), hold one record per line, and keep the caret on an existing row; at
+// the end, expanding everything shows every line.
 #include "LineStatesFixture.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +46,8 @@ std::string ReadFile(const std::string& name) {
 
 void RandomRun(const std::string& text, uint32_t seed, int steps) {
     FoldFixture f(text, 8);
+    FoldView other(f.Doc.get(), 8);
+    other.Focused = false;
     std::mt19937 rng(seed);
     auto pick = [&](int n) { return n <= 0 ? 0 : int(rng() % uint32_t(n)); };
     int folded = 0; // steps that ended with hidden lines
@@ -52,7 +56,7 @@ void RandomRun(const std::string& text, uint32_t seed, int steps) {
         SCOPED_TRACE("step " + std::to_string(step));
         const int lines = f.Doc->Count();
         const int line = pick(lines);
-        const int op = pick(12);
+        const int op = pick(14);
         switch (op) {
         case 0:
         case 1:
@@ -89,12 +93,16 @@ void RandomRun(const std::string& text, uint32_t seed, int steps) {
             f.Doc->Undo(s, e);
             break;
         }
+        case 12: other.ExpandLine(line, false); break;
+        case 13: other.ExpandLine(line, true); break;
         }
         if (f.T().VisibleLineCount() < f.Doc->Count()) ++folded;
         ASSERT_EQ(f.T().Count(), f.Doc->Count());
         ASSERT_EQ(f.T().CheckInvariants(), "");
         ASSERT_EQ(f.T().CheckDisplayPoint(f.View->Caret), "");
         ASSERT_EQ(f.T().CheckDisplayPoint(f.View->Anchor), "");
+        ASSERT_EQ(other.Table.CheckInvariants(), "");
+        ASSERT_EQ(other.Table.CheckDisplayPoint(other.Caret), "");
     }
     EXPECT_GT(folded, steps / 10) << "the run hardly folded anything";
     f.T().FoldAll(true);

@@ -159,8 +159,11 @@ TEST(KXLineStates, EditsAroundCollapsedBlocksKeepTextReachableAndTheCaretOnARow)
          2},
         {"JoiningAFoldStartWithItsClosingLineLeavesALaterCollapsedBlockAlone",
          "void f() {\n}\nvoid g() {\n  y;\n}", {2}, 0,
-         [](FoldFixture& f) { f.Delete(TPoint(10, 0), TPoint(0, 1)); },
-         "   void f() {}\n"
+         [](FoldFixture& f) {
+             f.Insert(TPoint(10, 0), " "); // the table has seen line 0 as a fold start
+             f.Delete(TPoint(11, 0), TPoint(0, 1));
+         },
+         "   void f() { }\n"
          "+  void g() {\n"
          " h   y;\n"
          "   }\n",

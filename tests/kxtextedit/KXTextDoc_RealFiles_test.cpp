@@ -2,6 +2,7 @@
 // (trailing white space kept), unless its line ends are mixed or it has lone
 // CRs, which the document normalises on purpose.
 #include "TextDocFixture.h"
+#include "support/TestFiles.h"
 
 #include <ftw.h>
 #include <gtest/gtest.h>
@@ -42,10 +43,7 @@ TEST(KXTextDocRealFiles, UsrIncludeRoundTripsByteForByte) {
     (void)none;
     size_t checked = 0, skipped = 0;
     for (const std::string& f : files) {
-        std::ifstream in(f, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        const std::string bytes = ss.str();
+        const std::string bytes = kxtest::ReadFileBytes(f);
         if (!ConsistentLineEnds(bytes)) {
             ++skipped;
             continue;

@@ -1,9 +1,7 @@
 #include "TextDocFixture.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <cstdio>
 
 using namespace kx;
 using namespace kxtest;
@@ -118,9 +116,9 @@ TEST(KXUndo, SavePointClearsAndSetsModified) {
     d->Redo(s, e);
     EXPECT_TRUE(d->Modified());
 
-    char dir[] = "/tmp/kxundoXXXXXX";
-    ASSERT_TRUE(mkdtemp(dir));
-    std::string name = std::string(dir) + "/f.txt";
+    kxtest::TTempDir dir("kxundo");
+    ASSERT_FALSE(dir.Path.empty());
+    std::string name = dir / "f.txt";
     ASSERT_TRUE(d->DoSaveDocument(name)); // the mark moves to "ab"
     EXPECT_FALSE(d->Modified());
     Type(*d, c = TPoint(2, 0), "c", false);
@@ -129,8 +127,6 @@ TEST(KXUndo, SavePointClearsAndSetsModified) {
     EXPECT_FALSE(d->Modified());
     d->Undo(s, e);
     EXPECT_TRUE(d->Modified());
-    std::remove(name.c_str());
-    rmdir(dir);
 }
 
 TEST(KXUndo, NamesAndCounts) {
@@ -196,9 +192,9 @@ TEST(KXUndo, FlushTellsOnlyTheClosingView) {
 }
 
 TEST(KXUndo, UndoAfterSaveOffEmptiesTheHistory) {
-    char dir[] = "/tmp/kxundoXXXXXX";
-    ASSERT_TRUE(mkdtemp(dir));
-    std::string name = std::string(dir) + "/f.txt";
+    kxtest::TTempDir dir("kxundo");
+    ASSERT_FALSE(dir.Path.empty());
+    std::string name = dir / "f.txt";
     DocPtr d = DocFrom("a");
     TPoint c(1, 0);
     Type(*d, c, "b", false);
@@ -206,14 +202,12 @@ TEST(KXUndo, UndoAfterSaveOffEmptiesTheHistory) {
     ASSERT_TRUE(d->DoSaveDocument(name));
     EXPECT_FALSE(d->CanUndo());
     EXPECT_FALSE(d->Modified());
-    std::remove(name.c_str());
-    rmdir(dir);
 }
 
 TEST(KXUndo, TwoNewGroupsAfterUndoingPastTheSavePointStayModified) {
-    char dir[] = "/tmp/kxundoXXXXXX";
-    ASSERT_TRUE(mkdtemp(dir));
-    std::string name = std::string(dir) + "/f.txt";
+    kxtest::TTempDir dir("kxundo");
+    ASSERT_FALSE(dir.Path.empty());
+    std::string name = dir / "f.txt";
     DocPtr d = DocFrom("");
     TPoint c(0, 0);
     Type(*d, c, "a", false);
@@ -228,8 +222,6 @@ TEST(KXUndo, TwoNewGroupsAfterUndoingPastTheSavePointStayModified) {
     d->Undo(s, e);
     d->Redo(s, e);
     EXPECT_TRUE(d->Modified());
-    std::remove(name.c_str());
-    rmdir(dir);
 }
 
 // ---- faults the history must survive
@@ -251,6 +243,10 @@ public:
         }
         TPoint s, e;
         EXPECT_THROW(Doc->Undo(s, e), EKXTextDocumentException);
+        EXPECT_THROW(Doc->Redo(s, e), EKXTextDocumentException);
+        TKXTextRange r{TPoint(0, 0), TPoint(1, 0)};
+        EXPECT_THROW(Doc->DeleteText(nullptr, r, true, urDelete, r), EKXTextDocumentException);
+        EXPECT_THROW(Load(*Doc, "loaded"), EKXTextDocumentException);
         EXPECT_THROW(Doc->EmptyUndoBuffer(), EKXTextDocumentException);
     }
 };

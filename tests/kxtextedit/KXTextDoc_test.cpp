@@ -425,17 +425,6 @@ TEST(KXTextDoc, AppendlineMarksDirty) {
     EXPECT_EQ(d->Count(), 1);
 }
 
-TEST(KXTextDoc, CapacityGrowsByTheRules) {
-    DocPtr d = NewDoc();
-    d->Clear();
-    std::vector<int> caps;
-    for (int i = 0; i < 80; ++i) {
-        d->InsLine("x", -1, -1);
-        if (caps.empty() || caps.back() != d->Capacity()) caps.push_back(d->Capacity());
-    }
-    EXPECT_EQ(caps, (std::vector<int>{4, 8, 12, 28, 44, 60, 76, 95}));
-}
-
 TEST(KXTextDoc, ReparseAllAfterTheParserChanges) {
     ToyParser parser;
     DocPtr d = DocFrom("/*\nx");

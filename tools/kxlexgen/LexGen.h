@@ -42,8 +42,12 @@
 // is one routine with the automaton and the actions: a plain action, one
 // "Return(value);" with calls of %moves functions around it, runs there
 // without the lexer's fields being kept up to date; so does "if (condition)
-// <plain action> else reject();" where the condition holds (values and
-// conditions only read). A %moves function may
+// <plain action> else reject();" where the condition holds. Values and
+// conditions must only read: the generator reads them token by token and
+// keeps a rule with the driver when one assigns, increments, decrements,
+// holds a statement, block or literal text, or names reject, yyless, FPos,
+// Start, a %moves function or the like; a function called there is taken
+// at the rule file's word that it only reads. A %moves function may
 // read the line, FTokenStart and FPos, move FPos forward within the line,
 // change the start state and the range bits (Start, AddRange and
 // RemoveRange may be listed themselves) and the class's own fields; nothing
@@ -145,12 +149,24 @@ private:
         int Start, End;
     };
 
+    // Phase 1 (LexGen_Rules.cpp): the rule file, each rule's pattern as an NFA.
     void Parse(std::string_view text);
+    // Phase 2 (LexGen_Automaton.cpp): the DFA, minimised, in the table layout.
+    struct TDfa;
     void Build();
+    void ClassifyCharacters(TDfa& D) const;
+    void ConstructSubsets(TDfa& D) const;
+    static void Minimise(TDfa& D);
+    static void NumberRows(TDfa& D);
+    void LayOutTables(TDfa& D);
+    void BuildClassIndex(TDfa& D);
     int NewNode();
     TFrag BuildNfa(const TNode& n);
     int SetIndex(const TCharSet& s);
     void Closure(std::vector<int>& set) const;
+    // Phases 3 and 4 (LexGen_Tables.cpp, LexGen_LineScan.cpp): the output.
+    bool EmitTables(std::ostringstream& o, const std::string& outputName, bool Index) const;
+    void EmitActions(std::ostringstream& o, const std::string& outputName, bool direct) const;
     struct TDirectEnds;
     void EmitStates(std::ostringstream& o, const TDirectEnds& Ends) const;
     void EmitLoopTables(std::ostringstream& o) const;

@@ -2,6 +2,7 @@
 #include "platform/core/Files.h"
 #include "platform/core/Streams.h"
 #include "platform/core/SysUtils.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -124,8 +125,9 @@ TEST(CoreStreams, FileStreamErrorsCarryTheSystemText) {
 }
 
 TEST(CoreFiles, TempFileCopyAndCanonicalTarget) {
-    char dir[] = "/tmp/kxcoreXXXXXX";
-    ASSERT_TRUE(mkdtemp(dir));
+    kxtest::TTempDir temp("kxcore");
+    ASSERT_FALSE(temp.Path.empty());
+    const char* dir = temp.Path.c_str();
     std::string t = GetTempFileName(dir, "DVW");
     ASSERT_FALSE(t.empty());
     EXPECT_EQ(ExtractFileName(t).substr(0, 3), "DVW");
@@ -136,8 +138,6 @@ TEST(CoreFiles, TempFileCopyAndCanonicalTarget) {
     ASSERT_EQ(symlink(ExtractFileName(t).c_str(), link.c_str()), 0);
     EXPECT_EQ(CanonicalTarget(link), std::string(dir) + "/" + ExtractFileName(t));
     EXPECT_EQ(GetTempFileName("/nonexistent-dir", "DVW"), "");
-    std::string cmd = std::string("rm -rf ") + dir;
-    ASSERT_EQ(system(cmd.c_str()), 0);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The window layer without windows: everything here must run without the
 // toolkit ever starting (checked at the end of each test).
+#include "platform/gui/ActnList.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Forms.h"
 
@@ -210,6 +211,48 @@ TEST_F(GuiModel, KeyPipelineOffersShortcutsFirst) {
     Application()->RemoveKeyHook(this);
     EXPECT_FALSE(view->DispatchKey(VK_F6, {}, 0));
     EXPECT_EQ(hooked, 1);
+}
+
+TEST_F(GuiModel, ActionsTakeTheirShortcutsAndDriveTheirMenuItems) {
+    auto* form = new TForm(&Root);
+    auto* list = new TActionList(form); // the form's own list
+    auto* save = new TAction(form);
+    save->SetCaption("&Speichern");
+    save->SetShortCut(TShortCut('S' | scCtrl));
+    list->AddAction(save);
+    int saves = 0, updates = 0;
+    save->OnExecute = [&](TObject*) { ++saves; };
+    save->OnUpdate = [&](TObject*) { ++updates; };
+    auto* view = new TProbe(&Root);
+    view->SetParent(form);
+    EXPECT_TRUE(view->DispatchKey('S', {ssCtrl}, 19));
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(updates, 1) << "updated before it runs";
+    EXPECT_FALSE(view->DispatchKey(VK_CONTROL, {ssCtrl}, 0)) << "a lone modifier is no shortcut";
+
+    auto* item = new TMenuItem(&Root);
+    item->SetAction(save);
+    EXPECT_EQ(item->Caption(), "&Speichern");
+    EXPECT_EQ(item->ShortCutText(), "Ctrl+S");
+    save->SetEnabled(false);
+    EXPECT_FALSE(item->Enabled()) << "the item follows its action";
+    EXPECT_FALSE(view->DispatchKey('S', {ssCtrl}, 19));
+    EXPECT_EQ(saves, 1) << "a disabled action takes no shortcut";
+    save->SetEnabled(true);
+    item->Click();
+    EXPECT_EQ(saves, 2);
+    list->OnExecute = [](TBasicAction*, bool& handled) { handled = true; };
+    item->Click();
+    EXPECT_EQ(saves, 2) << "the list's handler took it";
+
+    UpdateActionLists();
+    EXPECT_EQ(updates, 3);
+    Free(save); // the item lets go of a freed action
+    EXPECT_EQ(item->Action(), nullptr);
+    EXPECT_EQ(list->ActionCount(), 0);
+    auto* tabbed = new TMenuItem(&Root);
+    tabbed->SetCaption("Suchen\tStrg+F");
+    EXPECT_EQ(tabbed->ShortCutText(), "Strg+F");
 }
 
 TEST_F(GuiModel, MdiChildrenActivateAndCycle) {

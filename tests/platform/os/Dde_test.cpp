@@ -144,12 +144,7 @@ int RunProbe(Dde* t, const std::vector<std::string>& args, const std::string& di
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
-    if (errText) {
-        std::ifstream in(errFile);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        *errText = ss.str();
-    }
+    if (errText) *errText = kxtest::ReadFileBytes(errFile);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -102;
 }
 

@@ -26,16 +26,6 @@ protected:
         ResetRegistryCache();
         SetRegistryProblemHandler(nullptr);
     }
-    std::string Slurp(const std::string& f) {
-        std::ifstream in(f, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-    void Spit(const std::string& f, const std::string& text) {
-        std::ofstream out(f, std::ios::binary);
-        out << text;
-    }
 };
 
 const char* PrefKey = "\\Software\\brennow\\kestrix\\0.23\\preferences\\MainForm";
@@ -106,24 +96,26 @@ TEST_F(Registry, FileIsTheRegistryExportFormat) {
         r.OpenKey("\\Software\\A\\b", true);
         r.WriteExpandString("E", "%P%");
     }
-    EXPECT_EQ(Slurp(RegistryFileName(HKEY_CURRENT_USER)), "REGEDIT4\n\n"
-                                                          "[HKEY_CURRENT_USER]\n\n"
-                                                          "[HKEY_CURRENT_USER\\Software]\n\n"
-                                                          "[HKEY_CURRENT_USER\\Software\\A]\n"
-                                                          "\"Left\"=dword:0000000a\n"
-                                                          "\"Name\"=\"x\\\\y\"\n"
-                                                          "\"B\"=hex:01,ff\n\n"
-                                                          "[HKEY_CURRENT_USER\\Software\\A\\b]\n"
-                                                          "\"E\"=hex(2):25,50,25,00\n\n");
+    EXPECT_EQ(kxtest::ReadFileBytes(RegistryFileName(HKEY_CURRENT_USER)),
+              "REGEDIT4\n\n"
+              "[HKEY_CURRENT_USER]\n\n"
+              "[HKEY_CURRENT_USER\\Software]\n\n"
+              "[HKEY_CURRENT_USER\\Software\\A]\n"
+              "\"Left\"=dword:0000000a\n"
+              "\"Name\"=\"x\\\\y\"\n"
+              "\"B\"=hex:01,ff\n\n"
+              "[HKEY_CURRENT_USER\\Software\\A\\b]\n"
+              "\"E\"=hex(2):25,50,25,00\n\n");
 }
 
 TEST_F(Registry, ReadsHandWrittenExportsWithContinuationsAndDeletions) {
-    Spit(RegistryFileName(HKEY_CURRENT_USER), "REGEDIT4\r\n\r\n; a comment\r\n"
-                                              "[Software\\K]\r\n"
-                                              "\"Bin\"=hex:01,02,\\\r\n  03,04\r\n"
-                                              "\"Gone\"=\"x\"\r\n"
-                                              "\"Gone\"=-\r\n"
-                                              "[-Software\\Old]\r\n");
+    kxtest::WriteFileBytes(RegistryFileName(HKEY_CURRENT_USER),
+                           "REGEDIT4\r\n\r\n; a comment\r\n"
+                           "[Software\\K]\r\n"
+                           "\"Bin\"=hex:01,02,\\\r\n  03,04\r\n"
+                           "\"Gone\"=\"x\"\r\n"
+                           "\"Gone\"=-\r\n"
+                           "[-Software\\Old]\r\n");
     TRegistry r;
     ASSERT_TRUE(r.OpenKeyReadOnly("\\Software\\K"));
     EXPECT_EQ(r.ReadBinaryData("Bin"), (std::vector<uint8_t>{1, 2, 3, 4}));
@@ -164,7 +156,7 @@ TEST_F(Registry, DeleteKeyTakesItsSubkeys) {
 TEST_F(Registry, DamagedFileIsSetAsideAndReported) {
     const std::string file = RegistryFileName(HKEY_CURRENT_USER);
     const std::string broken = "REGEDIT4\n\n[HKEY_CURRENT_USER\\A]\n\"x\"=dword:zz\n";
-    Spit(file, broken);
+    kxtest::WriteFileBytes(file, broken);
     {
         TRegistry r;
         EXPECT_FALSE(r.KeyExists("\\A")) << "the damaged store is replaced by an empty one";
@@ -175,7 +167,7 @@ TEST_F(Registry, DamagedFileIsSetAsideAndReported) {
     EXPECT_NE(Problems[0].find(file), std::string::npos);
     EXPECT_NE(Problems[0].find("Zeile 4"), std::string::npos) << Problems[0];
     EXPECT_NE(Problems[0].find(file + ".damaged-1"), std::string::npos) << Problems[0];
-    EXPECT_EQ(Slurp(file + ".damaged-1"), broken) << "kept byte for byte";
+    EXPECT_EQ(kxtest::ReadFileBytes(file + ".damaged-1"), broken) << "kept byte for byte";
     ResetRegistryCache();
     {
         TRegistry r;
@@ -183,12 +175,12 @@ TEST_F(Registry, DamagedFileIsSetAsideAndReported) {
         EXPECT_EQ(r.ReadInteger("v"), 1);
     }
     // A second damage does not overwrite the first one set aside.
-    Spit(file, "not a registry file\n");
+    kxtest::WriteFileBytes(file, "not a registry file\n");
     ResetRegistryCache();
     TRegistry r;
     EXPECT_FALSE(r.KeyExists("\\New"));
-    EXPECT_EQ(Slurp(file + ".damaged-1"), broken);
-    EXPECT_EQ(Slurp(file + ".damaged-2"), "not a registry file\n");
+    EXPECT_EQ(kxtest::ReadFileBytes(file + ".damaged-1"), broken);
+    EXPECT_EQ(kxtest::ReadFileBytes(file + ".damaged-2"), "not a registry file\n");
     EXPECT_NE(Problems.back().find("Zeile 1"), std::string::npos) << Problems.back();
 }
 
@@ -207,7 +199,7 @@ TEST_F(Registry, UnreadableStoreIsNeverOverwritten) {
 
 TEST_F(Registry, FailedWriteIsReportedNotHidden) {
     // The store's folder cannot be made: its parent is a file.
-    Spit(Dir / "blocker", "");
+    kxtest::WriteFileBytes(Dir / "blocker", "");
     TEnvVar cfg("KESTRIX_CONFIG_DIR", Dir / "blocker/sub");
     ResetRegistryCache();
     TRegistry r;
@@ -223,7 +215,7 @@ TEST_F(Registry, FailedWriteIsReportedNotHidden) {
 TEST_F(Registry, SetValueWritesAtOnceAndRootsStayApart) {
     ASSERT_EQ(RegSetValue(HKEY_CLASSES_ROOT, "kestrix.cpp\\shell\\open\\ddeexec", "[open(\"%1\")]"),
               0);
-    EXPECT_NE(Slurp(RegistryFileName(HKEY_CLASSES_ROOT))
+    EXPECT_NE(kxtest::ReadFileBytes(RegistryFileName(HKEY_CLASSES_ROOT))
                   .find("[HKEY_CLASSES_ROOT\\kestrix.cpp\\shell\\open\\ddeexec]\n@=\"[open(\\\"%"
                         "1\\\")]\"\n"),
               std::string::npos);

@@ -98,10 +98,8 @@ TEST(ShellRegistration, ExportReadsTheClassesRootStore) {
     ASSERT_EQ(written.size(), 2u);
     EXPECT_EQ(written[0], dir / "data/applications/kestrix.desktop");
     EXPECT_EQ(written[1], dir / "data/mime/packages/kestrix.xml");
-    std::ifstream in(written[0]);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    EXPECT_NE(ss.str().find("Exec=\"/k\" -dde-send open %f\n"), std::string::npos);
+    EXPECT_NE(kxtest::ReadFileBytes(written[0]).find("Exec=\"/k\" -dde-send open %f\n"),
+              std::string::npos);
     ResetRegistryCache();
 }
 

@@ -1,4 +1,6 @@
 // Runs the kxdump tool as a user would.
+#include "support/TestFiles.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,22 +30,13 @@ Result RunDump(const std::string& args) {
     return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, out};
 }
 
-std::string ReadAll(const std::string& f) {
-    std::ifstream in(f, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using kxtest::ReadFileBytes;
 
 class KxDump : public ::testing::Test {
 protected:
-    std::string Dir;
-    void SetUp() override {
-        char t[] = "/tmp/kxdumpXXXXXX";
-        ASSERT_TRUE(mkdtemp(t));
-        Dir = t;
-    }
-    void TearDown() override { ASSERT_EQ(system(("rm -rf " + Dir).c_str()), 0); }
+    kxtest::TTempDir Temp{"kxdump"};
+    const std::string& Dir = Temp.Path;
+    void SetUp() override { ASSERT_FALSE(Dir.empty()); }
 };
 
 TEST_F(KxDump, PrintsOneRowPerLine) {
@@ -72,7 +65,7 @@ TEST_F(KxDump, SaveRoundTripsRealHeaders) {
         if (access(f, R_OK) != 0) continue;
         std::string out = Dir + "/out.h";
         ASSERT_EQ(RunDump(std::string("--save ") + out + " " + f).Exit, 0) << f;
-        EXPECT_EQ(ReadAll(out), ReadAll(f)) << f;
+        EXPECT_EQ(ReadFileBytes(out), ReadFileBytes(f)) << f;
         ++done;
     }
     if (done == 0) GTEST_SKIP() << "no headers under /usr/include";
@@ -123,7 +116,7 @@ TEST_F(KxDump, ReviewPrintsTheGoldenDump) {
         GTEST_SKIP() << "no language highlighters in this build";
     Result r = RunDump("--review " + sample);
     ASSERT_EQ(r.Exit, 0);
-    EXPECT_EQ(r.Out, ReadAll(sample + ".expected"));
+    EXPECT_EQ(r.Out, ReadFileBytes(sample + ".expected"));
 
     // Without a language: a tab shows as '>', no error row without errors.
     std::ofstream(Dir + "/t.txt", std::ios::binary) << "a\tb";

@@ -1,7 +1,9 @@
 // The runtime's matching discipline on the scanner generated from Tiny.kxl,
 // and the generator's tables and error messages.
 #include "LexGen.h"
+#include "LexGen_p.h"
 #include "TinyLexer.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -240,11 +242,9 @@ TEST(KXLexGen, ClassIndexAgreesWithTransitions) {
     const char* src = std::getenv("KX_SOURCE_DIR");
     if (!src) src = KX_SOURCE_TREE; // run outside CTest
     const std::string file = std::string(src) + "/src/highlighters/CppParser.kxl";
-    std::ifstream in(file, std::ios::binary);
-    if (!in) GTEST_SKIP() << "no " << file;
-    std::ostringstream text;
-    text << in.rdbuf();
-    kxlexgen::TGenerator g(text.str(), file);
+    const std::string text = kxtest::ReadFileBytes(file);
+    if (text.empty()) GTEST_SKIP() << "no " << file;
+    kxlexgen::TGenerator g(text, file);
     const kxlexgen::TScanner& s = g.Scanner();
     EXPECT_EQ(g.Rules().Rules.size(), 154u);
     EXPECT_EQ(s.StartStates, 7);
@@ -339,6 +339,48 @@ const TBadCase kBadCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, KXLexGenErrors, testing::ValuesIn(kBadCases),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// Which actions the line scan runs without the driver: the generator reads
+// values and conditions token by token; anything that writes or moves keeps
+// the rule with the driver.
+TEST(KXLexGen, PlainActionsAreThoseThatOnlyRead) {
+    const std::vector<std::string> moves{"SwallowBlanks", "Start"};
+    struct Case {
+        const char* action;
+        const char* value; // "" : not plain
+        const char* cond;
+        bool calls;
+    } cases[] = {
+        {"Return(KEYWORD_FORMAT);", "KEYWORD_FORMAT", "", false},
+        {"{ Return(a == b ? X : Y); }", "a == b ? X : Y", "", false},
+        {"Return(a <= b && c != d);", "a <= b && c != d", "", false},
+        {"Return(tkHashAtStart);", "tkHashAtStart", "", false}, // a name, not Start
+        {"Return(p->Kind(0x1F));", "p->Kind(0x1F)", "", false},
+        {"{ Return(++n); }", "", "", false},
+        {"Return(n--);", "", "", false},
+        {"Return(n = 2);", "", "", false},
+        {"Return(n <<= 1);", "", "", false},
+        {"Return(FPos);", "", "", false},
+        {"Return(Start(CODE));", "", "", false},
+        {"Return(Pick(\"x\"));", "", "", false},
+        {"Return(X); reject();", "", "", false},
+        {"Return(X); Return(Y);", "", "", false},
+        {"SwallowBlanks(); Return(X);", "X", "", true},
+        {"{ Start(CODE); Return(X); }", "X", "", true},
+        {"Other(); Return(X);", "", "", false},
+        {"{ if (DirectiveFree()) Return(K); else reject(); }", "K", "DirectiveFree()", false},
+        {"if (n++ > 0) Return(K); else reject();", "", "", false},
+        {"if (Has(a = b)) Return(K); else reject();", "", "", false},
+        {"if (Has()) reject(); else Return(K);", "", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        const kxlexgen::TPlainAction a = kxlexgen::ClassifyAction(c.action, moves);
+        EXPECT_EQ(a.Value, c.value);
+        EXPECT_EQ(a.Cond, c.cond);
+        EXPECT_EQ(a.Calls, c.calls);
+    }
+}
 
 TEST(KXLexGen, TooManyRules) {
     std::string text = "%class T\n%%\n";
