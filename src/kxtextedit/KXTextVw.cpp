@@ -1184,11 +1184,17 @@ void TCustomKXTextView::DoUpdateView(dv::TView* Source, dv::TUpdateContext* Cont
                 Invalidate();
             }
             const int row = DispRow(c->StartLine);
+            // A parse may re-flag the line before the change (a fold start
+            // that appears or goes); its row is repainted with it.
+            const int first =
+                c->FirstValidated >= 0 && c->FirstValidated < c->StartLine
+                    ? DispRow(c->FirstValidated)
+                    : row;
             if (Flags & uhSingleLine) {
-                InvalidateLines(row, row);
+                InvalidateLines(first, row);
             } else {
                 UpdateLineNumbersWidth();
-                InvalidateLines(row, -1);
+                InvalidateLines(first, -1);
             }
             UpdateCaret();
         }
