@@ -224,6 +224,9 @@ void TKXFindDialog::DocFormClose(vcl::TObject*, vcl::TCloseAction& Action) {
 
 void RegisterKXFindDialog() {
     TKXFindOptions::SetDialogFactory([](TKXFindOptions& Options, bool Replace) {
+        // One dialog at a time: a find command from inside the open dialog's
+        // events shows no second one.
+        if (Options.Dialog) return int(vcl::mrNone);
         // A modal form ends without its close event: the dialog's close
         // steps run here, and the dialog goes with this call.
         auto* dlg = vcl::NewObject<TKXFindDialog>(nullptr, &Options);

@@ -370,8 +370,12 @@ public:
                         int StartColumn, int Count, bool MatchCase);
     static bool compa(const char* SearchText, int Length, const char* LineText,
                       const unsigned char* Table);
+    // Whether Range (either order, on one line) is exactly a match of Text
+    // with these Options: a match begins at its earlier point and ends at the
+    // other (what a replace may take as the current match).
+    bool IsFindMatch(const TKXTextRange& Range, std::string_view Text, uint8_t Options);
     // The regular-expression library's message when the last Find's pattern
-    // did not compile; empty after any other Find.
+    // did not compile; empty after any other Find or IsFindMatch.
     const std::string& FindError() const { return FFindError; }
 
     // Properties.

@@ -355,35 +355,74 @@ bool TKXTextDocument::FindStr(TKXTextRange& Range, const char* SearchText, uint8
     return false;
 }
 
-bool TKXTextDocument::Find(TKXTextRange& Range, std::string_view Text, uint8_t Direction,
-                           uint8_t Options) {
-    FFindError.clear();
-    const bool wholeWord = Options & foWholeWord;
-    const bool matchCase = Options & foMatchCase;
-    const std::string text(Text); // NUL-terminated
-    if (!(Options & foRegularExpr)) {
-        if (text.empty() || std::strlen(text.c_str()) != text.size()) return false;
-        return FindStr(Range, text.c_str(), Direction, wholeWord, matchCase, nullptr);
-    }
-    TSingleByteLocale locale;
-    // The last pattern that compiled stays compiled: searching on from
-    // match to match (Find Next, Replace All) compiles it once, not once per
-    // match (about 6 us a time). One per thread; the GUI thread is the one.
+namespace {
+
+// The compiled pattern for Text, or nullptr with the library's message in
+// Error. The last pattern that compiled stays compiled: searching on from
+// match to match (Find Next, Replace All) compiles it once, not once per
+// match (about 6 us a time). One per thread; the GUI thread is the one.
+re_pattern_buffer* PatternFor(const std::string& Text, bool MatchCase, std::string& Error) {
     struct TPatternCache {
         std::string Text;
         bool MatchCase = false;
         std::unique_ptr<TCompiledPattern> Pattern;
     };
     static thread_local TPatternCache cache;
-    if (!cache.Pattern || cache.Text != text || cache.MatchCase != matchCase) {
+    if (!cache.Pattern || cache.Text != Text || cache.MatchCase != MatchCase) {
         auto pattern = std::make_unique<TCompiledPattern>();
-        if (const char* err = pattern->Compile(text, matchCase)) {
-            FFindError = err;
-            return false;
+        if (const char* err = pattern->Compile(Text, MatchCase)) {
+            Error = err;
+            return nullptr;
         }
-        cache = {text, matchCase, std::move(pattern)};
+        cache = {Text, MatchCase, std::move(pattern)};
     }
-    return FindStr(Range, nullptr, Direction, wholeWord, matchCase, &cache.Pattern->Buffer);
+    return &cache.Pattern->Buffer;
+}
+
+// A plain search text: not empty, no NUL inside.
+bool UsablePlainText(const std::string& Text) {
+    return !Text.empty() && std::strlen(Text.c_str()) == Text.size();
+}
+
+} // namespace
+
+bool TKXTextDocument::Find(TKXTextRange& Range, std::string_view Text, uint8_t Direction,
+                           uint8_t Options) {
+    FFindError.clear();
+    const bool wholeWord = Options & foWholeWord;
+    const bool matchCase = Options & foMatchCase;
+    const std::string text(Text); // NUL-terminated
+    if (!(Options & foRegularExpr))
+        return UsablePlainText(text) &&
+               FindStr(Range, text.c_str(), Direction, wholeWord, matchCase, nullptr);
+    TSingleByteLocale locale;
+    re_pattern_buffer* pattern = PatternFor(text, matchCase, FFindError);
+    return pattern && FindStr(Range, nullptr, Direction, wholeWord, matchCase, pattern);
+}
+
+bool TKXTextDocument::IsFindMatch(const TKXTextRange& Range, std::string_view Text,
+                                  uint8_t Options) {
+    FFindError.clear();
+    TPoint s = Range.Start, e = Range.End;
+    if (e.Y < s.Y || (e.Y == s.Y && e.X < s.X)) std::swap(s, e);
+    if (s.Y != e.Y || s.Y < 0 || s.Y >= Count() || s.X < 0 || e.X > GetLength(s.Y)) return false;
+    const std::string text(Text);
+    const bool regex = Options & foRegularExpr;
+    TSingleByteLocale locale;
+    re_pattern_buffer* pattern = nullptr;
+    if (regex) {
+        pattern = PatternFor(text, Options & foMatchCase, FFindError);
+        if (!pattern) return false;
+    } else if (!UsablePlainText(text)) {
+        return false;
+    }
+    // The range as a forward window (an empty one as its single column): the
+    // first match in it must begin at its start and end at its end.
+    const std::string_view line = GetLine(s.Y);
+    int length = 0;
+    const int p = FindInStr(pattern, regex ? nullptr : text.c_str(), line.data(), int(line.size()),
+                            s.X, e.X - s.X, Options & foWholeWord, Options & foMatchCase, length);
+    return p == s.X && p + length == e.X;
 }
 
 } // namespace kx

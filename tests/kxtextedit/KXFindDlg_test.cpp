@@ -69,6 +69,8 @@ TEST_F(KXFindDialogTest, ReplaceCommandShowsReplaceControlsAndFindTabHidesThem) 
         EXPECT_FALSE(d.ReplaceReplaceAllPanel->Visible());
         EXPECT_EQ(d.FindTextComboBox->Text(), "alt");
         EXPECT_EQ(d.ReplaceTextComboBox->Text(), "neu");
+        EXPECT_EQ(Options.ExecuteFind(), vcl::mrNone); // no second dialog over this one
+        EXPECT_EQ(Options.Dialog, &d);
         d.CloseButton->Click();
         checked = true;
     });

@@ -50,8 +50,8 @@ TEST(KXFindOptions, HistoryKeepsAtMostMaxHistoryEntries) {
     TKXFindOptions o;
     EXPECT_EQ(o.MaxHistory, 500);
     for (int i = 0; i < 501; ++i) {
-        o.FindText = "t" + std::to_string(i);
-        o.ReplaceText = "r" + std::to_string(i);
+        o.FindText = vcl::Format("t%d", i); // "t" + to_string: a false -Wrestrict in g++ 12
+        o.ReplaceText = vcl::Format("r%d", i);
         o.ReplaceAllEvent();
     }
     ASSERT_EQ(o.FindHistory()->Count(), 500);

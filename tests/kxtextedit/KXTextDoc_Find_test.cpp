@@ -32,8 +32,8 @@ struct FindCase {
 };
 
 std::string Show(const TKXTextRange& r) {
-    return "(" + std::to_string(r.Start.X) + "," + std::to_string(r.Start.Y) + ")-(" +
-           std::to_string(r.End.X) + "," + std::to_string(r.End.Y) + ")";
+    // vcl::Format, not "(" + std::to_string(...): g++ 12 warns falsely (-Wrestrict) on that.
+    return vcl::Format("(%d,%d)-(%d,%d)", r.Start.X, r.Start.Y, r.End.X, r.End.Y);
 }
 
 TEST(KXTextDocFind, Table) {
@@ -259,6 +259,45 @@ TEST(KXTextDocFind, AKeptPatternFollowsTextAndCase) {
             EXPECT_EQ(r.Start.X, s.Column);
         }
     }
+}
+
+TEST(KXTextDocFind, IsFindMatchTellsAMatchOfTheCurrentSearch) {
+    DocPtr d = DocFrom("int intx Int\n\nfoo");
+    struct Case {
+        const char* Name;
+        TKXTextRange Range;
+        const char* Text;
+        uint8_t Options;
+        bool Match;
+    } cases[] = {
+        {"plain", {{0, 0}, {3, 0}}, "int", 0, true},
+        {"backward order", {{3, 0}, {0, 0}}, "int", 0, true},
+        {"case", {{9, 0}, {12, 0}}, "int", MC, false},
+        {"ignoring case", {{9, 0}, {12, 0}}, "int", 0, true},
+        {"other text", {{0, 0}, {3, 0}}, "inx", 0, false},
+        {"longer range", {{0, 0}, {4, 0}}, "int", 0, false},
+        {"whole word inside a word", {{5, 0}, {7, 0}}, "nt", WW, false},
+        {"whole word ending at the range end, as Find takes it", {{4, 0}, {7, 0}}, "int", WW, true},
+        {"whole word", {{4, 0}, {8, 0}}, "intx", WW, true},
+        {"whole word at line start", {{0, 0}, {3, 0}}, "int", WW, true},
+        {"regex", {{4, 0}, {8, 0}}, "in+tx?", RE, true},
+        {"regex longer than range", {{4, 0}, {7, 0}}, "in+tx?", RE, false},
+        {"regex empty", {{0, 1}, {0, 1}}, "^$", RE, true},
+        {"regex empty elsewhere", {{1, 0}, {1, 0}}, "^", RE, false},
+        {"across lines", {{0, 0}, {0, 1}}, "int", 0, false},
+        {"beyond the line", {{1, 2}, {5, 2}}, "oo", 0, false},
+        {"no document line", {{0, 7}, {3, 7}}, "int", 0, false},
+        {"bad regex", {{0, 0}, {3, 0}}, "in(", RE, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(d->IsFindMatch(c.Range, c.Text, c.Options), c.Match);
+        EXPECT_EQ(d->FindError().empty(), std::string(c.Name) != "bad regex");
+    }
+    // What Find found is a match.
+    TKXTextRange r{{0, 0}, {3, 2}};
+    ASSERT_TRUE(d->Find(r, "x ", kFwd, RE));
+    EXPECT_TRUE(d->IsFindMatch(r, "x ", RE));
 }
 
 TEST(KXTextDocFind, UserLocaleDoesNotChangeMatches) {
