@@ -134,6 +134,9 @@ public:
     bool WordMode() const { return FWordMode; }
     bool Tracking() const { return FTracking; }
     uint8_t LastEditKind() const { return FLastEditKind; }
+    // The column block's first and last cell (after PrepareSelBounds).
+    int SelColStart() const { return FSelColStart; }
+    int SelColEnd() const { return FSelColEnd; }
     TLineStates* LineStates() const { return FLineStates.get(); }
     const TKXHintData& HintData() const { return FHintData; }
     // The gutter image strip (19 images of 9x9 side by side).
@@ -146,6 +149,9 @@ public:
     vcl::TNotifyEvent OnToggleViewLineNumbers;
     vcl::TNotifyEvent OnToggleViewLineEnds;
     TKXFindEndEvent OnFindEnd;
+    // A search pattern that did not compile, with the library's message
+    // (a message box when unassigned).
+    std::function<void(vcl::TObject* Sender, const std::string& Message)> OnFindError;
 
     // ---- metrics and queries
     int GetCharWidth();
@@ -285,6 +291,19 @@ public:
     virtual bool GetTextFromClipBoard(std::string& Text);
     virtual bool GetColumnTextFromClipBoard(std::string& Text);
 
+    // ---- search (KXTextVw_Find.cpp), on the global FindOptions
+    virtual void EditFind();
+    virtual void EditFindNext();
+    virtual void FindHelper(TKXTextRange Range);
+    virtual void DoFind();
+    virtual void KXFindEvent();
+    virtual void KXHideFindDialog();
+    virtual void PrepareFindBounds();
+    virtual bool IsInsideFindBlock(vcl::TPoint DisplayPoint);
+    virtual void InitFindOptions();
+    // The go-to dialog, then GotoLine with its answer.
+    virtual void EditGotoLine();
+
     // ---- folding, bookmarks, breakpoints, braces, go to line
     virtual void GotoBookMark(int Number);
     virtual void ToggleBookmark(int Number);
@@ -344,6 +363,11 @@ public:
     void SetAppActiveOverride(int v) { FAppActiveOverride = v; }
 
 protected:
+    void SetLastEditKind(uint8_t Kind) { FLastEditKind = Kind; }
+    // Clears the find options' handlers when they are this view's.
+    void ForgetFindOptions();
+    // Whether a found match records an undo step (off while replacing all).
+    bool FRecordFindSteps = true;
     // Margin and row painting, in the order of the paint pipeline.
     virtual void PaintTextMargin(vcl::TCanvas& C, const vcl::TRect& R, int Row);
     virtual void PaintLineNumbers(vcl::TCanvas& C, const vcl::TRect& R, int Row);
@@ -455,6 +479,8 @@ private:
     int FAppActiveOverride = -1;
     vcl::TPoint FLastMouse;
     int FHintRow = -1;
+    bool FFindColumnMode = false; // column mode before the find dialog
+    bool FFindWrapped = false;    // this search wrapped around already
 
     // Metric caches (-1: out of date).
     int FScreenLines = -1;

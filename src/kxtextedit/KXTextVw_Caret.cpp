@@ -518,7 +518,11 @@ vcl::TClipboardFormat ColumnFormat(int i) {
 void TCustomKXTextView::PutToClipBoard(const std::string& Text, bool Column) {
     vcl::TClipboardScope open;
     vcl::Clipboard()->Clear();
-    vcl::Clipboard()->SetAsText(Text);
+    // A document shown as UTF-8 holds UTF-8 bytes; any other holds cp1252.
+    if (FUtf8)
+        vcl::Clipboard()->SetAsUtf8Text(Text);
+    else
+        vcl::Clipboard()->SetAsText(Text);
     if (Column)
         for (int i = 0; i < 2; ++i) vcl::Clipboard()->SetAsHandle(ColumnFormat(i), {});
 }
@@ -534,13 +538,13 @@ bool TCustomKXTextView::ColumnTextInClipBoard() {
 
 bool TCustomKXTextView::GetTextFromClipBoard(std::string& Text) {
     if (!TextInClipBoard()) return false;
-    Text = vcl::Clipboard()->AsText();
+    Text = FUtf8 ? vcl::Clipboard()->AsUtf8Text() : vcl::Clipboard()->AsText();
     return true;
 }
 
 bool TCustomKXTextView::GetColumnTextFromClipBoard(std::string& Text) {
     if (!ColumnTextInClipBoard() || !TextInClipBoard()) return false;
-    Text = vcl::Clipboard()->AsText();
+    Text = FUtf8 ? vcl::Clipboard()->AsUtf8Text() : vcl::Clipboard()->AsText();
     return true;
 }
 
