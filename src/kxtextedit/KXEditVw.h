@@ -178,8 +178,9 @@ protected:
     void IndentLines(bool Unindent, const std::string& Text);
     // Undo or redo; the range it returns becomes the selection.
     void UndoRedo(bool Redo);
-    // One pass of replace-all over [Lo, Hi]; see KXEditVw_Replace.cpp.
+    // One pass of replace-all over Range; see KXEditVw_Replace.cpp.
     int ReplacePass(TKXTextRange Range, bool Backward, int& First, int& Last);
+    int ReplaceInLine(const TKXTextRange& Match, int WindowEnd);
 
 private:
     bool FAutoHideCursor = true;

@@ -72,6 +72,7 @@ void TCustomKXEditView::KXReplaceEvent() {
 int TCustomKXEditView::ReplacePass(TKXTextRange Range, bool Backward, int& First, int& Last) {
     TKXTextDocument* d = Document();
     TKXFindOptions& o = FindOptions();
+    const bool breaks = o.ReplaceText.find_first_of("\r\n") != std::string::npos;
     int n = 0;
     // Forward, the replacements happen before the range end, which keeps its
     // distance from the document's end; backward, they happen behind the
@@ -88,14 +89,60 @@ int TCustomKXEditView::ReplacePass(TKXTextRange Range, bool Backward, int& First
             r = {from, {d->GetLength(y) - endChars, y}};
             if (vcl::PointLess(r.End, r.Start)) break;
         }
+        const TPoint rangeEnd = r.End;
         if (!d->Find(r, o.FindText, Backward ? 1 : 0, o.Options)) break;
         First = std::min(First, r.Start.Y);
         Last = std::max(Last, r.Start.Y);
-        DoReplaceRange(r, o.ReplaceText, urReplaceAll);
-        ++n;
+        if (!Backward && !(o.Options & foRegularExpr) && !breaks) {
+            n += ReplaceInLine(r, rangeEnd.Y == r.Start.Y ? rangeEnd.X : -1);
+        } else {
+            DoReplaceRange(r, o.ReplaceText, urReplaceAll);
+            ++n;
+        }
         const TPoint c = GetCursorPos();
         from = Backward ? TPoint{c.X - 1, c.Y} : c;
     }
+    return n;
+}
+
+// The rest of a line's plain-text matches, found as the step-by-step replace
+// would find them (each search going on behind the text just inserted), on a
+// copy of the line; then one edit takes the whole changed stretch. Match is
+// the first match, WindowEnd the end of the range on this line (-1: the
+// line's end).
+int TCustomKXEditView::ReplaceInLine(const TKXTextRange& Match, int WindowEnd) {
+    TKXTextDocument* d = Document();
+    TKXFindOptions& o = FindOptions();
+    const std::string& repl = o.ReplaceText;
+    const int y = Match.Start.Y;
+    const std::string_view line = d->GetLine(y);
+    std::string cur(line);
+    int end = WindowEnd < 0 ? int(cur.size()) : WindowEnd;
+    int p = Match.Start.X, len = Match.End.X - Match.Start.X;
+    const int spanStart = p;
+    int next, n = 0;
+    for (;;) {
+        cur.replace(size_t(p), size_t(len), repl);
+        end += int(repl.size()) - len;
+        next = p + int(repl.size());
+        ++n;
+        if (end - next <= 0) break;
+        p = TKXTextDocument::FindInStr(nullptr, o.FindText.c_str(), cur.data(), int(cur.size()),
+                                       next, end - next, o.Options & foWholeWord,
+                                       o.Options & foMatchCase, len);
+        if (p < 0) break;
+    }
+    const int delta = int(cur.size()) - int(line.size());
+    TKXTextRange del{{spanStart, y}, {next - delta, y}};
+    d->DeleteText(this, UndoSel(), true, urReplaceAll, del);
+    TPoint at{spanStart, y};
+    InsertText(UndoSel(), at, false, urReplaceAll,
+               std::string_view(cur).substr(size_t(spanStart), size_t(next - spanStart)));
+    const TPoint last{next, y};
+    SetCursorPos(last, false);
+    SetAnchor(last);
+    SetSelection({last, last}, false);
+    SetFindRange({{next - int(repl.size()), y}, last});
     return n;
 }
 
@@ -185,7 +232,8 @@ int TCustomKXEditView::KXReplaceAllEvent() {
             }
         }
     }
-    Invalidate();
+    // As after a search that found nothing.
+    SetFindRange({{-1, -1}, {-1, -1}});
     SetLastEditKind(ekReplaceAll);
     SetCursorPos(GetCursorPos(), true);
     return count;
