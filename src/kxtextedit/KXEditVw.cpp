@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <utility>
 
 namespace kx {
 
@@ -756,9 +757,70 @@ void TCustomKXEditView::ToggleOvrMode() {
     SetBlockCursor(FOvrMode);
 }
 
+// ---- editor commands
+
+bool TCustomKXEditView::CommandActive(TKXCommand Command) {
+    switch (Command) {
+    case kxcCut:
+        return CanCut();
+    case kxcPaste:
+        return CanPaste();
+    case kxcDelete:
+        return CanDelete();
+    default:
+        return TCustomKXTextView::CommandActive(Command);
+    }
+}
+
+void TCustomKXEditView::ExecCommand(TKXCommand Command, bool Extend) {
+    TCustomKXTextView::ExecCommand(Command, Extend);
+    using TOp = void (TCustomKXEditView::*)();
+    static constexpr struct {
+        TKXCommand Command;
+        TOp Op;
+    } kOps[] = {
+        {kxcCut, &TCustomKXEditView::EditCut},
+        {kxcPaste, &TCustomKXEditView::EditPaste},
+        {kxcDelete, &TCustomKXEditView::EditDelete},
+        {kxcToggleOvrMode, &TCustomKXEditView::ToggleOvrMode},
+        {kxcDeleteBack, &TCustomKXEditView::EditDeleteBack},
+        {kxcTab, &TCustomKXEditView::EditTab},
+        {kxcUnTab, &TCustomKXEditView::EditUnTab},
+        {kxcUndo, &TCustomKXEditView::EditUndo},
+        {kxcRedo, &TCustomKXEditView::EditRedo},
+        {kxcUnIndent, &TCustomKXEditView::EditUnIndent},
+        {kxcInsertLine, &TCustomKXEditView::EditInsertLine},
+        {kxcDeleteWord, &TCustomKXEditView::EditDeleteWord},
+        {kxcDeleteLine, &TCustomKXEditView::EditDeleteLine},
+        {kxcDeleteToLineEnd, &TCustomKXEditView::EditDeleteToLineEnd},
+        {kxcLowerCase, &TCustomKXEditView::EditLowerCase},
+        {kxcUpperCase, &TCustomKXEditView::EditUpperCase},
+        {kxcReplace, &TCustomKXEditView::EditReplace},
+        {kxcInsertCodeTemplate, &TCustomKXEditView::EditInsertCodeTemplate},
+    };
+    if (Command == kxcIndent) {
+        EditIndent(false);
+        return;
+    }
+    for (const auto& o : kOps)
+        if (o.Command == Command) {
+            (this->*o.Op)();
+            return;
+        }
+}
+
 // ---- keys, mouse, cursor
 
 void TCustomKXEditView::KeyDown(uint16_t& Key, vcl::TShiftState Shift) {
+    // A keystroke that ran a command (or began a two-stroke sequence) types
+    // no character: Ctrl+K, N converts to upper case and inserts no "n".
+    struct TUsed {
+        uint16_t& K;
+        bool& Used;
+        ~TUsed() { Used = K == 0; }
+    } used{Key, FKeyUsed};
+    FKeyUsed = false;
+    if (Key == 0) return;
     TCustomKXTextView::KeyDown(Key, Shift);
     if (Key == 0 || ExecShortCuts()) return;
     const bool shift = Shift.Contains(vcl::ssShift);
@@ -808,6 +870,7 @@ void TCustomKXEditView::KeyDown(uint16_t& Key, vcl::TShiftState Shift) {
 }
 
 void TCustomKXEditView::KeyPress(char& Key) {
+    if (std::exchange(FKeyUsed, false)) return;
     TCustomKXTextView::KeyPress(Key);
     if (Key == 0) return;
     if (FAutoHideCursor) FPointerHidden = true;
@@ -817,6 +880,7 @@ void TCustomKXEditView::KeyPress(char& Key) {
 void TCustomKXEditView::KeyPressW(char32_t& Ch) {
     // A character beyond the code page reaches a UTF-8 document directly.
     if (Utf8() && Ch >= 0x80) {
+        if (std::exchange(FKeyUsed, false)) return;
         if (FAutoHideCursor) FPointerHidden = true;
         TypeChar(Ch);
         return;

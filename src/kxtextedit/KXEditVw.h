@@ -135,6 +135,8 @@ public:
     std::string GetRedoName(int Index) override;
     void ResetView() override;
     void InitFindOptions() override;
+    void ExecCommand(TKXCommand Command, bool Extend) override;
+    bool CommandActive(TKXCommand Command) override;
     vcl::TCursor GetCursorAt(int X, int Y) override;
     void KeyDown(uint16_t& Key, vcl::TShiftState Shift) override;
     void KeyPress(char& Key) override;
@@ -194,6 +196,8 @@ private:
     bool FAutoTab = false;
     bool FSaveSpaces = false;
     bool FPointerHidden = false;
+    // The last key down was used, so its character is not typed.
+    bool FKeyUsed = false;
     // Gap filling with blanks only (a character typed right after a blank).
     bool FFillBlanksOnly = false;
 };

@@ -17,6 +17,7 @@
 
 #include "dvvcl/DVViews.h"
 #include "kxtextedit/KXCells.h"
+#include "kxtextedit/KXCmds.h"
 #include "kxtextedit/KXFoldHint.h"
 #include "kxtextedit/KXTextDoc.h"
 #include "platform/core/Graphics.h"
@@ -291,6 +292,16 @@ public:
     virtual bool GetTextFromClipBoard(std::string& Text);
     virtual bool GetColumnTextFromClipBoard(std::string& Text);
 
+    // ---- editor commands (KXTextVw_Find.cpp)
+    // Runs a command; Extend when Shift was held (the selection mode extends
+    // too). A text view runs the commands that do not edit.
+    virtual void ExecCommand(TKXCommand Command, bool Extend);
+    // Whether a command is available now.
+    virtual bool CommandActive(TKXCommand Command);
+    // The view's own key table (the default bindings), asked on every key
+    // down while ExecShortCuts is on.
+    TKXCommandList& Commands();
+
     // ---- search (KXTextVw_Find.cpp), on the global FindOptions
     virtual void EditFind();
     virtual void EditFindNext();
@@ -500,6 +511,7 @@ private:
     std::u32string FCellBuf;
     std::vector<int> FDxBuf;
 
+    std::unique_ptr<TKXCommandList> FCommands;
     std::unique_ptr<TLineStates> FLineStates;
     TKXHintData FHintData;
     std::unique_ptr<vcl::TBitmap> FImages;

@@ -552,6 +552,12 @@ bool TCustomKXTextView::GetColumnTextFromClipBoard(std::string& Text) {
 
 void TCustomKXTextView::KeyDown(uint16_t& Key, vcl::TShiftState Shift) {
     TCustomView::KeyDown(Key, Shift);
+    if (FExecShortCuts) {
+        // The key table decides; a key it does not use stays for the caller.
+        const TKXCommand c = Commands().MatchCommand(Key, Shift);
+        if (c != kxcNone) ExecCommand(c, Shift.Contains(vcl::ssShift));
+        return;
+    }
     const bool ext = Shift.Contains(vcl::ssShift);
     const bool ctrl = Shift.Contains(vcl::ssCtrl);
     switch (Key) {

@@ -1,5 +1,5 @@
-// The text view: searching with the global find options, and the go-to
-// dialog.
+// The text view: searching with the global find options, the go-to
+// dialog, and the editor commands a view without editing runs.
 //
 // A search that finds nothing asks OnFindEnd whether to wrap around; it wraps
 // at most once, so a handler that always says yes ends when nothing matches
@@ -13,6 +13,7 @@
 #include "platform/gui/Forms.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace kx {
 
@@ -160,6 +161,92 @@ void TCustomKXTextView::EditGotoLine() {
     if (!Document()) return;
     int line = 0;
     if (ExecuteGotoDialog(GetLineCount(), GetCursorPos().Y, line)) GotoLine(line);
+}
+
+// ---- editor commands
+
+TKXCommandList& TCustomKXTextView::Commands() {
+    if (!FCommands) {
+        FCommands = std::make_unique<TKXCommandList>();
+        LoadDefaultCommands(FCommands.get());
+    }
+    return *FCommands;
+}
+
+bool TCustomKXTextView::CommandActive(TKXCommand Command) {
+    switch (Command) {
+    case kxcCopy:
+        return CanCopy();
+    case kxcFindNext:
+        return !FindOptions().FindText.empty();
+    default:
+        return true;
+    }
+}
+
+void TCustomKXTextView::ExecCommand(TKXCommand Command, bool Extend) {
+    Extend = Extend || FSelectionMode;
+    if (Command >= kxcToggleBookmark0 && Command <= kxcToggleBookmark9) {
+        ToggleBookmark(Command - kxcToggleBookmark0 + 1);
+        return;
+    }
+    if (Command >= kxcGotoBookmark0 && Command <= kxcGotoBookmark9) {
+        GotoBookMark(Command - kxcGotoBookmark0 + 1);
+        return;
+    }
+    using TMove = void (TCustomKXTextView::*)(bool);
+    static constexpr struct {
+        TKXCommand Command;
+        TMove Move;
+    } kMoves[] = {
+        {kxcUp, &TCustomKXTextView::MoveUp},
+        {kxcDown, &TCustomKXTextView::MoveDown},
+        {kxcRight, &TCustomKXTextView::MoveRight},
+        {kxcLeft, &TCustomKXTextView::MoveLeft},
+        {kxcHome, &TCustomKXTextView::MoveHome},
+        {kxcEnd, &TCustomKXTextView::MoveEnd},
+        {kxcPageUp, &TCustomKXTextView::MovePageUp},
+        {kxcPageDown, &TCustomKXTextView::MovePageDown},
+        {kxcViewHome, &TCustomKXTextView::MoveViewHome},
+        {kxcViewEnd, &TCustomKXTextView::MoveViewEnd},
+        {kxcWordLeft, &TCustomKXTextView::MoveWordLeft},
+        {kxcWordRight, &TCustomKXTextView::MoveWordRight},
+        {kxcDocumentStart, &TCustomKXTextView::MoveDocumentStart},
+        {kxcDocumentEnd, &TCustomKXTextView::MoveDocumentEnd},
+        {kxcGotoMatchBrace, &TCustomKXTextView::GotoMatchBrace},
+    };
+    for (const auto& m : kMoves)
+        if (m.Command == Command) {
+            (this->*m.Move)(Extend);
+            return;
+        }
+    switch (Command) {
+    case kxcCopy: EditCopy(); break;
+    case kxcScrollUp: ScrollUp(); break;
+    case kxcScrollDown: ScrollDown(); break;
+    case kxcGoto: EditGotoLine(); break;
+    case kxcFind: EditFind(); break;
+    case kxcFindNext: EditFindNext(); break;
+    case kxcSelectAll: EditSelectAll(); break;
+    case kxcSelectChar: EditSelectChar(); break;
+    case kxcSelectCharInclusive: EditSelectCharInclusive(); break;
+    case kxcSelectHighLight: EditSelectHighLight(); break;
+    case kxcSelectColumn: EditSelectColumn(); break;
+    case kxcSelectLine: EditSelectLine(); break;
+    case kxcSelectSwapAnchor: EditSelectSwapAnchor(); break;
+    case kxcSelectPara: EditSelectPara(); break;
+    case kxcToggleViewControlChars:
+        SetViewWhiteSpace(!FViewWhiteSpace);
+        SetViewLineEnds(FViewWhiteSpace);
+        break;
+    case kxcToggleViewLineNumbers: SetViewLineNumbers(!FViewLineNumbers); break;
+    case kxcToggleContraction: EditToggleContraction(); break;
+    case kxcExpand: EditExpand(); break;
+    case kxcCollapse: EditCollapse(); break;
+    case kxcExpandAll: EditExpandAll(); break;
+    case kxcCollapseAll: EditCollapseAll(); break;
+    default: break; // the editing commands and those without an effect
+    }
 }
 
 } // namespace kx
