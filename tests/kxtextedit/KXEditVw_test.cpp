@@ -493,3 +493,51 @@ TEST(KXEditVw, SingleByteDocumentClipboardIsWindows1252) {
 
 } // namespace
 } // namespace kxtest
+
+namespace kxtest {
+namespace {
+
+// Random edit runs through the view's operations (fixed seed): the line
+// store and the view's line table stay consistent after every step, and
+// undoing everything gives back the text the run started with.
+TEST(KXEditVw, RandomOperationsUndoToTheStart) {
+    const std::string start = "int main() {\n    return 0;\n}\n\tx = 1;\n";
+    for (uint32_t seed : {1u, 2u, 3u, 4u}) {
+        SCOPED_TRACE(seed);
+        EditFixture f(start);
+        const std::string before = f.Text();
+        f.V().PutToClipBoard("a\r\nb", seed % 2 == 0);
+        uint32_t r = seed;
+        auto next = [&r](uint32_t n) {
+            r = r * 1103515245u + 12345u;
+            return (r >> 16) % n;
+        };
+        for (int step = 0; step < 300; ++step) {
+            const int lines = f.Doc->Count();
+            const int y = int(next(uint32_t(lines)));
+            const TPoint p{int(next(uint32_t(f.Doc->GetLength(y) + 3))), y};
+            switch (next(12)) {
+            case 0: f.Caret(p); break;
+            case 1: f.Select(f.V().GetCursorPos(), p); break;
+            case 2: f.Type("ab "); break;
+            case 3: f.Type("\r"); break;
+            case 4: f.V().EditDeleteBack(); break;
+            case 5: f.V().EditDelete(); break;
+            case 6: f.V().EditTab(); break;
+            case 7: f.V().EditUnTab(); break;
+            case 8: f.V().EditPaste(); break;
+            case 9: f.V().EditCut(); break;
+            case 10: f.V().EditUpperCase(); break;
+            default: f.V().SetColumnSelection(!f.V().ColumnSelection()); break;
+            }
+            ASSERT_EQ(f.Doc->CheckInvariants(), "") << "step " << step;
+            ASSERT_EQ(f.V().LineStates()->CheckInvariants(), "") << "step " << step;
+        }
+        EXPECT_NE(f.Text(), before) << "the run changed the text";
+        while (f.Doc->CanUndo()) f.V().EditUndo();
+        EXPECT_EQ(f.Text(), before);
+    }
+}
+
+} // namespace
+} // namespace kxtest
