@@ -70,6 +70,7 @@ TCustomKXTextView::TCustomKXTextView(vcl::TComponent* AOwner)
 }
 
 TCustomKXTextView::~TCustomKXTextView() {
+    ForgetFindOptions();
     if (FCaretCreated) vcl::DestroyCaret();
 }
 
@@ -515,11 +516,7 @@ void TCustomKXTextView::PaintRegion(TCanvas& C, const TRect& Region) {
     }
     PrepareSelBounds();
     PrepareBraceBounds();
-    FFindDisplay = {FFindRange.Start.Y < 0 ? FFindRange.Start : PointFromDoc(FFindRange.Start),
-                    FFindRange.End.Y < 0 ? FFindRange.End : PointFromDoc(FFindRange.End)};
-    if (FFindDisplay.End.Y < FFindDisplay.Start.Y ||
-        (FFindDisplay.End.Y == FFindDisplay.Start.Y && FFindDisplay.End.X < FFindDisplay.Start.X))
-        std::swap(FFindDisplay.Start, FFindDisplay.End);
+    PrepareFindBounds();
     C.SetTextAlign(vcl::TA_LEFT | vcl::TA_TOP);
     const int lh = GetLineHeight();
     const int mw = GetMarginWidth();

@@ -17,6 +17,7 @@
 
 #include "dvvcl/DVViews.h"
 #include "kxtextedit/KXCells.h"
+#include "kxtextedit/KXCmds.h"
 #include "kxtextedit/KXFoldHint.h"
 #include "kxtextedit/KXTextDoc.h"
 #include "platform/core/Graphics.h"
@@ -135,6 +136,9 @@ public:
     bool WordMode() const { return FWordMode; }
     bool Tracking() const { return FTracking; }
     uint8_t LastEditKind() const { return FLastEditKind; }
+    // The column block's first and last cell (after PrepareSelBounds).
+    int SelColStart() const { return FSelColStart; }
+    int SelColEnd() const { return FSelColEnd; }
     TLineStates* LineStates() const { return FLineStates.get(); }
     // The view's key table, filled with the default bindings.
     TKXCommandList* Commands() const { return FCommands.get(); }
@@ -149,6 +153,9 @@ public:
     vcl::TNotifyEvent OnToggleViewLineNumbers;
     vcl::TNotifyEvent OnToggleViewLineEnds;
     TKXFindEndEvent OnFindEnd;
+    // A search pattern that did not compile, with the library's message
+    // (a message box when unassigned).
+    std::function<void(vcl::TObject* Sender, const std::string& Message)> OnFindError;
 
     // ---- metrics and queries
     int GetCharWidth();
@@ -288,6 +295,29 @@ public:
     virtual bool GetTextFromClipBoard(std::string& Text);
     virtual bool GetColumnTextFromClipBoard(std::string& Text);
 
+    // ---- editor commands (KXTextVw_Find.cpp)
+    // Runs a command; Extend when Shift was held (the selection mode extends
+    // too). A text view runs the commands that do not edit.
+    virtual void ExecCommand(TKXCommand Command, bool Extend);
+    // Whether a command is available now.
+    virtual bool CommandActive(TKXCommand Command);
+    // The view's own key table (the default bindings), asked on every key
+    // down while ExecShortCuts is on.
+    TKXCommandList& Commands();
+
+    // ---- search (KXTextVw_Find.cpp), on the global FindOptions
+    virtual void EditFind();
+    virtual void EditFindNext();
+    virtual void FindHelper(TKXTextRange Range);
+    virtual void DoFind();
+    virtual void KXFindEvent();
+    virtual void KXHideFindDialog();
+    virtual void PrepareFindBounds();
+    virtual bool IsInsideFindBlock(vcl::TPoint DisplayPoint);
+    virtual void InitFindOptions();
+    // The go-to dialog, then GotoLine with its answer.
+    virtual void EditGotoLine();
+
     // ---- folding, bookmarks, breakpoints, braces, go to line
     virtual void GotoBookMark(int Number);
     virtual void ToggleBookmark(int Number);
@@ -348,6 +378,11 @@ public:
 
 protected:
     void WndProc(vcl::TMessage& Message) override;
+    void SetLastEditKind(uint8_t Kind) { FLastEditKind = Kind; }
+    // Clears the find options' handlers when they are this view's.
+    void ForgetFindOptions();
+    // Whether a found match records an undo step (off while replacing all).
+    bool FRecordFindSteps = true;
     // Margin and row painting, in the order of the paint pipeline.
     virtual void PaintTextMargin(vcl::TCanvas& C, const vcl::TRect& R, int Row);
     virtual void PaintLineNumbers(vcl::TCanvas& C, const vcl::TRect& R, int Row);
@@ -458,6 +493,8 @@ private:
     int FAppActiveOverride = -1;
     vcl::TPoint FLastMouse;
     int FHintRow = -1;
+    bool FFindColumnMode = false; // column mode before the find dialog
+    bool FFindWrapped = false;    // this search wrapped around already
 
     // Metric caches (-1: out of date).
     int FScreenLines = -1;

@@ -518,7 +518,7 @@ vcl::TClipboardFormat ColumnFormat(int i) {
 void TCustomKXTextView::PutToClipBoard(const std::string& Text, bool Column) {
     vcl::TClipboardScope open;
     vcl::Clipboard()->Clear();
-    // A document shown as UTF-8 hands its bytes over as they are.
+    // A document shown as UTF-8 holds UTF-8 bytes; any other holds cp1252.
     if (FUtf8)
         vcl::Clipboard()->SetAsUtf8Text(Text);
     else
@@ -543,14 +543,21 @@ bool TCustomKXTextView::GetTextFromClipBoard(std::string& Text) {
 }
 
 bool TCustomKXTextView::GetColumnTextFromClipBoard(std::string& Text) {
-    if (!ColumnTextInClipBoard()) return false;
-    return GetTextFromClipBoard(Text);
+    if (!ColumnTextInClipBoard() || !TextInClipBoard()) return false;
+    Text = FUtf8 ? vcl::Clipboard()->AsUtf8Text() : vcl::Clipboard()->AsText();
+    return true;
 }
 
 // ---- keys
 
 void TCustomKXTextView::KeyDown(uint16_t& Key, vcl::TShiftState Shift) {
     TCustomView::KeyDown(Key, Shift);
+    if (FExecShortCuts) {
+        // The key table decides; a key it does not use stays for the caller.
+        const TKXCommand c = Commands().MatchCommand(Key, Shift);
+        if (c != kxcNone) ExecCommand(c, Shift.Contains(vcl::ssShift));
+        return;
+    }
     const bool ext = Shift.Contains(vcl::ssShift);
     const bool ctrl = Shift.Contains(vcl::ssCtrl);
     switch (Key) {
