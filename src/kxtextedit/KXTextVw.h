@@ -301,9 +301,6 @@ public:
     virtual void ExecCommand(TKXCommand Command, bool Extend);
     // Whether a command is available now.
     virtual bool CommandActive(TKXCommand Command);
-    // The view's own key table (the default bindings), asked on every key
-    // down while ExecShortCuts is on.
-    TKXCommandList& Commands();
 
     // ---- search (KXTextVw_Find.cpp), on the global FindOptions
     virtual void EditFind();

@@ -554,7 +554,7 @@ void TCustomKXTextView::KeyDown(uint16_t& Key, vcl::TShiftState Shift) {
     TCustomView::KeyDown(Key, Shift);
     if (FExecShortCuts) {
         // The key table decides; a key it does not use stays for the caller.
-        const TKXCommand c = Commands().MatchCommand(Key, Shift);
+        const TKXCommand c = FCommands->MatchCommand(Key, Shift);
         if (c != kxcNone) ExecCommand(c, Shift.Contains(vcl::ssShift));
         return;
     }

@@ -13,7 +13,6 @@
 #include "platform/gui/Forms.h"
 
 #include <algorithm>
-#include <memory>
 
 namespace kx {
 
@@ -164,14 +163,6 @@ void TCustomKXTextView::EditGotoLine() {
 }
 
 // ---- editor commands
-
-TKXCommandList& TCustomKXTextView::Commands() {
-    if (!FCommands) {
-        FCommands = std::make_unique<TKXCommandList>();
-        LoadDefaultCommands(FCommands.get());
-    }
-    return *FCommands;
-}
 
 bool TCustomKXTextView::CommandActive(TKXCommand Command) {
     switch (Command) {

@@ -19,12 +19,12 @@ TEST(KXCommands, TwoStrokeKeyTogglesBookmarkOne) {
     f.V().SetExecShortCuts(true);
     f.Caret({0, 1});
     f.V().DispatchKey('K', {vcl::ssCtrl}, 11);
-    EXPECT_TRUE(f.V().Commands().Pending());
+    EXPECT_TRUE(f.V().Commands()->Pending());
     EXPECT_EQ(f.Doc->GetBookmarks(1), 0);
     f.V().DispatchKey(vcl::VK_CONTROL, {vcl::ssCtrl}, 0);
-    EXPECT_TRUE(f.V().Commands().Pending()) << "a modifier press is no keystroke";
+    EXPECT_TRUE(f.V().Commands()->Pending()) << "a modifier press is no keystroke";
     f.V().DispatchKey('1', {}, '1');
-    EXPECT_FALSE(f.V().Commands().Pending());
+    EXPECT_FALSE(f.V().Commands()->Pending());
     EXPECT_EQ(f.Doc->GetBookmarks(1), 2) << "kxcToggleBookmark1 is bookmark number 2";
     EXPECT_EQ(f.Text(), "a\nb\nc") << "the second stroke is no typed character";
 }
