@@ -211,6 +211,25 @@ TEST_F(KXEditVwDialogs, ReplaceDialogDrivesTheView) {
     EXPECT_EQ(FindOptions().ReplaceHistory()->Strings(0), "neu");
 }
 
+TEST_F(KXEditVwDialogs, FindDialogSearchesAndGivesBackTheColumnMode) {
+    EditFixture f("one two\ntwo one");
+    kx::RegisterKXFindDialog();
+    f.V().SetColumnSelection(true);
+    f.Caret({5, 0});
+    OnModal<kx::TKXFindDialog>([&](kx::TKXFindDialog& d) {
+        EXPECT_EQ(d.TabControl1->TabIndex(), 0);
+        EXPECT_EQ(d.FindTextComboBox->Text(), "two");
+        EXPECT_FALSE(f.V().ColumnSelection()) << "off while the dialog is open";
+        d.SearchButtonClick(nullptr);
+        EXPECT_EQ(RangeText(f.V().FindRange()), "(0,1)-(3,1)") << "from the caret on";
+        d.CloseButtonClick(nullptr);
+    });
+    f.V().ExecCommand(kx::kxcFind, false);
+    EXPECT_TRUE(f.V().ColumnSelection());
+    EXPECT_FALSE(FindOptions().OnFind) << "the dialog's close detaches the view";
+    EXPECT_EQ(FindOptions().FindHistory()->Strings(0), "two");
+}
+
 TEST_F(KXEditVwDialogs, GotoDialogMovesTheCaret) {
     EditFixture f("a\nb\nc\nd");
     OnModal<kx::TKXGotoDialog>([&](kx::TKXGotoDialog& d) {
