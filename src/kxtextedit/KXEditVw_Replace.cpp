@@ -172,11 +172,8 @@ int TCustomKXEditView::KXReplaceAllEvent() {
             }
         } update{d, !breaks};
         if (update.On) d->BeginUpdate();
-        struct TSteps {
-            bool& F;
-            ~TSteps() { F = true; }
-        } steps{FRecordFindSteps};
-        FRecordFindSteps = false;
+        // The passes search the document directly: no find step is recorded
+        // for each match.
 
         // The current match first, when it is one of this search.
         const TKXTextRange cur = FindRange();

@@ -378,8 +378,6 @@ protected:
     void SetLastEditKind(uint8_t Kind) { FLastEditKind = Kind; }
     // Clears the find options' handlers when they are this view's.
     void ForgetFindOptions();
-    // Whether a found match records an undo step (off while replacing all).
-    bool FRecordFindSteps = true;
     // Margin and row painting, in the order of the paint pipeline.
     virtual void PaintTextMargin(vcl::TCanvas& C, const vcl::TRect& R, int Row);
     virtual void PaintLineNumbers(vcl::TCanvas& C, const vcl::TRect& R, int Row);

@@ -101,9 +101,8 @@ void TCustomKXTextView::FindHelper(TKXTextRange Range) {
     TKXFindOptions& o = FindOptions();
     TKXTextRange m = Range;
     if (d->Find(m, o.FindText, o.Direction, o.Options)) {
-        if (FRecordFindSteps)
-            d->AddUndoEntry(this, 2, urFind, {}, {GetCursorPos(), GetCursorPos()},
-                            GetCursorSelection());
+        d->AddUndoEntry(this, 2, urFind, {}, {GetCursorPos(), GetCursorPos()},
+                        GetCursorSelection());
         EnsureVisibleLine(m.Start.Y, false);
         EnsureVisibleLine(m.End.Y, false);
         const TPoint anchor = (o.Options & foSelect) ? m.Start : m.End;
