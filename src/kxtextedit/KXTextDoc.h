@@ -216,6 +216,7 @@ private:
     TKXTextDocument* FDocument;
     bool FGroupOpen = false;
     bool FNewGroup = false;
+    bool FGroupOverflow = false; // the open group outgrew the limit: not recorded
     uint8_t FGroupReason = 0;
     TKXTextRange FTopSel;
     int FLimit = kLimit;

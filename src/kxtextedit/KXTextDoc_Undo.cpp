@@ -72,9 +72,20 @@ void TUndoRedoList::FreeUnusedEntries() {
         do {
             ++drop;
         } while (drop < FEntries.size() && !FEntries[drop].GroupStart());
+        if (FGroupOpen && !FNewGroup && drop == FEntries.size()) {
+            // The open group alone outgrows the limit: keeping its tail would
+            // let an undo restore only part of one step. The step cannot be
+            // undone; nothing of it (or before it) is kept.
+            FEntries.clear();
+            FIndex = 0;
+            FGroupOverflow = true;
+            FSavedValid = false;
+            return;
+        }
         FEntries.erase(FEntries.begin(), FEntries.begin() + long(drop));
         FIndex -= int(drop);
-        FNewGroup = true;
+        // An open group goes on as one step; the older ones left before it.
+        if (!FGroupOpen) FNewGroup = true;
         FSavedValid = false;
     }
 }
@@ -90,6 +101,7 @@ void TUndoRedoList::AddUndoEntry(dv::TView* View, TKXUndoKind Kind, uint8_t Reas
                                  const TKXTextRange& OldSel) {
     FDocument->CheckNotNotifying();
     FreeUnusedEntries();
+    if (FGroupOpen && FGroupOverflow) return; // the rest of a step too large to undo
     uint8_t bits = Kind & (ukInsert | ukDelete | ukSelection);
     if (!bits) bits = ukSelection;
     std::optional<TKXUndoGroup> group;
@@ -105,6 +117,7 @@ void TUndoRedoList::AddUndoEntry(dv::TView* View, TKXUndoKind Kind, uint8_t Reas
 void TUndoRedoList::BeginUndoGroup(uint8_t Reason, bool Merge) {
     if (FGroupOpen) FDocument->Error(kNestedGroupError, Reason);
     FGroupOpen = true;
+    FGroupOverflow = false;
     FNewGroup = !(Merge && FIndex > 0);
     FGroupReason = Reason;
 }

@@ -367,6 +367,48 @@ TEST(KXUndo, LimitDropsTheOldestGroupsWhole) {
     EXPECT_TRUE(d->Modified()) << "the save point was dropped with the oldest group";
 }
 
+TEST(KXUndo, AnOpenGroupReachingTheLimitStaysOneStep) {
+    DocPtr d = DocFrom("x");
+    d->SetUndoLimit(5);
+    TPoint c(0, 0);
+    Type(*d, c, "ab", false); // an older step of two entries
+    {
+        TKXUndoGroup group(*d, nullptr, urReplace, false);
+        for (int i = 0; i < 4; ++i) { // the older step leaves at the fourth
+            TPoint p(0, 0);
+            d->InsertText(nullptr, {p, p}, true, urReplace, "-", p);
+        }
+    }
+    EXPECT_EQ(d->GetUndoCount(), 1);
+    TPoint s, e;
+    EXPECT_TRUE(d->Undo(s, e));
+    EXPECT_EQ(TextOf(*d), "abx") << "the whole step is undone at once";
+    EXPECT_FALSE(d->CanUndo());
+}
+
+TEST(KXUndo, AGroupLargerThanTheLimitIsNotHalfUndone) {
+    DocPtr d = DocFrom("x");
+    d->SetUndoLimit(5);
+    TPoint c(0, 0);
+    Type(*d, c, "a", false); // an earlier step
+    {
+        TKXUndoGroup group(*d, nullptr, urReplace, false);
+        for (int i = 0; i < 8; ++i) { // eight entries in one step
+            TPoint p(0, 0);
+            d->InsertText(nullptr, {p, p}, true, urReplace, "-", p);
+        }
+    }
+    EXPECT_EQ(TextOf(*d), "--------ax");
+    EXPECT_FALSE(d->CanUndo()) << "neither the step nor what came before it can be undone";
+    TPoint s, e;
+    EXPECT_FALSE(d->Undo(s, e));
+    EXPECT_EQ(TextOf(*d), "--------ax");
+    EXPECT_TRUE(d->Modified());
+    Type(*d, c, "b", false); // recording goes on with the next step
+    EXPECT_TRUE(d->Undo(s, e));
+    EXPECT_EQ(TextOf(*d), "--------ax");
+}
+
 TEST(KXUndo, DefaultLimitKeeps65535Entries) {
     DocPtr d = DocFrom("");
     TPoint c(0, 0);
