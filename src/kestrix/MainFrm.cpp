@@ -1,33 +1,30 @@
 #include "kestrix/MainFrm.h"
 
+#include "dvtoolbars/TBXStatusBar.h"
 #include "dvvcl/DVDocManager.h"
 #include "dvvcl/DVPreferences.h"
+#include "dvvcl/DVViews.h"
+#include "kestrix/EditorActionTable.h"
+#include "kxtextedit/KXFindOpts.h"
+#include "kxtextedit/KXGotoDlg.h"
+#include "kxtextedit/KXTextVw.h"
+#include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
+
+#include <ctime>
 
 namespace kestrix {
 
+VCL_IMPLEMENT_CLASS(TKXAppEditorAction, dv::TDVAction)
 VCL_IMPLEMENT_CLASS(TMainForm, dv::TCustomDVForm)
+
+using namespace kx;
+using dv::KeyEntry;
+using dv::TKeyEntry;
 
 namespace {
 
-struct TMenuDef {
-    const char* Name; // "" for a separator
-    const char* Caption;
-    vcl::TShortCut ShortCut;
-    void (TMainForm::*Execute)();
-};
-
-// "&Datei" with the file actions this window offers so far.
-const TMenuDef kFileMenu[] = {
-    {"FileNew", "&Neu...", vcl::TShortCut(vcl::scCtrl | 'N'), &TMainForm::FileNewExecute},
-    {"FileOpen", "Ö&ffnen...", vcl::TShortCut(vcl::scCtrl | 'O'), &TMainForm::FileOpenExecute},
-    {"FileClose", "S&chließen", 0, &TMainForm::FileCloseExecute},
-    {"", "-", 0, nullptr},
-    {"FileSave", "&Speichern", vcl::TShortCut(vcl::scCtrl | 'S'), &TMainForm::FileSaveExecute},
-    {"FileSaveAs", "Speichern &unter...", 0, &TMainForm::FileSaveAsExecute},
-    {"", "-", 0, nullptr},
-    {"FileApplicationExit", "Beenden", 0, &TMainForm::FileApplicationExitExecute},
-};
+TMainForm* gMainForm = nullptr;
 
 using dv::pvtBoolean;
 using dv::pvtInteger;
@@ -58,7 +55,410 @@ constexpr dv::TDVPreferenceDef kHistoryPreferences[] = {
     {"Replace", pvtString, 0, ""},
 };
 
+dv::TDVPreferenceNode* Pref(std::string_view Path) {
+    return dv::DocManager().Preferences().Find(Path);
+}
+
+// ---- the main action list
+
+using TMakeAction = dv::TDVAction* (*)(vcl::TComponent*);
+template <class T> dv::TDVAction* Make(vcl::TComponent* Owner) {
+    return new T(Owner);
+}
+
+constexpr vcl::TShortCut Ctrl(uint16_t k) {
+    return vcl::TShortCut(vcl::scCtrl | k);
+}
+constexpr vcl::TShortCut Alt(uint16_t k) {
+    return vcl::TShortCut(vcl::scAlt | k);
+}
+constexpr vcl::TShortCut Shift(uint16_t k) {
+    return vcl::TShortCut(vcl::scShift | k);
+}
+
+struct TMainActionDef {
+    const char* Name;
+    TMakeAction MakeAction;
+    const char* Category;
+    const char* Caption;
+    TKeyEntry Keys[2];
+    const char* Hint; // "short|long"; one text serves as both
+    // A seam: the unit that runs it comes later, until then it stays disabled.
+    bool Seam;
+};
+
+const TMainActionDef kMainActions[] = {
+    {"FileNew",
+     Make<dv::TDVNewAction>,
+     "Datei",
+     "&Neu...",
+     {Ctrl('N')},
+     "Neu...|Erstellt ein neues Dokument, Projekt oder einen Arbeitsbereich",
+     false},
+    {"FileOpen",
+     Make<dv::TDVOpenAction>,
+     "Datei",
+     "Ö&ffnen...",
+     {Ctrl('O')},
+     "Öffnen...|Öffnet ein vorhandenes Dokument",
+     false},
+    {"FileClose",
+     Make<dv::TDVCloseAction>,
+     "Datei",
+     "S&chließen",
+     {},
+     "Schließen|Schließt das Dokument",
+     false},
+    {"FileSave",
+     Make<dv::TDVSaveAction>,
+     "Datei",
+     "&Speichern",
+     {Ctrl('S')},
+     "Speichern|Speichert das Dokument",
+     false},
+    {"FileCloseAll",
+     Make<dv::TDVCloseAllAction>,
+     "Datei",
+     "Alle sc&hließen",
+     {},
+     "Alle schließen|Schließt alle offenen Fenster",
+     false},
+    {"FileSaveAs",
+     Make<dv::TDVSaveAsAction>,
+     "Datei",
+     "Speichern &unter...",
+     {},
+     "Speichern unter|Speichert das Dokument unter neuem Namen",
+     false},
+    {"FileSaveAll",
+     Make<dv::TDVSaveAllAction>,
+     "Datei",
+     "&Alles speichern",
+     {},
+     "Alles speichern|Speichert alle geöffneten Dateien",
+     false},
+    {"FilePrintSetup",
+     Make<dv::TDVAction>,
+     "Datei",
+     "Drucker&einrichtung...",
+     {},
+     "Druckereinrichtung",
+     true},
+    {"FilePrint",
+     Make<dv::TDVAction>,
+     "Datei",
+     "&Drucken...",
+     {Ctrl('P')},
+     "Drucken...|Druckt das Dokument oder Teile des Dokuments",
+     true},
+    {"FilePrintDirect",
+     Make<dv::TDVAction>,
+     "Datei",
+     "Drucken",
+     {},
+     "Drucken|Druckt das Dokument oder Teile des Dokuments",
+     true},
+    {"FilePageSetup",
+     Make<dv::TDVAction>,
+     "Datei",
+     "Seite ein&richten...",
+     {},
+     "Seite einrichten...|Ändert die Einstellungen des Seitenlayouts",
+     true},
+    {"FileApplicationExit",
+     Make<dv::TDVApplicationExitAction>,
+     "Datei",
+     "Beenden",
+     {},
+     "Beenden|Beendet die Anwendung und fordert zum Speichern der Dateien auf",
+     false},
+    {"EditUndo",
+     Make<dv::TDVUndoAction>,
+     "Bearbeiten",
+     "&Rückgängig",
+     {Ctrl('Z'), Alt(vcl::VK_BACK)},
+     "Rückgangig|Macht die letzte Aktion rückgängig",
+     false},
+    {"EditRedo",
+     Make<dv::TDVRedoAction>,
+     "Bearbeiten",
+     "&Wiederrufen",
+     {Ctrl('Y'), Shift(Alt(vcl::VK_BACK))},
+     "Wiederrufen|Führt die zuletzt widerrufene Aktion erneut aus",
+     false},
+    {"EditCut",
+     Make<dv::TDVCutAction>,
+     "Bearbeiten",
+     "&Ausschneiden",
+     {Ctrl('X'), Shift(vcl::VK_DELETE)},
+     "Ausschneiden|Schneidet die Auswahl aus und überträgt sie in die Zwischenablage",
+     false},
+    {"EditCopy",
+     Make<dv::TDVCopyAction>,
+     "Bearbeiten",
+     "&Kopieren",
+     {Ctrl('C'), Ctrl(vcl::VK_INSERT)},
+     "Kopieren|Kopiert die Auswahl in die Zwischenablage",
+     false},
+    {"EditPaste",
+     Make<dv::TDVPasteAction>,
+     "Bearbeiten",
+     "&Einfügen",
+     {Ctrl('V'), Shift(vcl::VK_INSERT)},
+     "Einfügen|Fügt den Inhalt der Zwischenablage an der Einfügemarke ein",
+     false},
+    {"EditDelete",
+     Make<dv::TDVDeleteAction>,
+     "Bearbeiten",
+     "&Löschen",
+     {vcl::VK_DELETE},
+     "Löschen|Löscht die Auswahl",
+     false},
+    {"EditSelectAll",
+     Make<dv::TDVSelectAllAction>,
+     "Bearbeiten",
+     "Alles &markieren",
+     {Ctrl('A')},
+     "Alles &markieren|Markiert das gesamte Dokument",
+     false},
+    // Focuses the search box, which comes with the toolbars.
+    {"EditGotoFindCombo", Make<dv::TDVAction>, "Bearbeiten", "Suchen", {Ctrl('D')}, "", true},
+    {"WindowNew",
+     Make<dv::TDVWindowNewAction>,
+     "Fenster",
+     "N&eues Fenster",
+     {},
+     "Neues Fenster|Öffnet ein weiteres Fenster für das Dokument",
+     false},
+    {"WindowSplit",
+     Make<dv::TDVSplitAction>,
+     "Fenster",
+     "&Teilen",
+     {},
+     "Teilen|Teilt das Fenster in Bereiche",
+     false},
+    {"WindowSplitVertical",
+     Make<dv::TDVSplitVerticalAction>,
+     "Fenster",
+     "Vertikal teilen",
+     {},
+     "Vertikal teilen|Teilt das Fenster vertikal auf",
+     false},
+    {"WindowSplitHorizontal",
+     Make<dv::TDVSplitHorizontalAction>,
+     "Fenster",
+     "Horizontal teilen",
+     {},
+     "Horizontal teilen|Teilt das Fenster horizontal auf",
+     false},
+    {"WindowNextPane",
+     Make<dv::TDVNextPaneAction>,
+     "Fenster",
+     "Nächster Bereich",
+     {Ctrl(Alt(vcl::VK_TAB)), vcl::VK_F6},
+     "Nächster Bereich|Aktiviert den nächsten Bereich",
+     false},
+    {"WindowPrevPane",
+     Make<dv::TDVPrevPaneAction>,
+     "Fenster",
+     "Vorheriger Bereich",
+     {Shift(Ctrl(Alt(vcl::VK_TAB))), Shift(vcl::VK_F6)},
+     "Vorheriger Bereich|Aktiviert den vorhergehenden Bereich",
+     false},
+    {"WindowNext",
+     Make<dv::TDVWindowNextAction>,
+     "Fenster",
+     "Nä&chstes Fenster",
+     {},
+     "Nächstes Fenster|Aktiviert das nächste Fenster",
+     false},
+    {"WindowPrevious",
+     Make<dv::TDVWindowPrevAction>,
+     "Fenster",
+     "&Vorhergehendes Fenster",
+     {},
+     "Vorhergehendes Fenster|Aktiviert das vorhergehende Fenster",
+     false},
+    {"WindowCascade",
+     Make<dv::TDVWindowCascadeAction>,
+     "Fenster",
+     "Überla&ppend",
+     {},
+     "Überlappend|Ordnet die Fenster überlappend an",
+     false},
+    {"WindowTileVertical",
+     Make<dv::TDVWindowTileVerticalAction>,
+     "Fenster",
+     "&Nebeneinander",
+     {},
+     "Nebeneinander|Ordnet die Fenster als vertikale, nicht überlappende Ausschnitte "
+     "nebeneinander an",
+     false},
+    {"WindowTileHorizontal",
+     Make<dv::TDVWindowTileHorizontalAction>,
+     "Fenster",
+     "Ü&bereinander",
+     {},
+     "Übereinander|Ordnet die Fenster als horizontale, nicht überlappende Ausschnitte "
+     "übereinander an",
+     false},
+    {"WindowClose",
+     Make<dv::TDVWindowClose>,
+     "Fenster",
+     "Sch&ließen",
+     {},
+     "Schließen|Schließt das Fenster",
+     false},
+    {"WindowCloseAll",
+     Make<dv::TDVWindowCloseAll>,
+     "Fenster",
+     "Alle &schließen",
+     {},
+     "Alle schließen|Schließt alle offenen Fenster",
+     false},
+    {"WindowCloseAllDocuments",
+     Make<dv::TDVCloseAllAction>,
+     "Fenster",
+     "Alle Dokumente sc&hließen",
+     {},
+     "Alle schließen|Schließt alle offenen Fenster",
+     false},
+    {"WindowDialog",
+     Make<dv::TDVAction>,
+     "Fenster",
+     "&Fenster...",
+     {},
+     "Fenster...|Verwaltet die aktuell geöffneten Fenster",
+     true},
+    {"ViewWorkspace",
+     Make<dv::TDVAction>,
+     "Ansicht",
+     "Arbeits&bereich",
+     {Alt('0')},
+     "Arbeitsbereich|Aktiviert das Fenster 'Arbeitsbereich'",
+     true},
+    {"ViewOutput",
+     Make<dv::TDVAction>,
+     "Ansicht",
+     "Aus&gabe",
+     {Alt('2')},
+     "Ausgabe|Aktiviert das Fenster 'Ausgabe'",
+     true},
+    {"ExtrasPreferences",
+     Make<dv::TDVAction>,
+     "Extras",
+     "&Einstellungen...",
+     {},
+     "Einstellungen...|Ändert die Programoptionen",
+     true},
+    {"ExtrasConfigureTools",
+     Make<dv::TDVAction>,
+     "Extras",
+     "Externe Tools konfigurieren",
+     {},
+     "Konfiguriert externe Tools",
+     true},
+    {"InfoAction",
+     Make<dv::TDVAction>,
+     "Hilfe",
+     "&Info",
+     {},
+     "Info|Zeigt Programminformationen und Urheberrechte an",
+     true},
+};
+
+struct TWebActionDef {
+    const char* Name;
+    const char* Caption;
+    TKeyEntry Key;
+};
+
+// The web browser document kind comes later; its actions stay disabled.
+const TWebActionDef kWebActions[] = {
+    {"WebBrowserShow", "Browser anzeigen", Ctrl(Alt('R'))},
+    {"WebHome", "Startseite", 0},
+    {"WebURL", "Adresse", 0},
+    {"WebNavigateBack", "&Zurück", Alt(vcl::VK_LEFT)},
+    {"WebNavigateForward", "&Vorwärts", Alt(vcl::VK_RIGHT)},
+    {"WebStopBrowser", "Abbrechen", 0},
+    {"WebRefreshBrowser", "Aktualisieren", 0},
+    {"WebSearch", "Suchen", 0},
+    {"WebProperties", "Eigenschaften", 0},
+    {"WebAddToFavorites", "Zu Favoriten hinzufügen", 0},
+    {"WebSaveBackgroundAs", "Hintergrund speichern unter...", 0},
+    {"WebCopyBackground", "Hintergrund kopieren", 0},
+    {"WebShowPicture", "Bild anzeigen", 0},
+    {"WebSavePictureAs", "Bild speichern unter...", 0},
+    {"WebSaveTarget", "Ziel speichern unter...", 0},
+    {"WebPrintTarget", "Ziel drucken", 0},
+    {"WebOpenLink", "Link öffnen", 0},
+    {"WebOpenLinkInNewWindow", "Link in neuem Fenster öffnen", 0},
+    {"WebCopyShortCut", "Verknüpfung kopieren", 0},
+};
+
+struct TEditorHintDef {
+    const char* Name;
+    const char* Hint;
+};
+
+const TEditorHintDef kEditorHints[] = {
+    {"EditIndent", "Einzug vergrößern|Vergrößert den Einzug des ausgewählten Text"},
+    {"EditUnIndent", "Einzug verkleinern|Verkleinert den Einzug des ausgewählten Text"},
+    {"EditFind", "Suchen...|Sucht den angegebenen Text"},
+    {"EditFindNext", "Suche wiederholen|Sucht das nächste Auftreten des angegebenen Textes"},
+    {"EditReplace", "Ersetzen...|Ersetzt den angegebenen Text durch anderen Text"},
+    {"EditToggleViewControlChars", "Kontrolzeichen ein/aus|Blendet Kontrolzeichen ein und aus"},
+    {"EditToggleViewLineNumbers", "Zeilennummern ein/aus|Blendet die Zeilennummern ein und aus"},
+    {"EditToggleContraction", "Faltung ein/ausblenden|Blendet die aktuelle Faltung eine oder aus"},
+    {"EditExpand", "Faltung erweitern|Blendet die aktuelle Faltung ein"},
+    {"EditExpandAll", "Alle Faltungen erweitern|Blendet alle Faltungen ein"},
+    {"EditCollapse", "Faltung reduzieren|Blendet die aktuelle Faltung aus"},
+    {"EditCollapseAll", "Alle Faltungen reduzieren|Blendet alle Faltungen aus"},
+};
+
+// ---- menus: action names, "-" for a separator, "#..." for a special entry.
+struct TMenuDef {
+    const char* Caption;
+    std::vector<const char*> Items;
+    bool Visible = true;
+};
+
+const std::vector<TMenuDef>& MenuDefs() {
+    static const std::vector<TMenuDef> defs = {
+        {"&Datei",
+         {"FileNew", "FileOpen", "FileClose", "-", "FileSave", "FileSaveAs", "FileSaveAll", "-",
+          "FilePageSetup", "FilePrint", "-", "#MRU", "-", "FileApplicationExit"}},
+        {"&Bearbeiten",
+         {"EditUndo", "EditRedo", "-", "EditCut", "EditCopy", "EditPaste", "EditDelete",
+          "EditSelectAll", "-", "EditFind", "EditReplace", "EditFindNext", "EditGoto", "-",
+          "EditUnIndent", "EditIndent"}},
+        {"&Ansicht",
+         {"EditToggleViewControlChars", "EditToggleViewLineNumbers", "-", "#Faltung", "-",
+          "ViewWorkspace", "ViewOutput", "#Web", "-", "#Toolbars", "-", "#Refresh", "-",
+          "#Properties"}},
+        {"&Projekt", {}, false},
+        {"E&rstellen", {}, false},
+        {"&Extras",
+         {"#Tools", "-", "ExtrasConfigureTools", "-", "#Customize", "ExtrasPreferences"}},
+        {"&Fenster",
+         {"WindowNew", "WindowSplit", "WindowClose", "WindowCloseAllDocuments", "-", "WindowNext",
+          "WindowPrevious", "-", "WindowCascade", "WindowTileHorizontal", "WindowTileVertical", "-",
+          "#Windows", "WindowDialog"}},
+        {"&Hilfe", {"InfoAction"}},
+    };
+    return defs;
+}
+
+const std::vector<const char*> kFoldMenu = {"EditExpand", "EditCollapse", "-", "EditExpandAll",
+                                            "EditCollapseAll"};
+const std::vector<const char*> kWebMenu = {
+    "WebBrowserShow", "-", "WebNavigateBack", "WebNavigateForward", "-", "WebHome", "WebSearch"};
+
 } // namespace
+
+TMainForm* MainForm() {
+    return gMainForm;
+}
 
 void RegisterMainFormPreferences(dv::TDVPreferenceNode& Root) {
     RegisterPreferenceTable(Root, "MainForm", dv::pvtNone, dv::psLocalOnly, kMainFormPreferences);
@@ -66,7 +466,228 @@ void RegisterMainFormPreferences(dv::TDVPreferenceNode& Root) {
                             kHistoryPreferences);
 }
 
+// ---- editor commands on a text view
+
+namespace {
+
+enum TCommandSupport : uint8_t { csNone, csAlways, csDocument };
+
+bool IsBookmark(TKXCommand c, TKXCommand First) {
+    return c >= First && c < First + 10;
+}
+
+TCommandSupport Support(TKXCommand c) {
+    if (IsBookmark(c, kxcToggleBookmark0) || IsBookmark(c, kxcGotoBookmark0)) return csDocument;
+    switch (c) {
+    case kxcUp:
+    case kxcDown:
+    case kxcRight:
+    case kxcLeft:
+    case kxcHome:
+    case kxcEnd:
+    case kxcPageUp:
+    case kxcPageDown:
+    case kxcViewHome:
+    case kxcViewEnd:
+    case kxcWordLeft:
+    case kxcWordRight:
+    case kxcDocumentStart:
+    case kxcDocumentEnd:
+    case kxcScrollUp:
+    case kxcScrollDown:
+    case kxcSelectChar:
+    case kxcSelectColumn:
+    case kxcSelectLine:
+    case kxcSelectSwapAnchor:
+    case kxcGotoMatchBrace:
+    case kxcGoto:
+    case kxcToggleContraction:
+    case kxcExpand:
+    case kxcCollapse:
+    case kxcExpandAll:
+    case kxcCollapseAll:
+    case kxcCopy:
+    case kxcSelectAll:
+    case kxcFind:
+    case kxcFindNext:
+    case kxcReplace:
+        return csDocument;
+    case kxcToggleViewControlChars:
+    case kxcToggleViewLineNumbers:
+        return csAlways;
+    default:
+        return csNone;
+    }
+}
+
+} // namespace
+
+bool EditorCommandAvailable(const TCustomKXTextView& View, TKXCommand Command) {
+    switch (Support(Command)) {
+    case csNone:
+        return false;
+    case csAlways:
+        return true;
+    case csDocument:
+        return View.Document() != nullptr;
+    }
+    return false;
+}
+
+bool ExecuteEditorCommand(TCustomKXTextView& View, TKXCommand Command, bool Extend) {
+    if (!EditorCommandAvailable(View, Command)) return false;
+    if (IsBookmark(Command, kxcToggleBookmark0)) {
+        View.ToggleBookmark(Command - kxcToggleBookmark0);
+        return true;
+    }
+    if (IsBookmark(Command, kxcGotoBookmark0)) {
+        View.GotoBookMark(Command - kxcGotoBookmark0);
+        return true;
+    }
+    switch (Command) {
+    case kxcUp:
+        View.MoveUp(Extend);
+        break;
+    case kxcDown:
+        View.MoveDown(Extend);
+        break;
+    case kxcRight:
+        View.MoveRight(Extend);
+        break;
+    case kxcLeft:
+        View.MoveLeft(Extend);
+        break;
+    case kxcHome:
+        View.MoveHome(Extend);
+        break;
+    case kxcEnd:
+        View.MoveEnd(Extend);
+        break;
+    case kxcPageUp:
+        View.MovePageUp(Extend);
+        break;
+    case kxcPageDown:
+        View.MovePageDown(Extend);
+        break;
+    case kxcViewHome:
+        View.MoveViewHome(Extend);
+        break;
+    case kxcViewEnd:
+        View.MoveViewEnd(Extend);
+        break;
+    case kxcWordLeft:
+        View.MoveWordLeft(Extend);
+        break;
+    case kxcWordRight:
+        View.MoveWordRight(Extend);
+        break;
+    case kxcDocumentStart:
+        View.MoveDocumentStart(Extend);
+        break;
+    case kxcDocumentEnd:
+        View.MoveDocumentEnd(Extend);
+        break;
+    case kxcScrollUp:
+        View.ScrollUp();
+        break;
+    case kxcScrollDown:
+        View.ScrollDown();
+        break;
+    case kxcSelectChar:
+        View.EditSelectChar();
+        break;
+    case kxcSelectColumn:
+        View.EditSelectColumn();
+        break;
+    case kxcSelectLine:
+        View.EditSelectLine();
+        break;
+    case kxcSelectSwapAnchor:
+        View.EditSelectSwapAnchor();
+        break;
+    case kxcGotoMatchBrace:
+        View.GotoMatchBrace(Extend);
+        break;
+    case kxcToggleContraction:
+        View.EditToggleContraction();
+        break;
+    case kxcExpand:
+        View.EditExpand();
+        break;
+    case kxcCollapse:
+        View.EditCollapse();
+        break;
+    case kxcExpandAll:
+        View.EditExpandAll();
+        break;
+    case kxcCollapseAll:
+        View.EditCollapseAll();
+        break;
+    case kxcCopy:
+        View.EditCopy();
+        break;
+    case kxcSelectAll:
+        View.EditSelectAll();
+        break;
+    case kxcFind:
+        FindOptions().ExecuteFind();
+        break;
+    case kxcReplace:
+        FindOptions().ExecuteReplace();
+        break;
+    case kxcFindNext:
+        if (FindOptions().OnFind) FindOptions().OnFind(&FindOptions());
+        break;
+    case kxcGoto: {
+        int line = 0;
+        if (ExecuteGotoDialog(View.GetLineCount(), View.GetCursorPos().Y, line))
+            View.GotoLine(line);
+        break;
+    }
+    case kxcToggleViewControlChars:
+        View.SetViewWhiteSpace(!View.ViewWhiteSpace());
+        if (View.OnToggleViewWhiteSpace) View.OnToggleViewWhiteSpace(&View);
+        break;
+    case kxcToggleViewLineNumbers:
+        View.SetViewLineNumbers(!View.ViewLineNumbers());
+        if (View.OnToggleViewLineNumbers) View.OnToggleViewLineNumbers(&View);
+        break;
+    default:
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+TCustomKXTextView* ActiveTextView() {
+    dv::TDocManager* dm = dv::DocManagerInstance();
+    return dm ? dynamic_cast<TCustomKXTextView*>(dm->GetActiveView()) : nullptr;
+}
+
+} // namespace
+
+bool TKXAppEditorAction::ExecuteWithShiftState(vcl::TShiftState Shift) {
+    TCustomKXTextView* v = ActiveTextView();
+    if (!v) return false;
+    bool done = false;
+    vcl::Application()->Guard(
+        this, [&] { done = ExecuteEditorCommand(*v, FCommand, Shift.Contains(vcl::ssShift)); });
+    return done;
+}
+
+bool TKXAppEditorAction::Update() {
+    TCustomKXTextView* v = ActiveTextView();
+    SetEnabled(v && EditorCommandAvailable(*v, FCommand));
+    if (FCommand == kxcToggleViewControlChars) SetChecked(v && v->ViewWhiteSpace());
+    if (FCommand == kxcToggleViewLineNumbers) SetChecked(v && v->ViewLineNumbers());
+    return TDVAction::Update();
+}
+
+// ---- the window
+
 TMainForm::TMainForm(vcl::TComponent* AOwner) : TCustomDVForm(AOwner) {
+    gMainForm = this;
     SetFormStyle(vcl::fsMDIForm);
     SetName("MainForm");
     SetText("Kestrix");
@@ -75,70 +696,313 @@ TMainForm::TMainForm(vcl::TComponent* AOwner) : TCustomDVForm(AOwner) {
     SetBounds(0, 0, 749, 479);
     SetPosition(vcl::poScreenCenter);
 
-    FMainMenu = new vcl::TMainMenu(this);
-    auto* file = new vcl::TMenuItem(this);
-    file->SetCaption("&Datei");
-    FMainMenu->Items()->Add(file);
-    for (const TMenuDef& d : kFileMenu) {
-        auto* item = new vcl::TMenuItem(this);
-        item->SetName(d.Name);
-        item->SetCaption(d.Caption);
-        item->SetShortCut(d.ShortCut);
-        if (d.Execute) {
-            auto exec = d.Execute;
-            item->OnClick = [this, exec](vcl::TObject*) {
-                vcl::Application()->Guard(this, [this, exec] { (this->*exec)(); });
-            };
-        }
-        file->Add(item);
-    }
-    SetMenu(FMainMenu);
-
-    // The document manager's backup switch follows "Common\CreateBackupFiles".
     FPrefLink = std::make_unique<dv::TDVPreferenceChangeLink>();
     FPrefLink->OnChange = [this](dv::TDVPreferenceChangeLink*, dv::TDVPreferenceNode* n) {
         OptChange(n);
     };
-    if (dv::TDVPreferenceNode* n =
-            dv::DocManager().Preferences().Find("Common.CreateBackupFiles")) {
-        n->RegisterChanges(FPrefLink.get());
-        OptChange(n);
+    CreateActions();
+    CreateMenus();
+    CreateStatusBar();
+
+    for (const char* path :
+         {"MainForm.ShowMDITab", "MainForm.MDITabPos", "MainForm.ShowMRU", "MainForm.MaxFileMRU",
+          "MainForm.MaxWorkspaceMRU", "MainForm.ShowStatusbar", "MainForm.ShowClock",
+          "MainForm.Style", "Common.CreateBackupFiles"})
+        if (dv::TDVPreferenceNode* n = Pref(path)) n->RegisterChanges(FPrefLink.get());
+    if (dv::TDVPreferenceNode* n = Pref("Common.CreateBackupFiles")) OptChange(n);
+    OnShow = [this](vcl::TObject*) { DVFormShow(); };
+    OnResize = [this](vcl::TObject*) { DVFormResize(); };
+}
+
+TMainForm::~TMainForm() {
+    if (gMainForm == this) gMainForm = nullptr;
+}
+
+void TMainForm::CreateActions() {
+    FMainActionList = new dv::TDVActionList(this);
+    FMainActionList->SetName("MainActionList");
+    for (const TMainActionDef& d : kMainActions) {
+        dv::TDVAction* a = d.MakeAction(this);
+        a->SetName(d.Name);
+        a->SetCategory(d.Category);
+        a->SetCaption(d.Caption);
+        a->SetHint(d.Hint);
+        for (TKeyEntry k : d.Keys)
+            if (k) a->ExtShortCuts().Add(dv::KeyEntryFirst(k), dv::KeyEntrySecond(k));
+        if (d.Seam) a->SetEnabled(false);
+        FMainActionList->AddAction(a);
+    }
+    if (auto* open = dynamic_cast<dv::TDVOpenAction*>(FindAction("FileOpen")))
+        open->SetMultiSelect(true);
+    FindAction("EditUndo")->OnUpdate = [this](vcl::TObject* a) {
+        UpdateUndoCaption(static_cast<dv::TDVAction*>(a), false);
+    };
+    FindAction("EditRedo")->OnUpdate = [this](vcl::TObject* a) {
+        UpdateUndoCaption(static_cast<dv::TDVAction*>(a), true);
+    };
+
+    FEditorActionList = new dv::TDVActionList(this);
+    FEditorActionList->SetName("EditorActionList");
+    FillEditorActionList(*FEditorActionList, this, [](vcl::TComponent* o, const auto& d) {
+        auto* a = new TKXAppEditorAction(o);
+        a->SetCommand(d.Command);
+        return a;
+    });
+    for (const char* name :
+         {"EditToggleOvrMode", "EditToggleViewControlChars", "EditToggleViewLineNumbers"})
+        FindAction(name)->SetCategory("Bearbeiten");
+    for (int i = 0; i < 10; ++i) {
+        FindAction("EditToggleBookmark" + std::to_string(i))
+            ->SetHint(vcl::Format("Lesezeichen %d umschalten|Setzt oder löscht das Lesezeichen %d",
+                                  i, i));
+        FindAction("EditGotoBookmark" + std::to_string(i))
+            ->SetHint(vcl::Format("Gehe zu Lesezeichen %d|Wechselt zu Lesezeichen %d", i, i));
+    }
+    for (const TEditorHintDef& h : kEditorHints) FindAction(h.Name)->SetHint(h.Hint);
+
+    FWebActionList = new dv::TDVActionList(this);
+    FWebActionList->SetName("WebActionList");
+    for (const TWebActionDef& d : kWebActions) {
+        auto* a = new dv::TDVAction(this);
+        a->SetName(d.Name);
+        a->SetCategory("Web Browser");
+        a->SetCaption(d.Caption);
+        if (d.Key) a->ExtShortCuts().Add(dv::KeyEntryFirst(d.Key), 0);
+        a->SetEnabled(false);
+        FWebActionList->AddAction(a);
+    }
+    for (dv::TDVActionList* l : {FMainActionList, FEditorActionList, FWebActionList})
+        l->OnMultiPendingChanged = [this](vcl::TObject*, bool p, vcl::TShortCut k) {
+            PendingChanged(p, k);
+        };
+}
+
+void TMainForm::CreateMenus() {
+    FMainMenu = new vcl::TMainMenu(this);
+    auto addItems = [this](vcl::TMenuItem* parent, const std::vector<const char*>& names,
+                           auto& self) -> void {
+        for (std::string_view n : names) {
+            auto* item = new vcl::TMenuItem(this);
+            if (n == "-") {
+                item->SetCaption("-");
+            } else if (n == "#Faltung" || n == "#Web") {
+                item->SetCaption(n == "#Faltung" ? "&Faltung" : "&Web Browser");
+                self(item, n == "#Faltung" ? kFoldMenu : kWebMenu, self);
+            } else if (n == "#Toolbars") {
+                item->SetCaption("&Symbolleisten");
+                item->SetName("ToolbarsMenu");
+                item->SetEnabled(false); // the toolbars come later
+            } else if (n == "#Refresh") {
+                item->SetCaption("Aktualisieren");
+                item->SetEnabled(false);
+            } else if (n == "#Properties") {
+                item->SetCaption("&Eigenschaften");
+                item->SetShortCut(Alt(vcl::VK_RETURN));
+                item->SetEnabled(false);
+            } else if (n == "#Customize") {
+                item->SetCaption("&Anpassen");
+                item->SetVisible(false);
+            } else if (n[0] == '#') {
+                // The blocks of entries filled at run time (recent files, tools,
+                // windows) start empty: an invisible anchor marks their place.
+                item->SetName(std::string(n.substr(1)) + "Anchor");
+                item->SetCaption("-");
+                item->SetVisible(false);
+            } else {
+                item->SetAction(FindAction(n));
+            }
+            parent->Add(item);
+        }
+    };
+    for (const TMenuDef& m : MenuDefs()) {
+        auto* top = new vcl::TMenuItem(this);
+        top->SetCaption(m.Caption);
+        top->SetVisible(m.Visible);
+        FMainMenu->Items()->Add(top);
+        addItems(top, m.Items, addItems);
+    }
+    SetMenu(FMainMenu);
+}
+
+vcl::TMenuItem* TMainForm::FindMenu(std::string_view Caption) const {
+    vcl::TMenuItem* items = FMainMenu->Items();
+    for (int i = 0; i < items->Count(); ++i)
+        if (items->Items(i)->Caption() == Caption) return items->Items(i);
+    return nullptr;
+}
+
+dv::TDVAction* TMainForm::FindAction(std::string_view Name) const {
+    return dynamic_cast<dv::TDVAction*>(FindComponent(Name));
+}
+
+void TMainForm::UpdateUndoCaption(dv::TDVAction* Action, bool Redo) {
+    dv::TDocManager* dm = dv::DocManagerInstance();
+    dv::TCustomView* v = dm ? dm->GetActiveView() : nullptr;
+    std::string caption = Redo ? "&Wiederrufen" : "&Rückgängig";
+    if (v && (Redo ? v->CanRedo() : v->CanUndo())) {
+        const int n = Redo ? v->GetRedoCount() : v->GetUndoCount();
+        if (n > 0) caption += " " + (Redo ? v->GetRedoName(0) : v->GetUndoName(n - 1));
+    }
+    if (Action->Caption() != caption) Action->SetCaption(caption);
+}
+
+// ---- status bar
+
+void TMainForm::CreateStatusBar() {
+    FStatusBar = new dv::TTBXStatusBar(this);
+    FStatusBar->SetName("StatusBar");
+    FStatusBar->SetParent(this);
+    FMessagePanel = FStatusBar->Add();
+    FMessagePanel->StretchPriority = 100;
+    FMessagePanel->Caption = "Bereit";
+    FClockPanel = FStatusBar->Add();
+    FClockPanel->Alignment = dv::paCenter;
+    FClockPanel->Size = 0;
+    FSpacerPanel = FStatusBar->Add();
+    FSpacerPanel->Framed = false;
+    FStatusBar->OnResize = [this](vcl::TObject*) { StatusBarResize(); };
+
+    FErrorTimer = new vcl::TTimer(this);
+    FErrorTimer->SetInterval(dv::TDVPendingKeyStatus::ErrorMilliseconds);
+    FErrorTimer->SetEnabled(false);
+    FErrorTimer->SetOnTimer([this](vcl::TObject*) { ErrorTimerTimer(); });
+    FClockTimer = new vcl::TTimer(this);
+    FClockTimer->SetInterval(500);
+    FClockTimer->SetOnTimer([this](vcl::TObject*) { ClockTimerTimer(); });
+    StatusBarResize();
+}
+
+void TMainForm::ShowStatusError(std::string_view Text) {
+    FShowError = true;
+    FErrorText = Text;
+    FErrorTimer->SetEnabled(false);
+    FErrorTimer->SetEnabled(true);
+    DoHint();
+}
+
+void TMainForm::ShowStatusHint(std::string_view Text) {
+    FShowStatusHint = true;
+    FStatusHintText = Text;
+    FErrorTimer->SetEnabled(false);
+    FErrorTimer->SetEnabled(true);
+    DoHint();
+}
+
+void TMainForm::ErrorTimerTimer() {
+    FErrorTimer->SetEnabled(false);
+    FShowError = FShowStatusHint = false;
+    FErrorText.clear();
+    FStatusHintText.clear();
+    DoHint();
+}
+
+void TMainForm::PendingChanged(bool PendingState, vcl::TShortCut Key) {
+    FKeyPending = PendingState;
+    if (PendingState) {
+        FFirstKey = Key;
+    } else if (Key) {
+        ShowStatusError("Die Tastenkombination (" + vcl::ShortCutToText(FFirstKey) + ", " +
+                        vcl::ShortCutToText(Key) + ") ist kein Kommando.");
+        return;
+    }
+    DoHint();
+}
+
+void TMainForm::DoHint() {
+    if (FShowError) {
+        FMessagePanel->Caption = FErrorText;
+        FMessagePanel->TextColor = vcl::clWhite;
+        FMessagePanel->Color = vcl::clRed;
+    } else if (FShowStatusHint) {
+        FMessagePanel->Caption = FStatusHintText;
+        FMessagePanel->TextColor = vcl::clWhite;
+        FMessagePanel->Color = vcl::clBlue;
+    } else {
+        FMessagePanel->TextColor = vcl::clNone;
+        FMessagePanel->Color = vcl::clNone;
+        if (FKeyPending) {
+            FErrorTimer->SetEnabled(false);
+            FMessagePanel->Caption =
+                "(" + vcl::ShortCutToText(FFirstKey) +
+                ") wurde gedrückt. Warte auf die zweite Eingabe der Kombination";
+        } else {
+            std::string hint = dv::TDVPendingKeyStatus::LongHint(vcl::Application()->Hint());
+            FMessagePanel->Caption = hint.empty() ? "Bereit" : hint;
+        }
+    }
+    StatusBarResize();
+    FStatusBar->Invalidate();
+}
+
+void TMainForm::StatusBarResize() {
+    FStatusBar->Move(FMessagePanel, 0);
+    FSpacerPanel->Size = WindowState() == vcl::wsMaximized ? 0 : vcl::ScrollBarSize() + 3;
+    FClockPanel->Size = FShowClock ? FStatusBar->TextWidth("HH:MM") : 0;
+    FStatusBar->Changed();
+}
+
+void TMainForm::ClockTimerTimer() {
+    if (!FShowClock) {
+        FClockPanel->Caption.clear();
+    } else {
+        FClockBlink = !FClockBlink;
+        std::time_t now = std::time(nullptr);
+        std::tm t{};
+        localtime_r(&now, &t);
+        FClockPanel->Caption =
+            vcl::Format(FClockBlink ? "%.2d:%.2d" : "%.2d.%.2d", t.tm_hour, t.tm_min);
+    }
+    FStatusBar->Changed();
+}
+
+// ---- settings
+
+void TMainForm::DVFormShow() {
+    FShowing = true;
+    auto stored = [](const char* path) -> dv::TDVPreferenceNode* {
+        dv::TDVPreferenceNode* n = Pref(path);
+        return n && n->IsStored() ? n : nullptr;
+    };
+    if (stored("MainForm.Left"))
+        SetBounds(Pref("MainForm.Left")->GetAsInteger(dv::viValue),
+                  Pref("MainForm.Top")->GetAsInteger(dv::viValue),
+                  Pref("MainForm.Width")->GetAsInteger(dv::viValue),
+                  Pref("MainForm.Height")->GetAsInteger(dv::viValue));
+    if (dv::TDVPreferenceNode* n = stored("MainForm.Maximized"))
+        SetWindowState(n->GetAsBoolean(dv::viValue) ? vcl::wsMaximized : vcl::wsNormal);
+    for (const char* path : {"MainForm.ShowStatusbar", "MainForm.ShowClock"})
+        if (dv::TDVPreferenceNode* n = stored(path)) OptChange(n);
+    StatusBarResize();
+    DoHint();
+    FShowing = false;
+}
+
+void TMainForm::DVFormResize() {
+    if (FShowing) return;
+    dv::TDVPreferenceNode* max = Pref("MainForm.Maximized");
+    if (!max) return;
+    max->SetAsBoolean(dv::viValue, WindowState() == vcl::wsMaximized);
+    if (WindowState() == vcl::wsNormal) {
+        Pref("MainForm.Top")->SetAsInteger(dv::viValue, Top());
+        Pref("MainForm.Left")->SetAsInteger(dv::viValue, Left());
+        Pref("MainForm.Width")->SetAsInteger(dv::viValue, Width());
+        Pref("MainForm.Height")->SetAsInteger(dv::viValue, Height());
     }
 }
 
-TMainForm::~TMainForm() = default;
-
 void TMainForm::OptChange(dv::TDVPreferenceNode* Node) {
-    if (Node->Name() == "CreateBackupFiles" && Node->Parent() && Node->Parent()->Name() == "Common")
+    const std::string& name = Node->Name();
+    if (name == "CreateBackupFiles") {
         dv::DocManager().SetCreateBackupFiles(Node->GetAsBoolean(dv::viValue));
-}
-
-vcl::TMenuItem* TMainForm::FindAction(std::string_view Name) const {
-    return dynamic_cast<vcl::TMenuItem*>(FindComponent(Name));
-}
-
-void TMainForm::FileNewExecute() {
-    dv::DocManager().FileNew(nullptr);
-}
-
-void TMainForm::FileOpenExecute() {
-    dv::DocManager().FileOpen(true, nullptr);
-}
-
-void TMainForm::FileCloseExecute() {
-    if (dv::TCustomDocument* d = dv::DocManager().GetActiveDocument()) d->FileClose();
-}
-
-void TMainForm::FileSaveExecute() {
-    if (dv::TCustomDocument* d = dv::DocManager().GetActiveDocument()) d->FileSave();
-}
-
-void TMainForm::FileSaveAsExecute() {
-    if (dv::TCustomDocument* d = dv::DocManager().GetActiveDocument()) d->FileSaveAs();
-}
-
-void TMainForm::FileApplicationExitExecute() {
-    Close();
+    } else if (name == "ShowStatusbar") {
+        FStatusBar->SetVisible(Node->GetAsBoolean(dv::viValue));
+    } else if (name == "ShowClock") {
+        FShowClock = Node->GetAsBoolean(dv::viValue);
+        StatusBarResize();
+        ClockTimerTimer();
+    }
+    // "ShowMRU", "MaxFileMRU" and "Style" reach the recent-files list and the
+    // themes, which come with the toolbars; the other nodes need no reaction.
 }
 
 } // namespace kestrix

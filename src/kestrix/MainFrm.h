@@ -1,24 +1,37 @@
 // The main window: an MDI parent that hosts the document frames, accepts
-// dropped files, answers the single-instance channel and carries the "&Datei"
-// menu. (The full window with toolbars, status bar and action lists comes
-// later; the menu items stand in for their actions until then.)
+// dropped files and answers the single-instance channel. It carries the
+// seven menus, the main and the editor action lists (the editor's keys in a
+// text view are these actions), the status bar with its message label,
+// editor panels, clock and spacer, and keeps its bounds in "MainForm".
+//
+// Pieces whose units come later (output and workspace panels, external
+// tools, printing, the preferences dialog, the web browser) have their
+// actions and menu entries here, disabled.
 #pragma once
 
+#include "dvvcl/DVActions.h"
 #include "dvvcl/DVForms.h"
+#include "kxtextedit/KXCmds.h"
 
+#include <memory>
 #include <string>
 
 namespace vcl {
 class TMainMenu;
 class TMenuItem;
+class TTimer;
 } // namespace vcl
-
-#include <memory>
 
 namespace dv {
 class TDVPreferenceNode;
 class TDVPreferenceChangeLink;
+class TTBXStatusBar;
+struct TTBXStatusPanel;
 } // namespace dv
+
+namespace kx {
+class TCustomKXTextView;
+}
 
 namespace kestrix {
 
@@ -26,28 +39,93 @@ namespace kestrix {
 // status bar, clock, theme, toolbars) and the string lists of "History Lists".
 void RegisterMainFormPreferences(dv::TDVPreferenceNode& Root);
 
+// Runs an editor command on a text view; false when the view cannot run it
+// (the editing commands wait for the edit view). Extend: Shift was held on a
+// movement, which then extends the selection. Available asks without running.
+bool ExecuteEditorCommand(kx::TCustomKXTextView& View, kx::TKXCommand Command, bool Extend);
+bool EditorCommandAvailable(const kx::TCustomKXTextView& View, kx::TKXCommand Command);
+
+// An action of the editor action list: runs its command on the active view
+// when that is a text view; disabled otherwise or when the view cannot run
+// it. The view toggles are checked while their switch is on.
+class TKXAppEditorAction : public dv::TDVAction {
+    VCL_DECLARE_CLASS(TKXAppEditorAction, dv::TDVAction)
+public:
+    explicit TKXAppEditorAction(vcl::TComponent* AOwner = nullptr) : TDVAction(AOwner) {}
+    kx::TKXCommand Command() const { return FCommand; }
+    void SetCommand(kx::TKXCommand c) { FCommand = c; }
+    bool ExecuteWithShiftState(vcl::TShiftState Shift) override;
+    bool Update() override;
+
+private:
+    kx::TKXCommand FCommand = kx::kxcNone;
+};
+
 class TMainForm : public dv::TCustomDVForm {
     VCL_DECLARE_CLASS(TMainForm, dv::TCustomDVForm)
 public:
     explicit TMainForm(vcl::TComponent* AOwner = nullptr);
     ~TMainForm() override;
 
-    // The menu item of an action by its name ("FileNew", ...), or nullptr.
-    vcl::TMenuItem* FindAction(std::string_view Name) const;
+    // An action of the main, editor or web action list by its name, or nullptr.
+    dv::TDVAction* FindAction(std::string_view Name) const;
+    dv::TDVActionList* MainActionList() const { return FMainActionList; }
+    dv::TDVActionList* EditorActionList() const { return FEditorActionList; }
+    dv::TDVActionList* WebActionList() const { return FWebActionList; }
+    vcl::TMainMenu* MainMenu() const { return FMainMenu; }
+    // A top-level menu by its caption ("&Datei"), or nullptr.
+    vcl::TMenuItem* FindMenu(std::string_view Caption) const;
 
-    void FileNewExecute();
-    void FileOpenExecute();
-    void FileCloseExecute();
-    void FileSaveExecute();
-    void FileSaveAsExecute();
-    void FileApplicationExitExecute();
+    // ---- status bar
+    dv::TTBXStatusBar* StatusBar() const { return FStatusBar; }
+    dv::TTBXStatusPanel* MessagePanel() const { return FMessagePanel; }
+    dv::TTBXStatusPanel* ClockPanel() const { return FClockPanel; }
+    dv::TTBXStatusPanel* SpacerPanel() const { return FSpacerPanel; }
+    vcl::TTimer* ErrorTimer() const { return FErrorTimer; }
+    vcl::TTimer* ClockTimer() const { return FClockTimer; }
+    bool ClockShown() const { return FShowClock; }
+    void ShowStatusError(std::string_view Text);
+    void ShowStatusHint(std::string_view Text);
+    // Refreshes the message label by its rules.
+    void DoHint();
+    void StatusBarResize();
+    void ClockTimerTimer();
+    void ErrorTimerTimer();
+
+    // ---- window state
+    void DVFormShow();
+    void DVFormResize();
 
     // Applies a changed setting the window follows.
     void OptChange(dv::TDVPreferenceNode* Node);
 
 private:
+    void CreateActions();
+    void CreateMenus();
+    void CreateStatusBar();
+    void PendingChanged(bool PendingState, vcl::TShortCut Key);
+    void UpdateUndoCaption(dv::TDVAction* Action, bool Redo);
     vcl::TMainMenu* FMainMenu = nullptr;
+    dv::TDVActionList* FMainActionList = nullptr;
+    dv::TDVActionList* FEditorActionList = nullptr;
+    dv::TDVActionList* FWebActionList = nullptr;
     std::unique_ptr<dv::TDVPreferenceChangeLink> FPrefLink;
+    dv::TTBXStatusBar* FStatusBar = nullptr;
+    dv::TTBXStatusPanel* FMessagePanel = nullptr;
+    dv::TTBXStatusPanel* FClockPanel = nullptr;
+    dv::TTBXStatusPanel* FSpacerPanel = nullptr;
+    vcl::TTimer* FErrorTimer = nullptr;
+    vcl::TTimer* FClockTimer = nullptr;
+    bool FShowClock = false;
+    bool FClockBlink = false;
+    bool FKeyPending = false;
+    vcl::TShortCut FFirstKey = 0;
+    bool FShowError = false, FShowStatusHint = false;
+    std::string FErrorText, FStatusHintText;
+    bool FShowing = false;
 };
+
+// The main window once created, or nullptr.
+TMainForm* MainForm();
 
 } // namespace kestrix

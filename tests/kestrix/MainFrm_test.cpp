@@ -1,0 +1,282 @@
+// The main window: menus, action lists, the editor's keys on the active view,
+// the status bar's message rules and clock, and the window bounds kept in the
+// settings.
+#include "KestrixFixture.h"
+#include "dvtoolbars/TBXStatusBar.h"
+#include "dvvcl/DVDocManager.h"
+#include "dvvcl/DVPreferences.h"
+#include "dvvcl/DVRegPrefReadWrite.h"
+#include "kestrix/MainFrm.h"
+#include "kxtextedit/KXTextVw.h"
+#include "platform/gui/ExtCtrls.h"
+#include "platform/gui/Forms.h"
+#include "platform/os/Registry.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using kxtest::KestrixApp;
+
+std::vector<std::string> Captions(vcl::TMenuItem* m) {
+    std::vector<std::string> r;
+    for (int i = 0; i < m->Count(); ++i)
+        if (m->Items(i)->Visible()) r.push_back(m->Items(i)->Caption());
+    return r;
+}
+
+dv::TDVPreferenceNode& Pref(std::string_view Path) {
+    return dv::DocManager().Preferences().GetNode(Path);
+}
+
+TEST_F(KestrixApp, MenusInTheirOrder) {
+    using V = std::vector<std::string>;
+    vcl::TMenuItem* bar = mainForm->MainMenu()->Items();
+    EXPECT_EQ(Captions(bar),
+              (V{"&Datei", "&Bearbeiten", "&Ansicht", "&Extras", "&Fenster", "&Hilfe"}));
+    EXPECT_FALSE(mainForm->FindMenu("&Projekt")->Visible());
+    EXPECT_FALSE(mainForm->FindMenu("E&rstellen")->Visible());
+    EXPECT_EQ(
+        Captions(mainForm->FindMenu("&Datei")),
+        (V{"&Neu...", "Ö&ffnen...", "S&chließen", "-", "&Speichern", "Speichern &unter...",
+           "&Alles speichern", "-", "Seite ein&richten...", "&Drucken...", "-", "-", "Beenden"}));
+    EXPECT_EQ(
+        Captions(mainForm->FindMenu("&Bearbeiten")),
+        (V{"&Rückgängig", "&Wiederrufen", "-", "&Ausschneiden", "&Kopieren", "&Einfügen",
+           "&Löschen", "Alles &markieren", "-", "Su&chen...", "Erset&zen...", "Suche &wiederholen",
+           "Gehe zu...", "-", "Einzug &verkleinern", "Einzug &vergrößern"}));
+    vcl::TMenuItem* view = mainForm->FindMenu("&Ansicht");
+    EXPECT_EQ(Captions(view),
+              (V{"&Kontrollzeichen anzeigen", "&Zeilennummern anzeigen", "-", "&Faltung", "-",
+                 "Arbeits&bereich", "Aus&gabe", "&Web Browser", "-", "&Symbolleisten", "-",
+                 "Aktualisieren", "-", "&Eigenschaften"}));
+    EXPECT_EQ(Captions(view->Items(3)),
+              (V{"Faltung e&rweitern", "Faltung &reduzieren", "-", "Alle Faltungen e&rweitern",
+                 "Alle Faltungen re&duzieren"}));
+    EXPECT_EQ(Captions(view->Items(7)),
+              (V{"Browser anzeigen", "-", "&Zurück", "&Vorwärts", "-", "Startseite", "Suchen"}));
+    EXPECT_FALSE(view->Items(13)->Enabled());
+    EXPECT_EQ(view->Items(13)->ShortCutText(), "Alt+Enter");
+    EXPECT_EQ(Captions(mainForm->FindMenu("&Extras")),
+              (V{"-", "Externe Tools konfigurieren", "-", "&Einstellungen..."}));
+    EXPECT_EQ(Captions(mainForm->FindMenu("&Fenster")),
+              (V{"N&eues Fenster", "&Teilen", "Sch&ließen", "Alle Dokumente sc&hließen", "-",
+                 "Nä&chstes Fenster", "&Vorhergehendes Fenster", "-", "Überla&ppend",
+                 "Ü&bereinander", "&Nebeneinander", "-", "&Fenster..."}));
+    EXPECT_EQ(Captions(mainForm->FindMenu("&Hilfe")), (V{"&Info"}));
+    // A two-stroke entry shows both strokes in the menu.
+    EXPECT_EQ(view->Items(1)->ShortCutText(), "Ctrl+T, Ctrl+N");
+}
+
+TEST_F(KestrixApp, MainActionsCarryTheirCategoryKeysAndHints) {
+    struct Row {
+        const char* name;
+        const char* category;
+        const char* keys; // the entries' texts joined by " | "
+        const char* shortHint;
+        const char* longHint;
+    } rows[] = {
+        {"FileNew", "Datei", "Ctrl+N", "Neu...",
+         "Erstellt ein neues Dokument, Projekt oder einen Arbeitsbereich"},
+        {"FileClose", "Datei", "", "Schließen", "Schließt das Dokument"},
+        {"FilePrintSetup", "Datei", "", "Druckereinrichtung", "Druckereinrichtung"},
+        {"EditUndo", "Bearbeiten", "Ctrl+Z | Alt+BkSp", "Rückgangig",
+         "Macht die letzte Aktion rückgängig"},
+        {"EditRedo", "Bearbeiten", "Ctrl+Y | Shift+Alt+BkSp", "Wiederrufen",
+         "Führt die zuletzt widerrufene Aktion erneut aus"},
+        {"EditCopy", "Bearbeiten", "Ctrl+C | Ctrl+Ins", "Kopieren",
+         "Kopiert die Auswahl in die Zwischenablage"},
+        {"EditGotoFindCombo", "Bearbeiten", "Ctrl+D", "", ""},
+        {"WindowPrevPane", "Fenster", "Shift+Ctrl+Alt+Tab | Shift+F6", "Vorheriger Bereich",
+         "Aktiviert den vorhergehenden Bereich"},
+        {"ViewOutput", "Ansicht", "Alt+2", "Ausgabe", "Aktiviert das Fenster 'Ausgabe'"},
+        {"ExtrasConfigureTools", "Extras", "", "Konfiguriert externe Tools",
+         "Konfiguriert externe Tools"},
+        {"InfoAction", "Hilfe", "", "Info", "Zeigt Programminformationen und Urheberrechte an"},
+        // Editor actions: hints by digit, and the three with a category.
+        {"EditToggleBookmark7", "", "Ctrl+K, Ctrl+7 | Shift+Ctrl+7", "Lesezeichen 7 umschalten",
+         "Setzt oder löscht das Lesezeichen 7"},
+        {"EditGotoBookmark3", "", "Ctrl+Q, Ctrl+3 | Ctrl+3", "Gehe zu Lesezeichen 3",
+         "Wechselt zu Lesezeichen 3"},
+        {"EditToggleViewLineNumbers", "Bearbeiten", "Ctrl+T, Ctrl+N", "Zeilennummern ein/aus",
+         "Blendet die Zeilennummern ein und aus"},
+        {"EditToggleOvrMode", "Bearbeiten", "Ins", "", ""},
+        {"EditCollapseAll", "", "Ctrl+K, Ctrl+W", "Alle Faltungen reduzieren",
+         "Blendet alle Faltungen aus"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        dv::TDVAction* a = mainForm->FindAction(r.name);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->Category(), r.category);
+        std::string keys;
+        for (int i = 0; i < a->ExtShortCuts().Count(); ++i)
+            keys += (i ? " | " : "") + dv::KeyEntryToText(a->ExtShortCuts().GetKey(i));
+        EXPECT_EQ(keys, r.keys);
+        std::string hint = a->Hint();
+        size_t bar = hint.find('|');
+        EXPECT_EQ(hint.substr(0, bar), r.shortHint);
+        EXPECT_EQ(dv::TDVPendingKeyStatus::LongHint(hint), r.longHint);
+    }
+    EXPECT_EQ(mainForm->MainActionList()->ActionCount(), 40);
+    EXPECT_EQ(mainForm->WebActionList()->ActionCount(), 19);
+    EXPECT_EQ(mainForm->FindAction("WebNavigateBack")->Category(), "Web Browser");
+}
+
+TEST_F(KestrixApp, SeamActionsStayDisabled) {
+    vcl::UpdateActionLists();
+    for (const char* n :
+         {"FilePrint", "FilePageSetup", "FilePrintSetup", "ExtrasPreferences",
+          "ExtrasConfigureTools", "ViewOutput", "ViewWorkspace", "WebBrowserShow"}) {
+        SCOPED_TRACE(n);
+        EXPECT_FALSE(mainForm->FindAction(n)->Enabled());
+    }
+    EXPECT_TRUE(mainForm->FindAction("FileNew")->Enabled());
+}
+
+class KestrixEditorKeys : public KestrixApp {
+protected:
+    void SetUp() override {
+        KestrixApp::SetUp();
+        doc = dv::DocManager().OpenDocumentFile(Write("k.c", "one\ntwo\nthree\n"), false);
+        ASSERT_NE(doc, nullptr);
+        view = dynamic_cast<kx::TCustomKXTextView*>(doc->GetViews(0));
+        ASSERT_NE(view, nullptr);
+        vcl::UpdateActionLists();
+    }
+    bool Press(uint16_t key, vcl::TShiftState shift = {}) {
+        return mainForm->IsShortCut(key, shift);
+    }
+    dv::TCustomDocument* doc = nullptr;
+    kx::TCustomKXTextView* view = nullptr;
+};
+
+TEST_F(KestrixEditorKeys, OneStrokeKeysMoveTheCaretAndShiftExtends) {
+    EXPECT_TRUE(Press(vcl::VK_DOWN));
+    EXPECT_EQ(view->CursorPos(), vcl::TPoint(0, 1));
+    EXPECT_TRUE(Press(vcl::VK_END, {vcl::ssShift}));
+    EXPECT_EQ(view->CursorPos(), vcl::TPoint(3, 1));
+    EXPECT_TRUE(view->HasSelection());
+    EXPECT_TRUE(Press(vcl::VK_HOME, {vcl::ssCtrl}));
+    EXPECT_EQ(view->CursorPos(), vcl::TPoint(0, 0));
+    EXPECT_FALSE(view->HasSelection());
+}
+
+TEST_F(KestrixEditorKeys, TwoStrokesShowThePendingTextAndRunTheToggle) {
+    const bool before = view->ViewLineNumbers();
+    EXPECT_TRUE(Press('T', {vcl::ssCtrl}));
+    EXPECT_EQ(mainForm->MessagePanel()->Caption,
+              "(Ctrl+T) wurde gedrückt. Warte auf die zweite Eingabe der Kombination");
+    EXPECT_TRUE(Press('N', {vcl::ssCtrl}));
+    EXPECT_NE(view->ViewLineNumbers(), before);
+    EXPECT_EQ(mainForm->MessagePanel()->Caption, "Bereit");
+    vcl::UpdateActionLists();
+    EXPECT_EQ(mainForm->FindAction("EditToggleViewLineNumbers")->Checked(),
+              view->ViewLineNumbers());
+
+    // An unknown second stroke: an error in white on red, gone with the timer.
+    EXPECT_TRUE(Press('T', {vcl::ssCtrl}));
+    Press('Z', {vcl::ssCtrl});
+    EXPECT_EQ(mainForm->MessagePanel()->Caption,
+              "Die Tastenkombination (Ctrl+T, Ctrl+Z) ist kein Kommando.");
+    EXPECT_EQ(mainForm->MessagePanel()->Color, vcl::clRed);
+    EXPECT_TRUE(mainForm->ErrorTimer()->Enabled());
+    mainForm->ErrorTimer()->Fire();
+    EXPECT_EQ(mainForm->MessagePanel()->Caption, "Bereit");
+    EXPECT_EQ(mainForm->MessagePanel()->Color, vcl::clNone);
+}
+
+TEST_F(KestrixEditorKeys, EditingCommandsWaitForTheEditView) {
+    // The text view cannot delete: the action stays disabled and the key is left alone.
+    EXPECT_FALSE(mainForm->FindAction("EditDeleteBack")->Enabled());
+    EXPECT_TRUE(mainForm->FindAction("EditGotoBookmark1")->Enabled());
+}
+
+TEST_F(KestrixApp, MessageLabelRules) {
+    dv::TTBXStatusPanel* msg = mainForm->MessagePanel();
+    EXPECT_EQ(msg->Caption, "Bereit");
+    EXPECT_EQ(mainForm->StatusBar()->IndexOf(msg), 0);
+    EXPECT_EQ(msg->StretchPriority, 100);
+    vcl::Application()->SetHint("Kurz|Der lange Teil");
+    mainForm->DoHint();
+    EXPECT_EQ(msg->Caption, "Der lange Teil");
+    mainForm->ShowStatusHint("Ende des Bereiches erreicht");
+    EXPECT_EQ(msg->Caption, "Ende des Bereiches erreicht");
+    EXPECT_EQ(msg->Color, vcl::clBlue);
+    EXPECT_EQ(msg->TextColor, vcl::clWhite);
+    // An error wins over a hint.
+    mainForm->ShowStatusError("Fehler");
+    EXPECT_EQ(msg->Caption, "Fehler");
+    EXPECT_EQ(msg->Color, vcl::clRed);
+    mainForm->ErrorTimerTimer();
+    EXPECT_FALSE(mainForm->ErrorTimer()->Enabled());
+    EXPECT_EQ(msg->Caption, "Der lange Teil");
+    vcl::Application()->SetHint("");
+    mainForm->DoHint();
+    EXPECT_EQ(msg->Caption, "Bereit");
+}
+
+TEST_F(KestrixApp, ClockBlinksWhenShown) {
+    EXPECT_FALSE(mainForm->ClockShown()) << "hidden on first start";
+    EXPECT_EQ(mainForm->ClockPanel()->Size, 0);
+    EXPECT_TRUE(mainForm->StatusBar()->Visible());
+    Pref("MainForm.ShowClock").SetAsBoolean(dv::viValue, true);
+    EXPECT_TRUE(mainForm->ClockShown());
+    EXPECT_GT(mainForm->ClockPanel()->Size, 0);
+    std::string seps;
+    for (int i = 0; i < 3; ++i) {
+        mainForm->ClockTimer()->Fire();
+        const std::string& c = mainForm->ClockPanel()->Caption;
+        ASSERT_EQ(c.size(), 5u) << c;
+        seps += c[2];
+    }
+    EXPECT_TRUE(seps == ":.:" || seps == ".:.") << seps;
+    Pref("MainForm.ShowClock").SetAsBoolean(dv::viValue, false);
+    mainForm->ClockTimer()->Fire();
+    EXPECT_EQ(mainForm->ClockPanel()->Caption, "");
+    Pref("MainForm.ShowStatusbar").SetAsBoolean(dv::viValue, false);
+    EXPECT_FALSE(mainForm->StatusBar()->Visible());
+}
+
+TEST_F(KestrixApp, BoundsKeptWhileNormalOnlyMaximizedWhileMaximized) {
+    EXPECT_EQ(mainForm->Width(), 749) << "designed bounds on first start";
+    mainForm->SetBounds(20, 30, 640, 420);
+    mainForm->DVFormResize();
+    EXPECT_EQ(Pref("MainForm.Left").GetAsInteger(dv::viValue), 20);
+    EXPECT_EQ(Pref("MainForm.Height").GetAsInteger(dv::viValue), 420);
+    EXPECT_FALSE(Pref("MainForm.Maximized").GetAsBoolean(dv::viValue));
+    mainForm->SetWindowState(vcl::wsMaximized);
+    mainForm->SetBounds(0, 0, 1200, 800);
+    mainForm->DVFormResize();
+    EXPECT_TRUE(Pref("MainForm.Maximized").GetAsBoolean(dv::viValue));
+    EXPECT_EQ(Pref("MainForm.Width").GetAsInteger(dv::viValue), 640) << "normal size kept";
+    EXPECT_EQ(mainForm->SpacerPanel()->Size, 0) << "no spacer while maximized";
+
+    // The next start takes the stored state (normal bounds, maximized).
+    {
+        dv::TRegistryPrefWriter writer("kestrix", "brennow", "0.23");
+        dv::DocManager().Preferences().Write(&writer, dv::psLocal, false);
+    } // the writer stores on destruction
+    {
+        dv::TRegistryPrefReader reader("kestrix", "brennow", "0.23");
+        dv::DocManager().Preferences().Read(&reader, dv::psLocal);
+    }
+    vcl::ResetRegistryCache();
+    std::filesystem::remove(vcl::RegistryFileName(vcl::HKEY_CURRENT_USER));
+    vcl::Free(mainForm);
+    vcl::Application()->CreateForm(mainForm);
+    EXPECT_EQ(mainForm->Width(), 749);
+    mainForm->DVFormShow();
+    EXPECT_EQ(mainForm->WindowState(), vcl::wsMaximized);
+    mainForm->SetWindowState(vcl::wsNormal);
+    EXPECT_EQ(mainForm->Left(), 20);
+    EXPECT_EQ(mainForm->Width(), 640);
+    mainForm->StatusBarResize();
+    EXPECT_GT(mainForm->SpacerPanel()->Size, 0);
+}
+
+} // namespace
