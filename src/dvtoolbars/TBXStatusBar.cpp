@@ -1,5 +1,7 @@
 #include "dvtoolbars/TBXStatusBar.h"
 
+#include "platform/gui/StdCtrls.h"
+
 #include <algorithm>
 
 namespace dv {
@@ -78,7 +80,7 @@ vcl::TRect TTBXStatusBar::PanelRect(int Index) const {
 int TTBXStatusBar::TextWidth(std::string_view Text) {
     vcl::TCanvas* c = Canvas();
     c->SetFont(Font());
-    return c->TextWidth(Text);
+    return c->TextWidth(vcl::Utf8ToCp1252(Text));
 }
 
 void TTBXStatusBar::Paint() {
@@ -106,7 +108,7 @@ void TTBXStatusBar::Paint() {
         uint32_t align = p.Alignment == paCenter  ? vcl::DT_CENTER
                          : p.Alignment == paRight ? vcl::DT_RIGHT
                                                   : vcl::DT_LEFT;
-        c->DrawText(p.Caption, t,
+        c->DrawText(vcl::Utf8ToCp1252(p.Caption), t,
                     align | vcl::DT_VCENTER | vcl::DT_SINGLELINE | vcl::DT_NOPREFIX |
                         vcl::DT_END_ELLIPSIS);
     }

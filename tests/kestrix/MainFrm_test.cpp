@@ -201,6 +201,12 @@ TEST_F(KestrixApp, MessageLabelRules) {
     EXPECT_EQ(msg->Caption, "Bereit");
     EXPECT_EQ(mainForm->StatusBar()->IndexOf(msg), 0);
     EXPECT_EQ(msg->StretchPriority, 100);
+    // The bar sits under the document area.
+    mainForm->SetBounds(0, 0, 749, 479);
+    dv::TTBXStatusBar* bar = mainForm->StatusBar();
+    EXPECT_EQ(bar->Height(), 22);
+    EXPECT_EQ(bar->Top() + bar->Height(), mainForm->ClientHeight());
+    EXPECT_EQ(mainForm->ClientHandle()->Top() + mainForm->ClientHandle()->Height(), bar->Top());
     vcl::Application()->SetHint("Kurz|Der lange Teil");
     mainForm->DoHint();
     EXPECT_EQ(msg->Caption, "Der lange Teil");
