@@ -1,15 +1,19 @@
 #include "kestrix/MainFrm.h"
 
 #include "dvtoolbars/TBXStatusBar.h"
+#include "dvtoolbars/TBXToolbar.h"
 #include "dvvcl/DVDocManager.h"
+#include "dvvcl/DVDocTemplates.h"
 #include "dvvcl/DVPreferences.h"
 #include "dvvcl/DVViews.h"
+#include "kestrix/DocManEvents.h"
 #include "kestrix/EditorActionTable.h"
 #include "kxtextedit/KXFindOpts.h"
 #include "kxtextedit/KXGotoDlg.h"
 #include "kxtextedit/KXTextVw.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/StdCtrls.h"
 
 #include <ctime>
 
@@ -454,6 +458,64 @@ const std::vector<const char*> kFoldMenu = {"EditExpand", "EditCollapse", "-", "
 const std::vector<const char*> kWebMenu = {
     "WebBrowserShow", "-", "WebNavigateBack", "WebNavigateForward", "-", "WebHome", "WebSearch"};
 
+// ---- toolbars: action name and freedesktop icon name; "-" a separator,
+// "#Search" and "#Address" the hosted boxes.
+struct TToolItemDef {
+    const char* Action;
+    const char* Icon;
+};
+
+struct TToolbarDef {
+    const char* Caption;
+    std::vector<TToolItemDef> Items;
+    bool Visible;
+};
+
+const std::vector<TToolbarDef>& ToolbarDefs() {
+    static const std::vector<TToolbarDef> defs = {
+        {"Standard",
+         {{"FileNew", "document-new"},
+          {"FileOpen", "document-open"},
+          {"FileSave", "document-save"},
+          {"FileSaveAll", "document-save-all"},
+          {"-", ""},
+          {"FilePrint", "document-print"},
+          {"-", ""},
+          {"EditCut", "edit-cut"},
+          {"EditCopy", "edit-copy"},
+          {"EditPaste", "edit-paste"},
+          {"-", ""},
+          {"EditUndo", "edit-undo"},
+          {"EditRedo", "edit-redo"},
+          {"ViewWorkspace", "view-list-tree"},
+          {"ViewOutput", "utilities-terminal"},
+          {"WindowDialog", "window-new"},
+          {"-", ""},
+          {"#Search", ""},
+          {"-", ""},
+          {"EditToggleViewControlChars", "format-show-whitespace"},
+          {"EditToggleViewLineNumbers", "format-show-line-numbers"}},
+         true},
+        {"Faltung", {{"EditExpand", "list-add"}, {"EditCollapse", "list-remove"}}, true},
+        {"Text Editor",
+         {{"EditIndent", "format-indent-more"}, {"EditUnIndent", "format-indent-less"}},
+         true},
+        {"Web",
+         {{"WebNavigateBack", "go-previous"},
+          {"WebNavigateForward", "go-next"},
+          {"WebStopBrowser", "process-stop"},
+          {"WebRefreshBrowser", "view-refresh"},
+          {"WebHome", "go-home"},
+          {"-", ""},
+          {"WebSearch", "system-search"},
+          {"WebAddToFavorites", "bookmark-new"},
+          {"-", ""},
+          {"#Address", ""}},
+         false},
+    };
+    return defs;
+}
+
 } // namespace
 
 TMainForm* MainForm() {
@@ -701,8 +763,12 @@ TMainForm::TMainForm(vcl::TComponent* AOwner) : TCustomDVForm(AOwner) {
         OptChange(n);
     };
     CreateActions();
+    CreateToolbars();
     CreateMenus();
     CreateStatusBar();
+    FillFindHistory();
+    FindOptions().OnFindHistoryChange = [this](vcl::TObject*) { FillFindHistory(); };
+    vcl::Application()->OnHint = [this](vcl::TObject*) { DoHint(); };
 
     for (const char* path :
          {"MainForm.ShowMDITab", "MainForm.MDITabPos", "MainForm.ShowMRU", "MainForm.MaxFileMRU",
@@ -715,7 +781,122 @@ TMainForm::TMainForm(vcl::TComponent* AOwner) : TCustomDVForm(AOwner) {
 }
 
 TMainForm::~TMainForm() {
-    if (gMainForm == this) gMainForm = nullptr;
+    if (gMainForm == this) {
+        gMainForm = nullptr;
+        FindOptions().OnFindHistoryChange = nullptr;
+        vcl::Application()->OnHint = nullptr;
+    }
+}
+
+void TMainForm::CreateToolbars() {
+    FTopDock = new dv::TTBXDock(this);
+    FTopDock->SetName("TopDock");
+    FTopDock->SetParent(this);
+    for (const TToolbarDef& d : ToolbarDefs()) {
+        auto* bar = new dv::TTBXToolbar(this);
+        bar->SetCaption(d.Caption);
+        for (const TToolItemDef& i : d.Items) {
+            std::string_view name = i.Action;
+            if (name == "-") {
+                bar->AddSeparator();
+            } else if (name == "#Search") {
+                FSearchBox = new vcl::TComboBox(this);
+                FSearchBox->SetName("SearchBox");
+                FSearchBox->OnSelect = [this](vcl::TObject*) {
+                    SearchBoxAccept(FSearchBox->Text());
+                };
+                bar->AddControl(FSearchBox, 167);
+            } else if (name == "#Address") {
+                auto* address = new vcl::TEdit(this);
+                address->SetName("WebURL");
+                address->SetEnabled(false);
+                bar->AddControl(address, 220);
+            } else {
+                dv::TTBXItem& item = bar->AddAction(FindAction(name), i.Icon);
+                if (name == "FileNew" || name == "EditUndo" || name == "EditRedo") {
+                    item.DropDown = true;
+                    vcl::TPopupMenu*& popup = name == "FileNew"    ? FFileNewPopup
+                                              : name == "EditUndo" ? FUndoPopup
+                                                                   : FRedoPopup;
+                    popup = new vcl::TPopupMenu(this);
+                    const bool redo = name == "EditRedo", undo = name != "FileNew";
+                    item.OnDropDown = [this, popup, undo, redo](vcl::TPoint p) {
+                        if (undo) FillUndoPopup(redo);
+                        popup->Popup(p.X, p.Y);
+                    };
+                }
+            }
+        }
+        bar->SetVisible(d.Visible);
+        FTopDock->AddToolbar(bar);
+    }
+    // File-New: one entry per template of the event module, in its order.
+    if (TDocumentManagerEvents* ev = DocumentManagerEvents())
+        for (int i = 0; i < ev->ComponentCount(); ++i)
+            if (auto* t = dynamic_cast<dv::TDocTemplate*>(ev->Components(i))) {
+                auto* item = new vcl::TMenuItem(this);
+                item->SetCaption(t->FilterName());
+                item->SetHint(t->Description());
+                item->OnClick = [this, t](vcl::TObject*) {
+                    vcl::Application()->Guard(this, [&] { FileNewWithTemplate(t); });
+                };
+                FFileNewPopup->Items()->Add(item);
+            }
+}
+
+dv::TTBXToolbar* TMainForm::FindToolbar(std::string_view Caption) const {
+    for (dv::TTBXToolbar* t : FTopDock->Toolbars())
+        if (t->Caption() == Caption) return t;
+    return nullptr;
+}
+
+void TMainForm::FileNewWithTemplate(dv::TDocTemplate* Template) {
+    // The web browser and rich-text kinds have no classes of their own yet.
+    if (!Template->DocumentClass() || !Template->FrameClass() || !Template->ViewClass()) {
+        dv::DocManager().DoMessageBox("Diese Dokumentart ist noch nicht verfügbar.", dv::MB_OK);
+        return;
+    }
+    dv::DocManager().FileNew(Template);
+}
+
+std::string TMainForm::UndoLabel(bool Redo, int Index) {
+    return vcl::Format("%s %d %s", Redo ? "Wiederrufen" : "Rückgängig", Index + 1,
+                       Index == 0 ? "Aktion" : "Aktionen");
+}
+
+void TMainForm::FillUndoPopup(bool Redo) {
+    vcl::TPopupMenu* popup = UndoPopup(Redo);
+    while (popup->Items()->Count() > 0) vcl::Free(popup->Items()->Items(0));
+    dv::TDocManager* dm = dv::DocManagerInstance();
+    dv::TCustomView* v = dm ? dm->GetActiveView() : nullptr;
+    if (!v) return;
+    // Undo: the most recent step first; redo: the next step first.
+    const int n = Redo ? v->GetRedoCount() : v->GetUndoCount();
+    for (int i = 0; i < n && i < 16; ++i) {
+        auto* item = new vcl::TMenuItem(this);
+        item->SetCaption(Redo ? v->GetRedoName(i) : v->GetUndoName(n - 1 - i));
+        item->SetHint(UndoLabel(Redo, i));
+        dv::TDVAction* action = FindAction(Redo ? "EditRedo" : "EditUndo");
+        item->OnClick = [action, i](vcl::TObject*) {
+            for (int k = 0; k <= i; ++k) action->Execute();
+        };
+        popup->Items()->Add(item);
+    }
+}
+
+void TMainForm::FillFindHistory() {
+    if (!FSearchBox) return;
+    FSearchBox->Items()->Assign(FindOptions().FindHistory());
+}
+
+void TMainForm::SearchBoxAccept(const std::string& Text) {
+    if (Text.empty()) return;
+    FindOptions().FindText = Text;
+    if (FindOptions().OnFind) FindOptions().OnFind(&FindOptions());
+    if (dv::TDVAction* next = FindAction("EditFindNext")) {
+        next->Update();
+        if (next->Enabled()) next->Execute();
+    }
 }
 
 void TMainForm::CreateActions() {
@@ -791,7 +972,18 @@ void TMainForm::CreateMenus() {
             } else if (n == "#Toolbars") {
                 item->SetCaption("&Symbolleisten");
                 item->SetName("ToolbarsMenu");
-                item->SetEnabled(false); // the toolbars come later
+                FToolbarsMenu = item;
+                for (dv::TTBXToolbar* t : FTopDock->Toolbars()) {
+                    if (!t->DefaultDockMode()) continue;
+                    auto* toggle = new vcl::TMenuItem(this);
+                    toggle->SetCaption(t->Caption());
+                    toggle->SetChecked(t->Visible());
+                    toggle->OnClick = [t, toggle](vcl::TObject*) {
+                        t->SetVisible(!t->Visible());
+                        toggle->SetChecked(t->Visible());
+                    };
+                    item->Add(toggle);
+                }
             } else if (n == "#Refresh") {
                 item->SetCaption("Aktualisieren");
                 item->SetEnabled(false);

@@ -17,8 +17,10 @@
 #include <string>
 
 namespace vcl {
+class TComboBox;
 class TMainMenu;
 class TMenuItem;
+class TPopupMenu;
 class TTimer;
 } // namespace vcl
 
@@ -27,6 +29,9 @@ class TDVPreferenceNode;
 class TDVPreferenceChangeLink;
 class TTBXStatusBar;
 struct TTBXStatusPanel;
+class TTBXDock;
+class TTBXToolbar;
+class TDocTemplate;
 } // namespace dv
 
 namespace kx {
@@ -76,6 +81,23 @@ public:
     // A top-level menu by its caption ("&Datei"), or nullptr.
     vcl::TMenuItem* FindMenu(std::string_view Caption) const;
 
+    // ---- toolbars
+    dv::TTBXDock* TopDock() const { return FTopDock; }
+    // A toolbar by its caption ("Standard"), or nullptr.
+    dv::TTBXToolbar* FindToolbar(std::string_view Caption) const;
+    vcl::TMenuItem* ToolbarsMenu() const { return FToolbarsMenu; }
+    // The File-New drop-down's menu: one entry per document template.
+    vcl::TPopupMenu* FileNewPopup() const { return FFileNewPopup; }
+    // The undo (or redo) drop-down's menu, filled from the active view.
+    vcl::TPopupMenu* UndoPopup(bool Redo) const { return Redo ? FRedoPopup : FUndoPopup; }
+    void FillUndoPopup(bool Redo);
+    // The drop-down's label for entry Index: "Rückgängig 3 Aktionen".
+    static std::string UndoLabel(bool Redo, int Index);
+    vcl::TComboBox* SearchBox() const { return FSearchBox; }
+    // Accepting a text in the search box.
+    void SearchBoxAccept(const std::string& Text);
+    void FileNewWithTemplate(dv::TDocTemplate* Template);
+
     // ---- status bar
     dv::TTBXStatusBar* StatusBar() const { return FStatusBar; }
     dv::TTBXStatusPanel* MessagePanel() const { return FMessagePanel; }
@@ -103,6 +125,8 @@ private:
     void CreateActions();
     void CreateMenus();
     void CreateStatusBar();
+    void CreateToolbars();
+    void FillFindHistory();
     void PendingChanged(bool PendingState, vcl::TShortCut Key);
     void UpdateUndoCaption(dv::TDVAction* Action, bool Redo);
     vcl::TMainMenu* FMainMenu = nullptr;
@@ -110,6 +134,12 @@ private:
     dv::TDVActionList* FEditorActionList = nullptr;
     dv::TDVActionList* FWebActionList = nullptr;
     std::unique_ptr<dv::TDVPreferenceChangeLink> FPrefLink;
+    dv::TTBXDock* FTopDock = nullptr;
+    vcl::TMenuItem* FToolbarsMenu = nullptr;
+    vcl::TPopupMenu* FFileNewPopup = nullptr;
+    vcl::TPopupMenu* FUndoPopup = nullptr;
+    vcl::TPopupMenu* FRedoPopup = nullptr;
+    vcl::TComboBox* FSearchBox = nullptr;
     dv::TTBXStatusBar* FStatusBar = nullptr;
     dv::TTBXStatusPanel* FMessagePanel = nullptr;
     dv::TTBXStatusPanel* FClockPanel = nullptr;

@@ -3,10 +3,12 @@
 // settings.
 #include "KestrixFixture.h"
 #include "dvtoolbars/TBXStatusBar.h"
+#include "dvtoolbars/TBXToolbar.h"
 #include "dvvcl/DVDocManager.h"
 #include "dvvcl/DVPreferences.h"
 #include "dvvcl/DVRegPrefReadWrite.h"
 #include "kestrix/MainFrm.h"
+#include "kxtextedit/KXFindOpts.h"
 #include "kxtextedit/KXTextVw.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
@@ -283,6 +285,122 @@ TEST_F(KestrixApp, BoundsKeptWhileNormalOnlyMaximizedWhileMaximized) {
     EXPECT_EQ(mainForm->Width(), 640);
     mainForm->StatusBarResize();
     EXPECT_GT(mainForm->SpacerPanel()->Size, 0);
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::string> ItemNames(dv::TTBXToolbar* bar) {
+    std::vector<std::string> r;
+    for (int i = 0; i < bar->ItemCount(); ++i) {
+        const dv::TTBXItem& it = bar->Items(i);
+        r.push_back(it.Separator ? "-" : it.Control ? it.Control->Name() : it.Action->Name());
+    }
+    return r;
+}
+
+TEST_F(KestrixApp, ToolbarsAndTheirMenu) {
+    using V = std::vector<std::string>;
+    V captions;
+    for (dv::TTBXToolbar* t : mainForm->TopDock()->Toolbars()) captions.push_back(t->Caption());
+    EXPECT_EQ(captions, (V{"Standard", "Faltung", "Text Editor", "Web"}));
+    EXPECT_EQ(ItemNames(mainForm->FindToolbar("Standard")), (V{"FileNew",
+                                                               "FileOpen",
+                                                               "FileSave",
+                                                               "FileSaveAll",
+                                                               "-",
+                                                               "FilePrint",
+                                                               "-",
+                                                               "EditCut",
+                                                               "EditCopy",
+                                                               "EditPaste",
+                                                               "-",
+                                                               "EditUndo",
+                                                               "EditRedo",
+                                                               "ViewWorkspace",
+                                                               "ViewOutput",
+                                                               "WindowDialog",
+                                                               "-",
+                                                               "SearchBox",
+                                                               "-",
+                                                               "EditToggleViewControlChars",
+                                                               "EditToggleViewLineNumbers"}));
+    EXPECT_EQ(ItemNames(mainForm->FindToolbar("Faltung")), (V{"EditExpand", "EditCollapse"}));
+    EXPECT_EQ(ItemNames(mainForm->FindToolbar("Web")),
+              (V{"WebNavigateBack", "WebNavigateForward", "WebStopBrowser", "WebRefreshBrowser",
+                 "WebHome", "-", "WebSearch", "WebAddToFavorites", "-", "WebURL"}));
+    dv::TTBXToolbar* web = mainForm->FindToolbar("Web");
+    EXPECT_FALSE(web->Visible());
+    EXPECT_TRUE(mainForm->FindToolbar("Standard")->Items(0).DropDown);
+
+    // The toolbars submenu lists the four and toggles them.
+    vcl::TMenuItem* menu = mainForm->ToolbarsMenu();
+    ASSERT_EQ(menu->Count(), 4);
+    EXPECT_EQ(menu->Items(3)->Caption(), "Web");
+    EXPECT_FALSE(menu->Items(3)->Checked());
+    EXPECT_TRUE(menu->Items(0)->Checked());
+    const int height = mainForm->TopDock()->Height();
+    menu->Items(3)->Click();
+    EXPECT_TRUE(web->Visible());
+    EXPECT_TRUE(menu->Items(3)->Checked());
+    EXPECT_GE(mainForm->TopDock()->Height(), height);
+    menu->Items(0)->Click();
+    EXPECT_FALSE(mainForm->FindToolbar("Standard")->Visible());
+}
+
+TEST_F(KestrixApp, ToolbarButtonRunsItsActionOnlyWhenEnabled) {
+    dv::TTBXToolbar* bar = mainForm->FindToolbar("Standard");
+    responder.FileAnswers.push_back({true, {Write("t.c", "x\n")}});
+    bar->ClickItem(1); // FileOpen
+    EXPECT_EQ(dv::DocManager().GetOpenDocumentCount(), 1);
+    bar->ClickItem(5);  // FilePrint: disabled, nothing happens
+    bar->ClickItem(18); // a separator
+    EXPECT_TRUE(responder.Boxes.empty());
+    EXPECT_EQ(dv::DocManager().GetOpenDocumentCount(), 1);
+}
+
+TEST_F(KestrixApp, FileNewDropDownListsTheTemplates) {
+    vcl::TMenuItem* items = mainForm->FileNewPopup()->Items();
+    ASSERT_EQ(items->Count(), 15);
+    EXPECT_EQ(items->Items(0)->Caption(), "") << "the web template has no filter name";
+    EXPECT_EQ(items->Items(4)->Caption(), "C Quelltext");
+    EXPECT_EQ(items->Items(4)->Hint(), "Erstellt eine neue C Quelltextdatei");
+    EXPECT_EQ(items->Items(14)->Caption(), "Textdatei");
+    // A kind without its classes says so and makes nothing.
+    items->Items(0)->Click();
+    ASSERT_EQ(responder.Boxes.size(), 1u);
+    EXPECT_NE(responder.Boxes[0].Text.find("nicht verfügbar"), std::string::npos);
+    EXPECT_EQ(dv::DocManager().GetOpenDocumentCount(), 0);
+    items->Items(4)->Click();
+    ASSERT_EQ(dv::DocManager().GetOpenDocumentCount(), 1);
+    EXPECT_EQ(dv::DocManager().GetActiveDocument()->Template()->Name(), "KXCDocTemplate");
+}
+
+TEST_F(KestrixApp, UndoDropDownLabels) {
+    EXPECT_EQ(kestrix::TMainForm::UndoLabel(false, 0), "Rückgängig 1 Aktion");
+    EXPECT_EQ(kestrix::TMainForm::UndoLabel(false, 2), "Rückgängig 3 Aktionen");
+    EXPECT_EQ(kestrix::TMainForm::UndoLabel(true, 1), "Wiederrufen 2 Aktionen");
+    mainForm->FillUndoPopup(false);
+    EXPECT_EQ(mainForm->UndoPopup(false)->Items()->Count(), 0) << "no view, no steps";
+    vcl::UpdateActionLists();
+    EXPECT_EQ(mainForm->FindAction("EditUndo")->Caption(), "&Rückgängig");
+}
+
+TEST_F(KestrixApp, SearchBoxFindsOnlyWithText) {
+    kx::TKXFindOptions& fo = kx::FindOptions();
+    const std::string before = fo.FindText;
+    int finds = 0;
+    auto saved = fo.OnFind;
+    fo.OnFind = [&](vcl::TObject*) { ++finds; };
+    mainForm->SearchBoxAccept("");
+    EXPECT_EQ(finds, 0);
+    EXPECT_EQ(fo.FindText, before);
+    mainForm->SearchBoxAccept("needle");
+    EXPECT_EQ(finds, 1);
+    EXPECT_EQ(fo.FindText, "needle");
+    fo.OnFind = saved;
+    fo.FindText = before;
 }
 
 } // namespace

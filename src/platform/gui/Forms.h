@@ -243,6 +243,9 @@ public:
     void SetAction(TCustomAction* a);
     // The shortcut as the menu shows it.
     std::string ShortCutText() const;
+    // The item's own hint, else its action's ("short|long").
+    std::string Hint() const;
+    void SetHint(std::string_view h) { FHint = h; }
 
     struct TItemImpl;
     TItemImpl* ItemImpl() const { return FItem.get(); }
@@ -254,6 +257,7 @@ private:
     void Changed();
     void ActionChanged();
     std::string FCaption;
+    std::string FHint;
     TShortCut FShortCut = 0;
     TCustomAction* FAction = nullptr;
     int FActionClient = 0;
