@@ -1,5 +1,6 @@
 #include "kestrix/MainFrm.h"
 
+#include "dvtoolbars/DVTBXMRUList.h"
 #include "dvtoolbars/TBXStatusBar.h"
 #include "dvtoolbars/TBXToolbar.h"
 #include "dvvcl/DVDocManager.h"
@@ -763,8 +764,15 @@ TMainForm::TMainForm(vcl::TComponent* AOwner) : TCustomDVForm(AOwner) {
         OptChange(n);
     };
     CreateActions();
+    FMRUList = new dv::TDVTBXMRUList(this);
+    FMRUList->SetName("MRUList");
     CreateToolbars();
     CreateMenus();
+    FMRUAnchor = dynamic_cast<vcl::TMenuItem*>(FindComponent("MRUAnchor"));
+    FMRUList->OnChange = [this](vcl::TObject*) { RebuildMRUMenu(); };
+    ReadHistories();
+    for (const char* path : {"MainForm.ShowMRU", "MainForm.MaxFileMRU"})
+        if (dv::TDVPreferenceNode* n = Pref(path)) OptChange(n);
     CreateStatusBar();
     FillFindHistory();
     FindOptions().OnFindHistoryChange = [this](vcl::TObject*) { FillFindHistory(); };
@@ -781,6 +789,7 @@ TMainForm::TMainForm(vcl::TComponent* AOwner) : TCustomDVForm(AOwner) {
 }
 
 TMainForm::~TMainForm() {
+    WriteHistories();
     if (gMainForm == this) {
         gMainForm = nullptr;
         FindOptions().OnFindHistoryChange = nullptr;
@@ -882,6 +891,64 @@ void TMainForm::FillUndoPopup(bool Redo) {
         };
         popup->Items()->Add(item);
     }
+}
+
+// ---- recent files and histories
+
+void TMainForm::ReadHistories() {
+    dv::TDVPreferenceNode* h = Pref("History Lists");
+    if (!h) return;
+    vcl::TStringList files;
+    h->ReadStrings("FileMRU", files);
+    FMRUList->SetItems(files.ToVector());
+    h->ReadStrings("Find", *FindOptions().FindHistory());
+    h->ReadStrings("Replace", *FindOptions().ReplaceHistory());
+    if (FindOptions().FindHistory()->Count() > 0)
+        FindOptions().FindText = FindOptions().FindHistory()->Get(0);
+    FillFindHistory();
+}
+
+void TMainForm::WriteHistories() {
+    dv::TDocManager* dm = dv::DocManagerInstance();
+    dv::TDVPreferenceNode* h = dm ? dm->Preferences().Find("History Lists") : nullptr;
+    if (!h) return;
+    vcl::TStringList files;
+    for (const std::string& f : FMRUList->ItemList()) files.Add(f);
+    h->WriteStrings("FileMRU", files);
+    h->WriteStrings("Find", *FindOptions().FindHistory());
+    h->WriteStrings("Replace", *FindOptions().ReplaceHistory());
+}
+
+std::vector<vcl::TMenuItem*> TMainForm::MRUMenuItems() const {
+    return FMRUItems;
+}
+
+void TMainForm::RebuildMRUMenu() {
+    if (!FMRUAnchor) return;
+    vcl::TMenuItem* file = FMRUAnchor->Parent();
+    for (vcl::TMenuItem* i : FMRUItems) vcl::Free(i);
+    FMRUItems.clear();
+    if (FMRUList->Visible()) {
+        int at = 0;
+        while (file->Items(at) != FMRUAnchor) ++at;
+        for (int i = 0; i < FMRUList->Count(); ++i) {
+            auto* item = new vcl::TMenuItem(this);
+            item->SetCaption(FMRUList->Caption(i));
+            item->SetHint(FMRUList->Items(i));
+            item->OnClick = [this, i](vcl::TObject*) { MRUClick(i); };
+            file->Insert(at + 1 + i, item);
+            FMRUItems.push_back(item);
+        }
+    }
+    FMainMenu->Rebuild();
+}
+
+void TMainForm::MRUClick(int Index) {
+    if (Index < 0 || Index >= FMRUList->Count()) return;
+    const std::string path = FMRUList->Items(Index);
+    FMRUList->Touch(Index);
+    // A file that no longer opens leaves the list.
+    if (!dv::DocManager().OpenDocumentFile(path, false)) FMRUList->Remove(path);
 }
 
 void TMainForm::FillFindHistory() {
@@ -1192,9 +1259,12 @@ void TMainForm::OptChange(dv::TDVPreferenceNode* Node) {
         FShowClock = Node->GetAsBoolean(dv::viValue);
         StatusBarResize();
         ClockTimerTimer();
+    } else if (name == "ShowMRU") {
+        FMRUList->SetVisible(Node->GetAsBoolean(dv::viValue));
+    } else if (name == "MaxFileMRU") {
+        FMRUList->SetMaxItems(Node->GetAsInteger(dv::viValue));
     }
-    // "ShowMRU", "MaxFileMRU" and "Style" reach the recent-files list and the
-    // themes, which come with the toolbars; the other nodes need no reaction.
+    // "Style" waits for the themes; the other nodes need no reaction.
 }
 
 } // namespace kestrix

@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vcl {
 class TComboBox;
@@ -32,6 +33,7 @@ struct TTBXStatusPanel;
 class TTBXDock;
 class TTBXToolbar;
 class TDocTemplate;
+class TDVTBXMRUList;
 } // namespace dv
 
 namespace kx {
@@ -98,6 +100,13 @@ public:
     void SearchBoxAccept(const std::string& Text);
     void FileNewWithTemplate(dv::TDocTemplate* Template);
 
+    // ---- recent files
+    dv::TDVTBXMRUList* MRUList() const { return FMRUList; }
+    // The menu entries of the recent files, in list order.
+    std::vector<vcl::TMenuItem*> MRUMenuItems() const;
+    // A click on recent-files entry Index.
+    void MRUClick(int Index);
+
     // ---- status bar
     dv::TTBXStatusBar* StatusBar() const { return FStatusBar; }
     dv::TTBXStatusPanel* MessagePanel() const { return FMessagePanel; }
@@ -127,6 +136,9 @@ private:
     void CreateStatusBar();
     void CreateToolbars();
     void FillFindHistory();
+    void RebuildMRUMenu();
+    void ReadHistories();
+    void WriteHistories();
     void PendingChanged(bool PendingState, vcl::TShortCut Key);
     void UpdateUndoCaption(dv::TDVAction* Action, bool Redo);
     vcl::TMainMenu* FMainMenu = nullptr;
@@ -140,6 +152,9 @@ private:
     vcl::TPopupMenu* FUndoPopup = nullptr;
     vcl::TPopupMenu* FRedoPopup = nullptr;
     vcl::TComboBox* FSearchBox = nullptr;
+    dv::TDVTBXMRUList* FMRUList = nullptr;
+    vcl::TMenuItem* FMRUAnchor = nullptr;
+    std::vector<vcl::TMenuItem*> FMRUItems;
     dv::TTBXStatusBar* FStatusBar = nullptr;
     dv::TTBXStatusPanel* FMessagePanel = nullptr;
     dv::TTBXStatusPanel* FClockPanel = nullptr;

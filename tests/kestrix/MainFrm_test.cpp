@@ -2,6 +2,7 @@
 // the status bar's message rules and clock, and the window bounds kept in the
 // settings.
 #include "KestrixFixture.h"
+#include "dvtoolbars/DVTBXMRUList.h"
 #include "dvtoolbars/TBXStatusBar.h"
 #include "dvtoolbars/TBXToolbar.h"
 #include "dvvcl/DVDocManager.h"
@@ -401,6 +402,61 @@ TEST_F(KestrixApp, SearchBoxFindsOnlyWithText) {
     EXPECT_EQ(fo.FindText, "needle");
     fo.OnFind = saved;
     fo.FindText = before;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(KestrixApp, RecentFilesShowFiveByDefaultAndKeepCase) {
+    dv::TDVTBXMRUList* mru = mainForm->MRUList();
+    EXPECT_TRUE(mru->Visible());
+    EXPECT_EQ(mru->MaxItems(), 5);
+    for (const char* n : {"a.c", "A.c", "b.c"})
+        ASSERT_NE(dv::DocManager().OpenDocumentFile(Write(n, "x\n"), false), nullptr);
+    // "a.c" and "A.c" are two files here: both stay.
+    ASSERT_EQ(mru->Count(), 3);
+    EXPECT_EQ(mru->Items(0), dir + "/b.c");
+    EXPECT_EQ(mru->Items(1), dir + "/A.c");
+    EXPECT_EQ(mru->Items(2), dir + "/a.c");
+    std::vector<vcl::TMenuItem*> items = mainForm->MRUMenuItems();
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0]->Caption(), "&1 " + dir + "/b.c");
+    EXPECT_EQ(items[0]->Parent()->Caption(), "&Datei");
+    // Adding a name again moves it to the top.
+    mru->Add(dir + "/a.c");
+    EXPECT_EQ(mru->Items(0), dir + "/a.c");
+    EXPECT_EQ(mru->Count(), 3);
+    for (int i = 0; i < 6; ++i) mru->Add(dir + "/f" + std::to_string(i));
+    EXPECT_EQ(mru->Count(), 5);
+}
+
+TEST_F(KestrixApp, RecentFileThatCannotOpenIsDropped) {
+    dv::TDVTBXMRUList* mru = mainForm->MRUList();
+    const std::string gone = dir + "/gone.c", here = Write("here.c", "x\n");
+    mru->SetItems({here, gone});
+    mainForm->MRUClick(1);
+    EXPECT_EQ(mru->ItemList(), (std::vector<std::string>{here}));
+    EXPECT_EQ(dv::DocManager().GetOpenDocumentCount(), 0);
+    EXPECT_FALSE(responder.Boxes.empty()) << "the failure is reported";
+    mainForm->MRUClick(0);
+    EXPECT_EQ(dv::DocManager().GetOpenDocumentCount(), 1);
+}
+
+TEST(DVTBXMRUList, FortyEntriesCarryAcceleratorsOneToNineAndAToZ) {
+    dv::TDVTBXMRUList mru;
+    mru.SetMaxItems(40);
+    for (int i = 39; i >= 0; --i) mru.Add("/f" + std::to_string(i));
+    ASSERT_EQ(mru.Count(), 40);
+    EXPECT_EQ(mru.Caption(0), "&1 /f0");
+    EXPECT_EQ(mru.Caption(8), "&9 /f8");
+    EXPECT_EQ(mru.Caption(9), "&A /f9");
+    EXPECT_EQ(mru.Caption(34), "&Z /f34");
+    for (int i = 35; i < 40; ++i) EXPECT_EQ(mru.Caption(i), "/f" + std::to_string(i));
+    const std::string longPath = "/" + std::string(150, 'x') + "/end.c";
+    EXPECT_EQ(dv::TDVTBXMRUList::DisplayTitle(longPath).size(), 100u);
+    EXPECT_EQ(dv::TDVTBXMRUList::DisplayTitle(longPath).substr(0, 3), "...");
+    EXPECT_EQ(dv::TDVTBXMRUList::DisplayTitle(longPath).substr(94), "/end.c");
 }
 
 } // namespace
