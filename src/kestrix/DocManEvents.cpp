@@ -5,41 +5,15 @@
 #include "dvvcl/DVSaveChangesDlg.h"
 #include "highlighters/Highlighters.h"
 #include "kestrix/KXEditDocFrm.h"
+#include "kestrix/KXEditVw6.h"
 #include "kestrix/PrefRegistrations.h"
 #include "kxtextedit/KXTextDoc.h"
 #include "kxtextedit/KXTextVw.h"
 #include "platform/core/Debug.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 namespace kestrix {
 
 VCL_IMPLEMENT_CLASS(TDocumentManagerEvents, dv::TDocManagerEvents)
-
-// The editor's text view. The start-up benchmark asks it (through
-// KESTRIX_EXIT_AFTER_FIRST_PAINT) to say when the first document view has
-// painted (one line on stdout) and then to end the program.
-class TKXAppTextView final : public kx::TKXTextView {
-    VCL_DECLARE_CLASS(TKXAppTextView, kx::TKXTextView)
-public:
-    explicit TKXAppTextView(vcl::TComponent* AOwner = nullptr) : TKXTextView(AOwner) {
-        SetAlign(vcl::alClient);
-        SetViewLineNumbers(true);
-    }
-    void DoDraw(vcl::TCanvas& Canvas) override {
-        TKXTextView::DoDraw(Canvas);
-        static bool reported = false;
-        if (!reported && GetDocument() && std::getenv("KESTRIX_EXIT_AFTER_FIRST_PAINT")) {
-            reported = true;
-            std::fputs("painted\n", stdout);
-            std::fflush(stdout);
-            dv::DocManager().Terminate();
-        }
-    }
-};
-
-VCL_IMPLEMENT_CLASS(TKXAppTextView, kx::TKXTextView)
 
 namespace {
 
@@ -170,7 +144,7 @@ void TDocumentManagerEvents::DocManagerEvents5Initialize(vcl::TObject*) {
         if (!t || t == FWebBrowserDocTemplate) continue;
         t->SetDocumentClass(kx::TKXTextDocument::StaticClass());
         t->SetFrameClass(TKXEditDocForm::StaticClass());
-        t->SetViewClass(TKXAppTextView::StaticClass());
+        t->SetViewClass(TKXEditView6::StaticClass());
     }
 }
 

@@ -6,8 +6,11 @@
 #include "dvtoolbars/TBXStatusBar.h"
 #include "dvtoolbars/TBXToolbar.h"
 #include "dvvcl/DVDocManager.h"
+#include "dvvcl/DVForms.h"
 #include "dvvcl/DVPreferences.h"
 #include "dvvcl/DVRegPrefReadWrite.h"
+#include "dvvcl/DVViews.h"
+#include "kestrix/KXEditVw6.h"
 #include "kestrix/MainFrm.h"
 #include "kxtextedit/KXFindOpts.h"
 #include "kxtextedit/KXTextVw.h"
@@ -457,6 +460,86 @@ TEST(DVTBXMRUList, FortyEntriesCarryAcceleratorsOneToNineAndAToZ) {
     EXPECT_EQ(dv::TDVTBXMRUList::DisplayTitle(longPath).size(), 100u);
     EXPECT_EQ(dv::TDVTBXMRUList::DisplayTitle(longPath).substr(0, 3), "...");
     EXPECT_EQ(dv::TDVTBXMRUList::DisplayTitle(longPath).substr(94), "/end.c");
+}
+
+} // namespace
+
+namespace {
+
+class KestrixTwoWindows : public KestrixApp {
+protected:
+    void SetUp() override {
+        KestrixApp::SetUp();
+        for (const char* n : {"one.c", "two.c"}) {
+            dv::TCustomDocument* d =
+                dv::DocManager().OpenDocumentFile(Write(n, "int a;\nint b;\n"), false);
+            ASSERT_NE(d, nullptr);
+            views.push_back(dynamic_cast<kestrix::TKXEditView6*>(d->GetViews(0)));
+            ASSERT_NE(views.back(), nullptr);
+        }
+    }
+    std::vector<kestrix::TKXEditView6*> views;
+};
+
+TEST_F(KestrixTwoWindows, ALineNumberToggleReachesEveryWindowAndIsKept) {
+    ASSERT_EQ(dv::DocManager().GetActiveView(), views[1]);
+    EXPECT_FALSE(views[0]->ViewLineNumbers());
+    vcl::UpdateActionLists();
+    EXPECT_TRUE(mainForm->IsShortCut('T', {vcl::ssCtrl}));
+    EXPECT_TRUE(mainForm->IsShortCut('N', {vcl::ssCtrl}));
+    EXPECT_TRUE(views[1]->ViewLineNumbers());
+    EXPECT_TRUE(views[0]->ViewLineNumbers()) << "the other window follows";
+    dv::TDVPreferenceNode& n = Pref("SyntaxEditor.ShowLineNumnbers");
+    EXPECT_TRUE(n.GetAsBoolean(dv::viValue));
+    EXPECT_TRUE(n.GetChanged()) << "written to the settings, so it is stored at the end";
+}
+
+TEST_F(KestrixTwoWindows, SettingsReachEveryView) {
+    Pref("SyntaxEditor.GutterWidth").SetAsInteger(dv::viValue, 44);
+    Pref("SyntaxEditor.ShowWhiteSpace").SetAsBoolean(dv::viValue, true);
+    Pref("SyntaxEditor.TabDefault").SetAsInteger(dv::viValue, 8);
+    for (kestrix::TKXEditView6* v : views) {
+        EXPECT_EQ(v->GutterWidth(), 44);
+        EXPECT_TRUE(v->ViewWhiteSpace());
+        EXPECT_EQ(v->TabDefault(), 8);
+    }
+    // A new window starts from the settings.
+    dv::TCustomDocument* d = dv::DocManager().OpenDocumentFile(Write("three.c", "x\n"), false);
+    auto* v = dynamic_cast<kestrix::TKXEditView6*>(d->GetViews(0));
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->GutterWidth(), 44);
+    EXPECT_EQ(v->Font()->Name(), "Courier New");
+    EXPECT_EQ(v->Font()->Size(), 10);
+}
+
+TEST_F(KestrixTwoWindows, FourPanelsBelongToTheActiveView) {
+    dv::TTBXStatusBar* bar = mainForm->StatusBar();
+    EXPECT_FALSE(views[0]->PanelsShown());
+    EXPECT_TRUE(views[1]->PanelsShown());
+    ASSERT_EQ(bar->PanelCount(), 7);
+    EXPECT_EQ(bar->Panels(0), mainForm->MessagePanel());
+    EXPECT_EQ(bar->Panels(1)->Caption, "Z: 1, Sp: 1");
+    EXPECT_EQ(bar->Panels(5), mainForm->ClockPanel());
+    EXPECT_EQ(bar->Panels(6), mainForm->SpacerPanel());
+    mainForm->Show(); // the caret reports its moves from a window
+    vcl::UpdateActionLists();
+    mainForm->IsShortCut(vcl::VK_DOWN, {});
+    mainForm->IsShortCut(vcl::VK_END, {});
+    EXPECT_EQ(bar->Panels(1)->Caption, "Z: 2, Sp: 7");
+
+    dv::FrameOfView(views[0])->ShowFrame();
+    EXPECT_EQ(dv::DocManager().GetActiveView(), views[0]);
+    EXPECT_TRUE(views[0]->PanelsShown());
+    EXPECT_FALSE(views[1]->PanelsShown());
+    EXPECT_EQ(bar->PanelCount(), 7);
+    EXPECT_EQ(bar->Panels(1)->Caption, "Z: 1, Sp: 1");
+
+    // The mode panels.
+    views[0]->GetDocument()->SetReadOnly(true);
+    views[0]->SetColumnSelection(true);
+    views[0]->UpdateModePanels();
+    EXPECT_EQ(bar->Panels(2)->Caption, "COL");
+    EXPECT_EQ(bar->Panels(4)->Caption, "READ");
 }
 
 } // namespace

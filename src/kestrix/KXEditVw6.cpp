@@ -1,0 +1,215 @@
+#include "kestrix/KXEditVw6.h"
+
+#include "dvtoolbars/TBXStatusBar.h"
+#include "dvvcl/DVDocManager.h"
+#include "dvvcl/DVPreferences.h"
+#include "kestrix/MainFrm.h"
+#include "kxtextedit/KXTextDoc.h"
+#include "platform/gui/Forms.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace kestrix {
+
+VCL_IMPLEMENT_CLASS(TKXEditView6, kx::TKXTextView)
+
+const char* const TKXEditView6::kSyntaxEditorNames[22] = {
+    "ShowWhiteSpace",      "ShowLineNumnbers",     "Font",          "FontSize",
+    "ShowRightEdge",       "RightEdgeOffset",      "ShowGutter",    "GutterWidth",
+    "ShowLineEnds",        "AutoIndent",           "AutoTab",       "DisableBSAtSOL",
+    "FindWordUnderCursor", "IndentCount",          "IndentWithTab", "InsertTabs",
+    "SaveSpaces",          "TabDefault",           "FoldOnOpen",    "Folding",
+    "HighLightBraces",     "HighLightCurrentLine",
+};
+
+namespace {
+
+dv::TDVPreferenceNode* SyntaxEditor(std::string_view Name) {
+    return dv::DocManager().Preferences().Find("SyntaxEditor." + std::string(Name));
+}
+
+// Keeps a node's update bracket closed on every way out.
+struct TNodeUpdate {
+    dv::TDVPreferenceNode* Node;
+    explicit TNodeUpdate(dv::TDVPreferenceNode* n) : Node(n) { Node->BeginUpdate(); }
+    ~TNodeUpdate() { Node->EndUpdate(); }
+    TNodeUpdate(const TNodeUpdate&) = delete;
+    TNodeUpdate& operator=(const TNodeUpdate&) = delete;
+};
+
+} // namespace
+
+TKXEditView6::TKXEditView6(vcl::TComponent* AOwner) : TKXTextView(AOwner) {
+    SetAlign(vcl::alClient);
+    // The design values; the settings below override the most of them.
+    SetCursor(vcl::crIBeam);
+    SetGutterWidth(30);
+    SetShowGutter(true);
+    SetShowRightEdge(true);
+    SetRightEdgeOffset(80);
+    SetViewLineNumbers(false);
+    SetLineSelectionCursor(1000);
+    SetExecShortCuts(false); // keys reach the view through the editor actions
+    SetHideSelection(false);
+    SetFolding(false);
+    SetFindWordUnderCursor(true);
+    SetHighlightCurrentLine(true);
+
+    FLink = std::make_unique<dv::TDVPreferenceChangeLink>();
+    FLink->OnChange = [this](dv::TDVPreferenceChangeLink*, dv::TDVPreferenceNode* n) {
+        OptChange(n);
+    };
+    for (const char* name : kSyntaxEditorNames)
+        if (dv::TDVPreferenceNode* n = SyntaxEditor(name)) {
+            TNodeUpdate update(n);
+            n->RegisterChanges(FLink.get());
+            Apply(n);
+        }
+    OnToggleViewWhiteSpace = [this](vcl::TObject*) {
+        WriteOwnChange("ShowWhiteSpace", ViewWhiteSpace());
+    };
+    OnToggleViewLineNumbers = [this](vcl::TObject*) {
+        WriteOwnChange("ShowLineNumnbers", ViewLineNumbers());
+    };
+    OnToggleViewLineEnds = [this](vcl::TObject*) {
+        WriteOwnChange("ShowLineEnds", ViewLineEnds());
+    };
+    OnUpdateCaret = [this](vcl::TObject*, vcl::TPoint p) { CaretMoved(p); };
+    OnColumnModeChanged = [this](vcl::TObject*) { UpdateModePanels(); };
+    OnFindEnd = [](vcl::TObject*, bool&) {
+        if (TMainForm* m = MainForm()) m->ShowStatusHint("Ende des Bereiches erreicht");
+    };
+}
+
+TKXEditView6::~TKXEditView6() {
+    RemovePanels();
+}
+
+void TKXEditView6::Apply(dv::TDVPreferenceNode* Node) {
+    const std::string& n = Node->Name();
+    auto b = [Node] { return Node->GetAsBoolean(dv::viValue); };
+    auto i = [Node] { return Node->GetAsInteger(dv::viValue); };
+    if (n == "ShowWhiteSpace")
+        SetViewWhiteSpace(b());
+    else if (n == "ShowLineNumnbers")
+        SetViewLineNumbers(b());
+    else if (n == "Font")
+        Font()->SetName(Node->GetAsString(dv::viValue));
+    else if (n == "FontSize")
+        Font()->SetSize(i());
+    else if (n == "ShowGutter")
+        SetShowGutter(b());
+    else if (n == "GutterWidth")
+        SetGutterWidth(i());
+    else if (n == "ShowRightEdge")
+        SetShowRightEdge(b());
+    else if (n == "RightEdgeOffset")
+        SetRightEdgeOffset(i());
+    else if (n == "ShowLineEnds")
+        SetViewLineEnds(b());
+    else if (n == "FindWordUnderCursor")
+        SetFindWordUnderCursor(b());
+    else if (n == "TabDefault")
+        SetTabDefault(i());
+    else if (n == "Folding")
+        SetFolding(b());
+    else if (n == "FoldOnOpen")
+        SetFoldOnOpen(b());
+    else if (n == "HighLightBraces")
+        SetHighLightBraces(b());
+    else if (n == "HighLightCurrentLine")
+        SetHighlightCurrentLine(b());
+    // The editing options wait for the edit view.
+}
+
+void TKXEditView6::OptChange(dv::TDVPreferenceNode* Node) {
+    if (FOwnChange) return;
+    TNodeUpdate update(Node);
+    Apply(Node);
+}
+
+void TKXEditView6::WriteOwnChange(const char* Name, bool Value) {
+    dv::TDVPreferenceNode* n = SyntaxEditor(Name);
+    if (!n) return;
+    FOwnChange = true;
+    struct TClear {
+        bool& Flag;
+        ~TClear() { Flag = false; }
+    } clear{FOwnChange};
+    n->SetAsBoolean(dv::viValue, Value);
+}
+
+// ---- status-bar panels
+
+void TKXEditView6::DoActivateView(bool Activate, bool NotifyFrame) {
+    TKXTextView::DoActivateView(Activate, NotifyFrame);
+    if (Activate) {
+        AddPanels();
+        UpdateModePanels();
+    } else {
+        RemovePanels();
+    }
+}
+
+void TKXEditView6::AddPanels() {
+    TMainForm* m = MainForm();
+    if (!m || FCaretPanel) return;
+    dv::TTBXStatusBar* bar = m->StatusBar();
+    bar->BeginUpdate();
+    FCaretPanel = bar->Insert(1);
+    FCaretPanel->Alignment = dv::paCenter;
+    FCaretPanel->Size = 150;
+    int at = 2;
+    for (auto [panel, caption] : {std::pair{&FColPanel, "COL"}, std::pair{&FOvrPanel, "ÜB"},
+                                  std::pair{&FReadPanel, "READ"}}) {
+        *panel = bar->Insert(at++);
+        (*panel)->Alignment = dv::paCenter;
+        (*panel)->Size = bar->TextWidth(std::string(caption) + "  ");
+    }
+    bar->EndUpdate();
+    const vcl::TPoint p = GetCursorPos();
+    CaretMoved({p.X, p.Y});
+}
+
+void TKXEditView6::RemovePanels() {
+    if (!FCaretPanel) return;
+    if (TMainForm* m = MainForm()) {
+        dv::TTBXStatusBar* bar = m->StatusBar();
+        bar->BeginUpdate();
+        for (dv::TTBXStatusPanel* p : {FCaretPanel, FColPanel, FOvrPanel, FReadPanel})
+            bar->Remove(p);
+        bar->EndUpdate();
+    }
+    FCaretPanel = FColPanel = FOvrPanel = FReadPanel = nullptr;
+}
+
+void TKXEditView6::CaretMoved(vcl::TPoint Pos) {
+    if (!FCaretPanel) return;
+    FCaretPanel->Caption = vcl::Format("Z: %d, Sp: %d", Pos.Y + 1, Pos.X + 1);
+    if (TMainForm* m = MainForm()) m->StatusBar()->Changed();
+}
+
+void TKXEditView6::UpdateModePanels() {
+    if (!FCaretPanel) return;
+    FColPanel->Caption = ColumnSelection() ? "COL" : "";
+    FOvrPanel->Caption = ""; // overwrite mode comes with the edit view
+    FReadPanel->Caption = Document() && Document()->ReadOnly() ? "READ" : "";
+    if (TMainForm* m = MainForm()) m->StatusBar()->Changed();
+}
+
+// The start-up benchmark asks (through KESTRIX_EXIT_AFTER_FIRST_PAINT) to
+// hear when the first document view has painted (one line on stdout) and
+// then to end the program.
+void TKXEditView6::DoDraw(vcl::TCanvas& Canvas) {
+    TKXTextView::DoDraw(Canvas);
+    static bool reported = false;
+    if (!reported && GetDocument() && std::getenv("KESTRIX_EXIT_AFTER_FIRST_PAINT")) {
+        reported = true;
+        std::fputs("painted\n", stdout);
+        std::fflush(stdout);
+        dv::DocManager().Terminate();
+    }
+}
+
+} // namespace kestrix
