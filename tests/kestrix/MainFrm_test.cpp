@@ -543,3 +543,26 @@ TEST_F(KestrixTwoWindows, FourPanelsBelongToTheActiveView) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(KestrixTwoWindows, TheLastDocumentWindowKeepsItsMaximizedState) {
+    dv::TDVPreferenceNode& max = Pref("DocumentForm.Maximized");
+    for (kestrix::TKXEditView6* v : views) dv::FrameOfView(v)->SetWindowState(vcl::wsMaximized);
+    dv::FrameOfView(views[0])->FreeFrame();
+    EXPECT_FALSE(max.GetChanged()) << "closing the first of two stores nothing";
+    dv::FrameOfView(views[1])->FreeFrame();
+    EXPECT_TRUE(max.GetAsBoolean(dv::viValue));
+    dv::TCustomDocument* d = dv::DocManager().OpenDocumentFile(Write("next.c", "x\n"), false);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(dv::FrameOfView(d->GetViews(0))->WindowState(), vcl::wsMaximized);
+}
+
+TEST_F(KestrixTwoWindows, FullPathInTitleFollowsItsSetting) {
+    dv::TCustomDVForm* frame = dv::FrameOfView(views[0]);
+    EXPECT_EQ(frame->Caption(), "one.c");
+    Pref("DocumentForm.FullPathInTitle").SetAsBoolean(dv::viValue, true);
+    EXPECT_EQ(frame->Caption(), dir + "/one.c");
+}
+
+} // namespace
