@@ -7,6 +7,8 @@
 #include "dvvcl/DVDocTemplates.h"
 #include "dvvcl/DVPreferences.h"
 #include "dvvcl/DVViews.h"
+#include "kestrix/AboutBox.h"
+#include "kestrix/DVWindowsDlg.h"
 #include "kestrix/DocManEvents.h"
 #include "kestrix/EditorActionTable.h"
 #include "kxtextedit/KXFindOpts.h"
@@ -30,6 +32,8 @@ using dv::TKeyEntry;
 namespace {
 
 TMainForm* gMainForm = nullptr;
+
+constexpr const char* kKindNotAvailable = "Diese Dokumentart ist noch nicht verfügbar.";
 
 using dv::pvtBoolean;
 using dv::pvtInteger;
@@ -862,10 +866,16 @@ dv::TTBXToolbar* TMainForm::FindToolbar(std::string_view Caption) const {
 void TMainForm::FileNewWithTemplate(dv::TDocTemplate* Template) {
     // The web browser and rich-text kinds have no classes of their own yet.
     if (!Template->DocumentClass() || !Template->FrameClass() || !Template->ViewClass()) {
-        dv::DocManager().DoMessageBox("Diese Dokumentart ist noch nicht verfügbar.", dv::MB_OK);
+        dv::DocManager().DoMessageBox(kKindNotAvailable, dv::MB_OK);
         return;
     }
     dv::DocManager().FileNew(Template);
+}
+
+void TMainForm::NewBrowserForm(const std::string& URL) {
+    // The web browser document kind comes later.
+    dv::DocManager().DoMessageBox(vcl::Format("%s\r\n%s", URL, std::string(kKindNotAvailable)),
+                                  dv::MB_OK);
 }
 
 std::string TMainForm::UndoLabel(bool Redo, int Index) {
@@ -987,6 +997,15 @@ void TMainForm::CreateActions() {
     };
     FindAction("EditRedo")->OnUpdate = [this](vcl::TObject* a) {
         UpdateUndoCaption(static_cast<dv::TDVAction*>(a), true);
+    };
+
+    FindAction("WindowDialog")->OnExecute = [this](vcl::TObject*) {
+        TDVWindowsDialog dlg(this);
+        dlg.ShowModal();
+    };
+    FindAction("InfoAction")->OnExecute = [this](vcl::TObject*) {
+        TAboutBox box(this);
+        box.ShowModal();
     };
 
     FEditorActionList = new dv::TDVActionList(this);

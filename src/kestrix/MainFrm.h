@@ -99,6 +99,8 @@ public:
     // Accepting a text in the search box.
     void SearchBoxAccept(const std::string& Text);
     void FileNewWithTemplate(dv::TDocTemplate* Template);
+    // Opens a web address in the web browser document kind.
+    void NewBrowserForm(const std::string& URL);
 
     // ---- recent files
     dv::TDVTBXMRUList* MRUList() const { return FMRUList; }

@@ -10,12 +10,15 @@
 #include "dvvcl/DVPreferences.h"
 #include "dvvcl/DVRegPrefReadWrite.h"
 #include "dvvcl/DVViews.h"
+#include "kestrix/AboutBox.h"
+#include "kestrix/DVWindowsDlg.h"
 #include "kestrix/KXEditVw6.h"
 #include "kestrix/MainFrm.h"
 #include "kxtextedit/KXFindOpts.h"
 #include "kxtextedit/KXTextVw.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/StdCtrls.h"
 #include "platform/os/Registry.h"
 
 #include <gtest/gtest.h>
@@ -563,6 +566,68 @@ TEST_F(KestrixTwoWindows, FullPathInTitleFollowsItsSetting) {
     EXPECT_EQ(frame->Caption(), "one.c");
     Pref("DocumentForm.FullPathInTitle").SetAsBoolean(dv::viValue, true);
     EXPECT_EQ(frame->Caption(), dir + "/one.c");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(KestrixTwoWindows, WindowListActivatesSavesAndCloses) {
+    kestrix::TDVWindowsDialog* shown = nullptr;
+    std::vector<std::string> entries;
+    responder.OnShowModal = [&](vcl::TCustomForm& f) {
+        auto& dlg = dynamic_cast<kestrix::TDVWindowsDialog&>(f);
+        shown = &dlg;
+        entries = dlg.List()->Items()->ToVector();
+        vcl::TListBox* list = dlg.List();
+        // The active window's entry comes selected: two.c.
+        ASSERT_EQ(list->SelCount(), 1);
+        EXPECT_TRUE(list->Selected(1));
+        EXPECT_TRUE(dlg.SaveButton()->Enabled());
+        list->ClearSelection();
+        dlg.UpdateButtons();
+        EXPECT_FALSE(dlg.ActivateButton()->Enabled());
+        EXPECT_FALSE(dlg.CloseWindowsButton()->Enabled());
+        // Save one.c, then close it, then activate two.c.
+        list->SetSelected(0, true);
+        dlg.UpdateButtons();
+        views[0]->GetDocument()->SetModified(true);
+        dlg.SaveButton()->Click();
+        EXPECT_FALSE(views[0]->GetDocument()->Modified());
+        dlg.CloseWindowsButton()->Click();
+        EXPECT_EQ(list->Count(), 1);
+        list->SetSelected(0, true);
+        dlg.UpdateButtons();
+        dlg.ActivateButton()->Click();
+    };
+    mainForm->FindAction("WindowDialog")->Execute();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(entries,
+              (std::vector<std::string>{"one.c\t" + dir + "/one.c", "two.c\t" + dir + "/two.c"}));
+    EXPECT_EQ(dv::DocManager().GetOpenDocumentCount(), 1);
+    EXPECT_EQ(dv::DocManager().GetActiveView(), views[1]);
+}
+
+TEST_F(KestrixApp, AboutBoxShowsTheAllocatorState) {
+    std::vector<std::string> lines;
+    responder.OnShowModal = [&](vcl::TCustomForm& f) {
+        auto& box = dynamic_cast<kestrix::TAboutBox&>(f);
+        EXPECT_EQ(box.Caption(), "Info");
+        lines = box.MemoryList()->Items()->ToVector();
+    };
+    mainForm->FindAction("InfoAction")->Execute();
+    ASSERT_EQ(lines.size(), 10u);
+    const char* names[] = {"TotalAddrSpace", "TotalUncommitted", "TotalCommitted",
+                           "TotalAllocated", "TotalFree",        "FreeSmall",
+                           "FreeBig",        "Unused",           "Overhead"};
+    for (size_t i = 0; i < 9; ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(lines[i].rfind(std::string(names[i]) + "=", 0), 0u) << lines[i];
+        EXPECT_EQ(lines[i].substr(lines[i].size() - 3), " kB");
+    }
+    EXPECT_EQ(lines[9], "HeapErrorCode=0");
+    // Something is allocated by now.
+    EXPECT_NE(lines[3], "TotalAllocated=0 kB");
 }
 
 } // namespace
