@@ -7,6 +7,7 @@
 #include "kxtextedit/KXTextDoc.h"
 #include "platform/gui/Forms.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -200,16 +201,24 @@ void TKXEditView6::UpdateModePanels() {
 
 // The start-up benchmark asks (through KESTRIX_EXIT_AFTER_FIRST_PAINT) to
 // hear when the first document view has painted (one line on stdout) and
-// then to end the program.
+// then to end the program. With KESTRIX_OPEN_RECENT it waits for the view of
+// that file, opened from the recent-files list, and reports the milliseconds
+// since the click ("painted 123.4").
 void TKXEditView6::DoDraw(vcl::TCanvas& Canvas) {
     TKXTextView::DoDraw(Canvas);
     static bool reported = false;
-    if (!reported && GetDocument() && std::getenv("KESTRIX_EXIT_AFTER_FIRST_PAINT")) {
-        reported = true;
+    if (reported || !GetDocument() || !std::getenv("KESTRIX_EXIT_AFTER_FIRST_PAINT")) return;
+    const char* recent = std::getenv("KESTRIX_OPEN_RECENT");
+    if (recent && GetDocument()->Filename() != recent) return;
+    reported = true;
+    if (recent)
+        std::printf("painted %.1f\n", std::chrono::duration<double, std::milli>(
+                                          std::chrono::steady_clock::now() - RecentClickTime())
+                                          .count());
+    else
         std::fputs("painted\n", stdout);
-        std::fflush(stdout);
-        dv::DocManager().Terminate();
-    }
+    std::fflush(stdout);
+    dv::DocManager().Terminate();
 }
 
 } // namespace kestrix

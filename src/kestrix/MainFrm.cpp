@@ -18,6 +18,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
 
+#include <cstdlib>
 #include <ctime>
 
 namespace kestrix {
@@ -525,6 +526,11 @@ const std::vector<TToolbarDef>& ToolbarDefs() {
 
 TMainForm* MainForm() {
     return gMainForm;
+}
+
+std::chrono::steady_clock::time_point& RecentClickTime() {
+    static std::chrono::steady_clock::time_point t;
+    return t;
 }
 
 void RegisterMainFormPreferences(dv::TDVPreferenceNode& Root) {
@@ -1253,6 +1259,18 @@ void TMainForm::DVFormShow() {
     StatusBarResize();
     DoHint();
     FShowing = false;
+    // The benchmark of opening from the recent-files list: put the file on
+    // top and click its entry once the loop runs.
+    if (const char* recent = std::getenv("KESTRIX_OPEN_RECENT"); recent && !FRecentTimer) {
+        FMRUList->Add(recent);
+        FRecentTimer = new vcl::TTimer(this);
+        FRecentTimer->SetInterval(1);
+        FRecentTimer->SetOnTimer([this](vcl::TObject*) {
+            FRecentTimer->SetEnabled(false);
+            RecentClickTime() = std::chrono::steady_clock::now();
+            MRUClick(0);
+        });
+    }
 }
 
 void TMainForm::DVFormResize() {

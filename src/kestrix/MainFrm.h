@@ -13,6 +13,7 @@
 #include "dvvcl/DVForms.h"
 #include "kxtextedit/KXCmds.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -163,6 +164,7 @@ private:
     dv::TTBXStatusPanel* FSpacerPanel = nullptr;
     vcl::TTimer* FErrorTimer = nullptr;
     vcl::TTimer* FClockTimer = nullptr;
+    vcl::TTimer* FRecentTimer = nullptr;
     bool FShowClock = false;
     bool FClockBlink = false;
     bool FKeyPending = false;
@@ -174,5 +176,8 @@ private:
 
 // The main window once created, or nullptr.
 TMainForm* MainForm();
+
+// When the benchmark's recent-files click (KESTRIX_OPEN_RECENT) happened.
+std::chrono::steady_clock::time_point& RecentClickTime();
 
 } // namespace kestrix
