@@ -1,6 +1,7 @@
 #include "kestrix/KXEditVw6.h"
 
 #include "dvtoolbars/TBXStatusBar.h"
+#include "dvvcl/DVActions.h"
 #include "dvvcl/DVDocManager.h"
 #include "dvvcl/DVPreferences.h"
 #include "kestrix/MainFrm.h"
@@ -78,6 +79,7 @@ TKXEditView6::TKXEditView6(vcl::TComponent* AOwner) : TKXTextView(AOwner) {
     };
     OnUpdateCaret = [this](vcl::TObject*, vcl::TPoint p) { CaretMoved(p); };
     OnColumnModeChanged = [this](vcl::TObject*) { UpdateModePanels(); };
+    CreatePopupMenu();
     OnFindEnd = [](vcl::TObject*, bool&) {
         if (TMainForm* m = MainForm()) m->ShowStatusHint("Ende des Bereiches erreicht");
     };
@@ -85,6 +87,35 @@ TKXEditView6::TKXEditView6(vcl::TComponent* AOwner) : TKXTextView(AOwner) {
 
 TKXEditView6::~TKXEditView6() {
     RemovePanels();
+}
+
+void TKXEditView6::CreatePopupMenu() {
+    TMainForm* m = MainForm();
+    if (!m) return;
+    auto* popup = new vcl::TPopupMenu(this);
+    auto add = [this](vcl::TMenuItem* parent, std::string_view caption, dv::TDVAction* action) {
+        auto* item = new vcl::TMenuItem(this);
+        if (action)
+            item->SetAction(action);
+        else
+            item->SetCaption(caption);
+        parent->Add(item);
+        return item;
+    };
+    for (const char* name : {"EditCut", "EditCopy", "EditPaste"})
+        add(popup->Items(), "", m->FindAction(name));
+    add(popup->Items(), "-", nullptr);
+    for (auto [caption, prefix] : {std::pair{"Lesezeichen umschalten", "EditToggleBookmark"},
+                                   std::pair{"Gehe zu Lesezeichen", "EditGotoBookmark"}}) {
+        vcl::TMenuItem* sub = add(popup->Items(), caption, nullptr);
+        for (int i = 0; i < 10; ++i)
+            add(sub, "", m->FindAction(std::string(prefix) + std::to_string(i)));
+    }
+    add(popup->Items(), "-", nullptr)->SetVisible(false);
+    vcl::TMenuItem* props = add(popup->Items(), "Eigenschaften", nullptr);
+    props->SetVisible(false);
+    props->SetEnabled(false);
+    SetPopupMenu(popup);
 }
 
 void TKXEditView6::Apply(dv::TDVPreferenceNode* Node) {

@@ -43,6 +43,7 @@ public:
 private:
     void Apply(dv::TDVPreferenceNode* Node);
     void WriteOwnChange(const char* Name, bool Value);
+    void CreatePopupMenu();
     void AddPanels();
     void RemovePanels();
     void CaretMoved(vcl::TPoint Pos);

@@ -631,3 +631,19 @@ TEST_F(KestrixApp, AboutBoxShowsTheAllocatorState) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(KestrixTwoWindows, ViewPopupMenu) {
+    vcl::TPopupMenu* popup = views[0]->PopupMenu();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(Captions(popup->Items()),
+              (std::vector<std::string>{"&Ausschneiden", "&Kopieren", "&Einfügen", "-",
+                                        "Lesezeichen umschalten", "Gehe zu Lesezeichen"}));
+    vcl::TMenuItem* go = popup->Items()->Items(5);
+    ASSERT_EQ(go->Count(), 10);
+    EXPECT_EQ(go->Items(3)->Action(), mainForm->FindAction("EditGotoBookmark3"));
+    EXPECT_EQ(popup->Items()->Count(), 8) << "the hidden separator and Eigenschaften";
+}
+
+} // namespace
