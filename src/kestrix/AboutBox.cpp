@@ -1,5 +1,6 @@
 #include "kestrix/AboutBox.h"
 
+#include "kestrix/DialogSetup.h"
 #include "kestrix/MainFrm.h"
 #include "platform/core/SysUtils.h"
 #include "platform/gui/StdCtrls.h"
@@ -37,11 +38,7 @@ std::vector<std::string> MemoryManagerState() {
 }
 
 TAboutBox::TAboutBox(vcl::TComponent* AOwner) : TForm(AOwner) {
-    SetName("AboutBox");
-    SetCaption("Info");
-    SetBorderStyle(vcl::bsDialog);
-    SetPosition(vcl::poMainFormCenter);
-    SetBounds(0, 0, 360, 330);
+    SetUpDialog(*this, "AboutBox", "Info", 360, 330);
     auto label = [this](const char* name, std::string_view text, int top) {
         auto* l = new vcl::TLabel(this);
         l->SetName(name);

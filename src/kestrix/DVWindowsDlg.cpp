@@ -2,6 +2,7 @@
 
 #include "dvvcl/DVDocuments.h"
 #include "dvvcl/DVForms.h"
+#include "kestrix/DialogSetup.h"
 #include "platform/gui/StdCtrls.h"
 
 #include <algorithm>
@@ -13,11 +14,7 @@ namespace kestrix {
 VCL_IMPLEMENT_CLASS(TDVWindowsDialog, vcl::TForm)
 
 TDVWindowsDialog::TDVWindowsDialog(vcl::TComponent* AOwner) : TForm(AOwner) {
-    SetName("DVWindowsDialog");
-    SetCaption("Fenster");
-    SetBorderStyle(vcl::bsDialog);
-    SetPosition(vcl::poMainFormCenter);
-    SetBounds(0, 0, 470, 260);
+    SetUpDialog(*this, "DVWindowsDialog", "Fenster", 470, 260);
     FList = new vcl::TListBox(this);
     FList->SetName("ListView1");
     FList->SetBounds(8, 8, 350, 244);

@@ -11,6 +11,7 @@
 #include "kestrix/DVWindowsDlg.h"
 #include "kestrix/DocManEvents.h"
 #include "kestrix/EditorActionTable.h"
+#include "kestrix/FileNewDlg.h"
 #include "kxtextedit/KXFindOpts.h"
 #include "kxtextedit/KXGotoDlg.h"
 #include "kxtextedit/KXTextVw.h"
@@ -869,13 +870,15 @@ dv::TTBXToolbar* TMainForm::FindToolbar(std::string_view Caption) const {
     return nullptr;
 }
 
-void TMainForm::FileNewWithTemplate(dv::TDocTemplate* Template) {
+bool CheckTemplateAvailable(dv::TDocTemplate* Template) {
     // The web browser and rich-text kinds have no classes of their own yet.
-    if (!Template->DocumentClass() || !Template->FrameClass() || !Template->ViewClass()) {
-        dv::DocManager().DoMessageBox(kKindNotAvailable, dv::MB_OK);
-        return;
-    }
-    dv::DocManager().FileNew(Template);
+    if (Template->DocumentClass() && Template->FrameClass() && Template->ViewClass()) return true;
+    dv::DocManager().DoMessageBox(kKindNotAvailable, dv::MB_OK);
+    return false;
+}
+
+void TMainForm::FileNewWithTemplate(dv::TDocTemplate* Template) {
+    if (CheckTemplateAvailable(Template)) dv::DocManager().FileNew(Template);
 }
 
 void TMainForm::NewBrowserForm(const std::string& URL) {
@@ -1005,6 +1008,10 @@ void TMainForm::CreateActions() {
         UpdateUndoCaption(static_cast<dv::TDVAction*>(a), true);
     };
 
+    FindAction("FileNew")->OnExecute = [this](vcl::TObject*) {
+        TFileNewDialog dlg;
+        if (dlg.Execute()) FileNewWithTemplate(dlg.GetTemplate());
+    };
     FindAction("WindowDialog")->OnExecute = [this](vcl::TObject*) {
         TDVWindowsDialog dlg(this);
         dlg.ShowModal();

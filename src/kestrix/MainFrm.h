@@ -177,6 +177,9 @@ private:
 // The main window once created, or nullptr.
 TMainForm* MainForm();
 
+// Whether the template's document kind can be made; when not, says so.
+bool CheckTemplateAvailable(dv::TDocTemplate* Template);
+
 // When the benchmark's recent-files click (KESTRIX_OPEN_RECENT) happened.
 std::chrono::steady_clock::time_point& RecentClickTime();
 

@@ -12,6 +12,7 @@
 #include "dvvcl/DVViews.h"
 #include "kestrix/AboutBox.h"
 #include "kestrix/DVWindowsDlg.h"
+#include "kestrix/FileNewDlg.h"
 #include "kestrix/KXEditVw6.h"
 #include "kestrix/MainFrm.h"
 #include "kxtextedit/KXFindOpts.h"
@@ -644,6 +645,51 @@ TEST_F(KestrixTwoWindows, ViewPopupMenu) {
     ASSERT_EQ(go->Count(), 10);
     EXPECT_EQ(go->Items(3)->Action(), mainForm->FindAction("EditGotoBookmark3"));
     EXPECT_EQ(popup->Items()->Count(), 8) << "the hidden separator and Eigenschaften";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(KestrixApp, FileNewDialogListsTemplatesAndKeepsTheViewStyle) {
+    std::vector<std::string> entries;
+    responder.OnShowModal = [&](vcl::TCustomForm& f) {
+        auto& dlg = dynamic_cast<kestrix::TFileNewForm&>(f);
+        EXPECT_EQ(dlg.Caption(), "Neu");
+        entries = dlg.List()->Items()->ToVector();
+        EXPECT_EQ(dlg.ViewStyle(), 0) << "large icons on first use";
+        EXPECT_TRUE(dlg.StyleAction(0)->Checked());
+        EXPECT_FALSE(dlg.OkButton()->Enabled()) << "nothing selected";
+        dlg.StyleAction(3)->Execute();
+        EXPECT_TRUE(dlg.StyleAction(3)->Checked());
+        EXPECT_FALSE(dlg.StyleAction(0)->Checked());
+        dlg.List()->SetItemIndex(4);
+        dlg.List()->SetSelected(4, true);
+        dlg.UpdateOk();
+        ASSERT_TRUE(dlg.OkButton()->Enabled());
+        dlg.OkButton()->Click();
+    };
+    mainForm->FindAction("FileNew")->Execute();
+    ASSERT_EQ(entries.size(), 15u);
+    EXPECT_EQ(entries[0], "\tWeb Browser Dokument") << "the web template has no name";
+    EXPECT_EQ(entries[4], "C Quelltext\tErstellt eine neue C Quelltextdatei");
+    ASSERT_EQ(dv::DocManager().GetOpenDocumentCount(), 1);
+    EXPECT_EQ(dv::DocManager().GetActiveDocument()->Template()->Name(), "KXCDocTemplate");
+    EXPECT_EQ(Pref("FileNewDialog.ViewStyle").GetAsInteger(dv::viValue), 3);
+
+    // The next time opens in the kept style; the web kind is refused.
+    int style = -1;
+    responder.OnShowModal = [&](vcl::TCustomForm& f) {
+        auto& dlg = dynamic_cast<kestrix::TFileNewForm&>(f);
+        style = dlg.ViewStyle();
+        dlg.List()->SetItemIndex(0);
+        dlg.OkClick();
+        EXPECT_EQ(dlg.Template(), nullptr);
+    };
+    mainForm->FindAction("FileNew")->Execute();
+    EXPECT_EQ(style, 3);
+    ASSERT_EQ(responder.Boxes.size(), 1u);
+    EXPECT_EQ(dv::DocManager().GetOpenDocumentCount(), 1);
 }
 
 } // namespace
