@@ -7,8 +7,9 @@
 #include "kestrix/KXEditDocFrm.h"
 #include "kestrix/KXEditVw6.h"
 #include "kestrix/PrefRegistrations.h"
+#include "kxtextedit/KXEditVw.h"
+#include "kxtextedit/KXFindDlg.h"
 #include "kxtextedit/KXTextDoc.h"
-#include "kxtextedit/KXTextVw.h"
 #include "platform/core/Debug.h"
 
 namespace kestrix {
@@ -146,6 +147,8 @@ void TDocumentManagerEvents::DocManagerEvents5Initialize(vcl::TObject*) {
         t->SetFrameClass(TKXEditDocForm::StaticClass());
         t->SetViewClass(TKXEditView6::StaticClass());
     }
+    // The views' find and replace commands show the find dialog.
+    kx::RegisterKXFindDialog();
 }
 
 void TDocumentManagerEvents::DocManagerEvents5Run(vcl::TObject*, bool& DoRun) {

@@ -8,13 +8,14 @@
 #include "kxtextedit/KXTextDoc.h"
 #include "platform/gui/Forms.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
 namespace kestrix {
 
-VCL_IMPLEMENT_CLASS(TKXEditView6, kx::TKXTextView)
+VCL_IMPLEMENT_CLASS(TKXEditView6, kx::TKXEditView)
 
 const char* const TKXEditView6::kSyntaxEditorNames[22] = {
     "ShowWhiteSpace",      "ShowLineNumnbers",     "Font",          "FontSize",
@@ -42,7 +43,7 @@ struct TNodeUpdate {
 
 } // namespace
 
-TKXEditView6::TKXEditView6(vcl::TComponent* AOwner) : TKXTextView(AOwner) {
+TKXEditView6::TKXEditView6(vcl::TComponent* AOwner) : TKXEditView(AOwner) {
     SetAlign(vcl::alClient);
     // The design values; the settings below override the most of them.
     SetCursor(vcl::crIBeam);
@@ -79,6 +80,7 @@ TKXEditView6::TKXEditView6(vcl::TComponent* AOwner) : TKXTextView(AOwner) {
     };
     OnUpdateCaret = [this](vcl::TObject*, vcl::TPoint p) { CaretMoved(p); };
     OnColumnModeChanged = [this](vcl::TObject*) { UpdateModePanels(); };
+    OnOvrModeChanged = [this](vcl::TObject*) { UpdateModePanels(); };
     CreatePopupMenu();
     OnFindEnd = [](vcl::TObject*, bool&) {
         if (TMainForm* m = MainForm()) m->ShowStatusHint("Ende des Bereiches erreicht");
@@ -152,7 +154,20 @@ void TKXEditView6::Apply(dv::TDVPreferenceNode* Node) {
         SetHighLightBraces(b());
     else if (n == "HighLightCurrentLine")
         SetHighlightCurrentLine(b());
-    // The editing options wait for the edit view.
+    else if (n == "AutoIndent")
+        SetAutoIndent(b());
+    else if (n == "AutoTab")
+        SetAutoTab(b());
+    else if (n == "DisableBSAtSOL")
+        SetDisableBSAtSOL(b());
+    else if (n == "IndentCount")
+        SetIndentCount(unsigned(std::max(i(), 0)));
+    else if (n == "IndentWithTab")
+        SetIndentWithTab(b());
+    else if (n == "InsertTabs")
+        SetInsertTabs(b());
+    else if (n == "SaveSpaces")
+        SetSaveSpaces(b());
 }
 
 void TKXEditView6::OptChange(dv::TDVPreferenceNode* Node) {
@@ -164,6 +179,7 @@ void TKXEditView6::OptChange(dv::TDVPreferenceNode* Node) {
 void TKXEditView6::WriteOwnChange(const char* Name, bool Value) {
     dv::TDVPreferenceNode* n = SyntaxEditor(Name);
     if (!n) return;
+    if (n->GetAsBoolean(dv::viValue) == Value) return;
     FOwnChange = true;
     struct TClear {
         bool& Flag;
@@ -175,7 +191,7 @@ void TKXEditView6::WriteOwnChange(const char* Name, bool Value) {
 // ---- status-bar panels
 
 void TKXEditView6::DoActivateView(bool Activate, bool NotifyFrame) {
-    TKXTextView::DoActivateView(Activate, NotifyFrame);
+    TKXEditView::DoActivateView(Activate, NotifyFrame);
     if (Activate) {
         AddPanels();
         UpdateModePanels();
@@ -225,7 +241,7 @@ void TKXEditView6::CaretMoved(vcl::TPoint Pos) {
 void TKXEditView6::UpdateModePanels() {
     if (!FCaretPanel) return;
     FColPanel->Caption = ColumnSelection() ? "COL" : "";
-    FOvrPanel->Caption = ""; // overwrite mode comes with the edit view
+    FOvrPanel->Caption = OvrMode() ? "ÜB" : "";
     FReadPanel->Caption = Document() && Document()->ReadOnly() ? "READ" : "";
     if (TMainForm* m = MainForm()) m->StatusBar()->Changed();
 }
@@ -236,7 +252,7 @@ void TKXEditView6::UpdateModePanels() {
 // that file, opened from the recent-files list, and reports the milliseconds
 // since the click ("painted 123.4").
 void TKXEditView6::DoDraw(vcl::TCanvas& Canvas) {
-    TKXTextView::DoDraw(Canvas);
+    TKXEditView::DoDraw(Canvas);
     static bool reported = false;
     if (reported || !GetDocument() || !std::getenv("KESTRIX_EXIT_AFTER_FIRST_PAINT")) return;
     const char* recent = std::getenv("KESTRIX_OPEN_RECENT");

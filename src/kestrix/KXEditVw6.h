@@ -1,15 +1,11 @@
-// The application's editor view: the text view bound to the "SyntaxEditor"
+// The application's editor view: the edit view bound to the "SyntaxEditor"
 // settings (applied on create and whenever a setting changes, so a toggle in
 // one window reaches every window) and to the main window's status bar,
 // where it shows the caret and the modes in four panels while it is active.
 //
-// It builds on the text view until the edit view joins; the editing options
-// among the settings (AutoIndent, AutoTab, DisableBSAtSOL, IndentCount,
-// IndentWithTab, InsertTabs, SaveSpaces) are attached and reach the view
-// once it edits.
 #pragma once
 
-#include "kxtextedit/KXTextVw.h"
+#include "kxtextedit/KXEditVw.h"
 
 #include <memory>
 #include <string>
@@ -22,8 +18,8 @@ struct TTBXStatusPanel;
 
 namespace kestrix {
 
-class TKXEditView6 : public kx::TKXTextView {
-    VCL_DECLARE_CLASS(TKXEditView6, kx::TKXTextView)
+class TKXEditView6 : public kx::TKXEditView {
+    VCL_DECLARE_CLASS(TKXEditView6, kx::TKXEditView)
 public:
     explicit TKXEditView6(vcl::TComponent* AOwner = nullptr);
     ~TKXEditView6() override;

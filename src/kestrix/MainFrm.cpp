@@ -12,8 +12,8 @@
 #include "kestrix/DocManEvents.h"
 #include "kestrix/EditorActionTable.h"
 #include "kestrix/FileNewDlg.h"
+#include "kxtextedit/KXActions.h"
 #include "kxtextedit/KXFindOpts.h"
-#include "kxtextedit/KXGotoDlg.h"
 #include "kxtextedit/KXTextVw.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
@@ -24,7 +24,6 @@
 
 namespace kestrix {
 
-VCL_IMPLEMENT_CLASS(TKXAppEditorAction, dv::TDVAction)
 VCL_IMPLEMENT_CLASS(TMainForm, dv::TCustomDVForm)
 
 using namespace kx;
@@ -540,224 +539,6 @@ void RegisterMainFormPreferences(dv::TDVPreferenceNode& Root) {
                             kHistoryPreferences);
 }
 
-// ---- editor commands on a text view
-
-namespace {
-
-enum TCommandSupport : uint8_t { csNone, csAlways, csDocument };
-
-bool IsBookmark(TKXCommand c, TKXCommand First) {
-    return c >= First && c < First + 10;
-}
-
-TCommandSupport Support(TKXCommand c) {
-    if (IsBookmark(c, kxcToggleBookmark0) || IsBookmark(c, kxcGotoBookmark0)) return csDocument;
-    switch (c) {
-    case kxcUp:
-    case kxcDown:
-    case kxcRight:
-    case kxcLeft:
-    case kxcHome:
-    case kxcEnd:
-    case kxcPageUp:
-    case kxcPageDown:
-    case kxcViewHome:
-    case kxcViewEnd:
-    case kxcWordLeft:
-    case kxcWordRight:
-    case kxcDocumentStart:
-    case kxcDocumentEnd:
-    case kxcScrollUp:
-    case kxcScrollDown:
-    case kxcSelectChar:
-    case kxcSelectColumn:
-    case kxcSelectLine:
-    case kxcSelectSwapAnchor:
-    case kxcGotoMatchBrace:
-    case kxcGoto:
-    case kxcToggleContraction:
-    case kxcExpand:
-    case kxcCollapse:
-    case kxcExpandAll:
-    case kxcCollapseAll:
-    case kxcCopy:
-    case kxcSelectAll:
-    case kxcFind:
-    case kxcFindNext:
-    case kxcReplace:
-        return csDocument;
-    case kxcToggleViewControlChars:
-    case kxcToggleViewLineNumbers:
-        return csAlways;
-    default:
-        return csNone;
-    }
-}
-
-} // namespace
-
-bool EditorCommandAvailable(const TCustomKXTextView& View, TKXCommand Command) {
-    switch (Support(Command)) {
-    case csNone:
-        return false;
-    case csAlways:
-        return true;
-    case csDocument:
-        return View.Document() != nullptr;
-    }
-    return false;
-}
-
-bool ExecuteEditorCommand(TCustomKXTextView& View, TKXCommand Command, bool Extend) {
-    if (!EditorCommandAvailable(View, Command)) return false;
-    if (IsBookmark(Command, kxcToggleBookmark0)) {
-        View.ToggleBookmark(Command - kxcToggleBookmark0);
-        return true;
-    }
-    if (IsBookmark(Command, kxcGotoBookmark0)) {
-        View.GotoBookMark(Command - kxcGotoBookmark0);
-        return true;
-    }
-    switch (Command) {
-    case kxcUp:
-        View.MoveUp(Extend);
-        break;
-    case kxcDown:
-        View.MoveDown(Extend);
-        break;
-    case kxcRight:
-        View.MoveRight(Extend);
-        break;
-    case kxcLeft:
-        View.MoveLeft(Extend);
-        break;
-    case kxcHome:
-        View.MoveHome(Extend);
-        break;
-    case kxcEnd:
-        View.MoveEnd(Extend);
-        break;
-    case kxcPageUp:
-        View.MovePageUp(Extend);
-        break;
-    case kxcPageDown:
-        View.MovePageDown(Extend);
-        break;
-    case kxcViewHome:
-        View.MoveViewHome(Extend);
-        break;
-    case kxcViewEnd:
-        View.MoveViewEnd(Extend);
-        break;
-    case kxcWordLeft:
-        View.MoveWordLeft(Extend);
-        break;
-    case kxcWordRight:
-        View.MoveWordRight(Extend);
-        break;
-    case kxcDocumentStart:
-        View.MoveDocumentStart(Extend);
-        break;
-    case kxcDocumentEnd:
-        View.MoveDocumentEnd(Extend);
-        break;
-    case kxcScrollUp:
-        View.ScrollUp();
-        break;
-    case kxcScrollDown:
-        View.ScrollDown();
-        break;
-    case kxcSelectChar:
-        View.EditSelectChar();
-        break;
-    case kxcSelectColumn:
-        View.EditSelectColumn();
-        break;
-    case kxcSelectLine:
-        View.EditSelectLine();
-        break;
-    case kxcSelectSwapAnchor:
-        View.EditSelectSwapAnchor();
-        break;
-    case kxcGotoMatchBrace:
-        View.GotoMatchBrace(Extend);
-        break;
-    case kxcToggleContraction:
-        View.EditToggleContraction();
-        break;
-    case kxcExpand:
-        View.EditExpand();
-        break;
-    case kxcCollapse:
-        View.EditCollapse();
-        break;
-    case kxcExpandAll:
-        View.EditExpandAll();
-        break;
-    case kxcCollapseAll:
-        View.EditCollapseAll();
-        break;
-    case kxcCopy:
-        View.EditCopy();
-        break;
-    case kxcSelectAll:
-        View.EditSelectAll();
-        break;
-    case kxcFind:
-        FindOptions().ExecuteFind();
-        break;
-    case kxcReplace:
-        FindOptions().ExecuteReplace();
-        break;
-    case kxcFindNext:
-        if (FindOptions().OnFind) FindOptions().OnFind(&FindOptions());
-        break;
-    case kxcGoto: {
-        int line = 0;
-        if (ExecuteGotoDialog(View.GetLineCount(), View.GetCursorPos().Y, line))
-            View.GotoLine(line);
-        break;
-    }
-    case kxcToggleViewControlChars:
-        View.SetViewWhiteSpace(!View.ViewWhiteSpace());
-        if (View.OnToggleViewWhiteSpace) View.OnToggleViewWhiteSpace(&View);
-        break;
-    case kxcToggleViewLineNumbers:
-        View.SetViewLineNumbers(!View.ViewLineNumbers());
-        if (View.OnToggleViewLineNumbers) View.OnToggleViewLineNumbers(&View);
-        break;
-    default:
-        return false;
-    }
-    return true;
-}
-
-namespace {
-
-TCustomKXTextView* ActiveTextView() {
-    dv::TDocManager* dm = dv::DocManagerInstance();
-    return dm ? dynamic_cast<TCustomKXTextView*>(dm->GetActiveView()) : nullptr;
-}
-
-} // namespace
-
-bool TKXAppEditorAction::ExecuteWithShiftState(vcl::TShiftState Shift) {
-    TCustomKXTextView* v = ActiveTextView();
-    if (!v) return false;
-    bool done = false;
-    vcl::Application()->Guard(
-        this, [&] { done = ExecuteEditorCommand(*v, FCommand, Shift.Contains(vcl::ssShift)); });
-    return done;
-}
-
-bool TKXAppEditorAction::Update() {
-    TCustomKXTextView* v = ActiveTextView();
-    SetEnabled(v && EditorCommandAvailable(*v, FCommand));
-    if (FCommand == kxcToggleViewControlChars) SetChecked(v && v->ViewWhiteSpace());
-    if (FCommand == kxcToggleViewLineNumbers) SetChecked(v && v->ViewLineNumbers());
-    return TDVAction::Update();
-}
-
 // ---- the window
 
 TMainForm::TMainForm(vcl::TComponent* AOwner) : TCustomDVForm(AOwner) {
@@ -1023,11 +804,26 @@ void TMainForm::CreateActions() {
 
     FEditorActionList = new dv::TDVActionList(this);
     FEditorActionList->SetName("EditorActionList");
-    FillEditorActionList(*FEditorActionList, this, [](vcl::TComponent* o, const auto& d) {
-        auto* a = new TKXAppEditorAction(o);
-        a->SetCommand(d.Command);
-        return a;
-    });
+    FillEditorActionList(*FEditorActionList, this,
+                         [](vcl::TComponent* o, const TEditorActionDef& d) -> dv::TDVAction* {
+                             kx::TKXAction* a = nullptr;
+                             switch (d.Kind) {
+                             case eakCommand:
+                                 a = new kx::TKXAction(o);
+                                 break;
+                             case eakToggleOvrMode:
+                                 a = new kx::TKXToggleOvrModeAction(o);
+                                 break;
+                             case eakToggleViewControlChars:
+                                 a = new kx::TKXToggleViewControlCharsAction(o);
+                                 break;
+                             case eakToggleViewLineNumbers:
+                                 a = new kx::TKXToggleViewLineNumbersAction(o);
+                                 break;
+                             }
+                             a->SetCommand(d.Command);
+                             return a;
+                         });
     for (const char* name :
          {"EditToggleOvrMode", "EditToggleViewControlChars", "EditToggleViewLineNumbers"})
         FindAction(name)->SetCategory("Bearbeiten");

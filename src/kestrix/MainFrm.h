@@ -1,8 +1,8 @@
 // The main window: an MDI parent that hosts the document frames, accepts
 // dropped files and answers the single-instance channel. It carries the
 // seven menus, the main and the editor action lists (the editor's keys in a
-// text view are these actions), the status bar with its message label,
-// editor panels, clock and spacer, and keeps its bounds in "MainForm".
+// text view are these actions, running their commands on the active view), the status bar with its
+// message label, editor panels, clock and spacer, and keeps its bounds in "MainForm".
 //
 // Pieces whose units come later (output and workspace panels, external
 // tools, printing, the preferences dialog, the web browser) have their
@@ -37,37 +37,11 @@ class TDocTemplate;
 class TDVTBXMRUList;
 } // namespace dv
 
-namespace kx {
-class TCustomKXTextView;
-}
-
 namespace kestrix {
 
 // The main window's settings: "MainForm" (position, size, tabs, recent files,
 // status bar, clock, theme, toolbars) and the string lists of "History Lists".
 void RegisterMainFormPreferences(dv::TDVPreferenceNode& Root);
-
-// Runs an editor command on a text view; false when the view cannot run it
-// (the editing commands wait for the edit view). Extend: Shift was held on a
-// movement, which then extends the selection. Available asks without running.
-bool ExecuteEditorCommand(kx::TCustomKXTextView& View, kx::TKXCommand Command, bool Extend);
-bool EditorCommandAvailable(const kx::TCustomKXTextView& View, kx::TKXCommand Command);
-
-// An action of the editor action list: runs its command on the active view
-// when that is a text view; disabled otherwise or when the view cannot run
-// it. The view toggles are checked while their switch is on.
-class TKXAppEditorAction : public dv::TDVAction {
-    VCL_DECLARE_CLASS(TKXAppEditorAction, dv::TDVAction)
-public:
-    explicit TKXAppEditorAction(vcl::TComponent* AOwner = nullptr) : TDVAction(AOwner) {}
-    kx::TKXCommand Command() const { return FCommand; }
-    void SetCommand(kx::TKXCommand c) { FCommand = c; }
-    bool ExecuteWithShiftState(vcl::TShiftState Shift) override;
-    bool Update() override;
-
-private:
-    kx::TKXCommand FCommand = kx::kxcNone;
-};
 
 class TMainForm : public dv::TCustomDVForm {
     VCL_DECLARE_CLASS(TMainForm, dv::TCustomDVForm)

@@ -258,6 +258,12 @@ void TKXTextDocument::UpdateAllViews(dv::TView* Source, dv::TUpdateContext* Cont
                                      uint32_t Flags) {
     if (Flags & uhTextChanged) {
         if (auto* ctx = dynamic_cast<TKXTextUpdateContext*>(Context)) {
+            // A parser may set fold flags of the line before the change (a
+            // language that folds by indentation); views then take that line
+            // again too.
+            const int before = ctx->StartLine - 1;
+            const bool hasBefore = before >= 0 && before < Count();
+            const uint16_t beforeFlags = hasBefore ? FLines.Flags(before) : 0;
             int start = -1;
             if (Flags & uhSingleLine) {
                 int i = ctx->StartLine;
@@ -276,6 +282,11 @@ void TKXTextDocument::UpdateAllViews(dv::TView* Source, dv::TUpdateContext* Cont
             if (start >= 0) {
                 ctx->FirstValidated = start;
                 ctx->LastValidated = ValidateLines(start, false);
+            }
+            if (hasBefore && FLines.Flags(before) != beforeFlags) {
+                Flags &= ~uint32_t(uhSingleLine);
+                if (ctx->FirstValidated < 0) ctx->LastValidated = ctx->StartLine;
+                ctx->FirstValidated = before;
             }
         }
     } else if (Flags & uhReparseAll) {

@@ -16,6 +16,7 @@
 #include "kestrix/KXEditVw6.h"
 #include "kestrix/MainFrm.h"
 #include "kxtextedit/KXFindOpts.h"
+#include "kxtextedit/KXTextDoc.h"
 #include "kxtextedit/KXTextVw.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
@@ -156,6 +157,9 @@ protected:
         ASSERT_NE(doc, nullptr);
         view = dynamic_cast<kx::TCustomKXTextView*>(doc->GetViews(0));
         ASSERT_NE(view, nullptr);
+        // The editor actions act while the main window is the active one.
+        mainForm->Show();
+        vcl::Application()->ProcessMessages();
         vcl::UpdateActionLists();
     }
     bool Press(uint16_t key, vcl::TShiftState shift = {}) {
@@ -200,10 +204,46 @@ TEST_F(KestrixEditorKeys, TwoStrokesShowThePendingTextAndRunTheToggle) {
     EXPECT_EQ(mainForm->MessagePanel()->Color, vcl::clNone);
 }
 
-TEST_F(KestrixEditorKeys, EditingCommandsWaitForTheEditView) {
-    // The text view cannot delete: the action stays disabled and the key is left alone.
-    EXPECT_FALSE(mainForm->FindAction("EditDeleteBack")->Enabled());
-    EXPECT_TRUE(mainForm->FindAction("EditGotoBookmark1")->Enabled());
+TEST_F(KestrixEditorKeys, UndoDropDownTakesBackThreeNamedSteps) {
+    auto* text = dynamic_cast<kx::TKXTextDocument*>(doc);
+    ASSERT_NE(text, nullptr);
+    auto all = [this, text] {
+        std::string s;
+        text->GetText({0, 0}, {0, view->GetLineCount() - 1}, s, true);
+        return s;
+    };
+    const std::string original = all();
+    auto press = [&](uint16_t key, vcl::TShiftState shift = {}) {
+        vcl::UpdateActionLists();
+        EXPECT_TRUE(Press(key, shift)) << key;
+    };
+    press(vcl::VK_END, {vcl::ssShift}); // select "one"
+    press('K', {vcl::ssCtrl});          // upper case: step 1
+    press('N', {vcl::ssCtrl});
+    press(vcl::VK_DOWN);
+    press(vcl::VK_END);
+    press(vcl::VK_BACK); // step 2
+    press(vcl::VK_DOWN);
+    press(vcl::VK_TAB); // step 3
+    ASSERT_NE(all(), original);
+    ASSERT_EQ(view->GetUndoCount(), 3) << view->GetUndoName(0) << " / " << view->GetUndoName(1);
+
+    mainForm->FillUndoPopup(false);
+    vcl::TMenuItem* items = mainForm->UndoPopup(false)->Items();
+    ASSERT_EQ(items->Count(), 3);
+    // Most recent first, with the label the entry stands for.
+    EXPECT_EQ(items->Items(0)->Caption(), view->GetUndoName(2));
+    EXPECT_EQ(items->Items(0)->Hint(), "Rückgängig 1 Aktion");
+    EXPECT_EQ(items->Items(2)->Hint(), "Rückgängig 3 Aktionen");
+    vcl::UpdateActionLists();
+    EXPECT_EQ(mainForm->FindAction("EditUndo")->Caption(), "&Rückgängig " + view->GetUndoName(2));
+    items->Items(2)->Click();
+    EXPECT_EQ(all(), original);
+    EXPECT_EQ(view->GetUndoCount(), 0);
+    mainForm->FillUndoPopup(true);
+    EXPECT_EQ(mainForm->UndoPopup(true)->Items()->Count(), 3);
+    vcl::UpdateActionLists();
+    EXPECT_EQ(mainForm->FindAction("EditRedo")->Caption(), "&Wiederrufen " + view->GetRedoName(0));
 }
 
 TEST_F(KestrixApp, MessageLabelRules) {
@@ -481,6 +521,8 @@ protected:
             views.push_back(dynamic_cast<kestrix::TKXEditView6*>(d->GetViews(0)));
             ASSERT_NE(views.back(), nullptr);
         }
+        mainForm->Show();
+        vcl::Application()->ProcessMessages();
     }
     std::vector<kestrix::TKXEditView6*> views;
 };
@@ -525,7 +567,6 @@ TEST_F(KestrixTwoWindows, FourPanelsBelongToTheActiveView) {
     EXPECT_EQ(bar->Panels(1)->Caption, "Z: 1, Sp: 1");
     EXPECT_EQ(bar->Panels(5), mainForm->ClockPanel());
     EXPECT_EQ(bar->Panels(6), mainForm->SpacerPanel());
-    mainForm->Show(); // the caret reports its moves from a window
     vcl::UpdateActionLists();
     mainForm->IsShortCut(vcl::VK_DOWN, {});
     mainForm->IsShortCut(vcl::VK_END, {});
