@@ -5,42 +5,16 @@
 #include "dvvcl/DVSaveChangesDlg.h"
 #include "highlighters/Highlighters.h"
 #include "kestrix/KXEditDocFrm.h"
+#include "kestrix/KXEditVw6.h"
 #include "kestrix/PrefRegistrations.h"
-#include "kxtextedit/KXTextDoc.h"
 #include "kxtextedit/KXEditVw.h"
 #include "kxtextedit/KXFindDlg.h"
+#include "kxtextedit/KXTextDoc.h"
 #include "platform/core/Debug.h"
-
-#include <cstdio>
-#include <cstdlib>
 
 namespace kestrix {
 
 VCL_IMPLEMENT_CLASS(TDocumentManagerEvents, dv::TDocManagerEvents)
-
-// The editor's view: the edit view. The start-up benchmark asks it (through
-// KESTRIX_EXIT_AFTER_FIRST_PAINT) to say when the first document view has
-// painted (one line on stdout) and then to end the program.
-class TKXAppTextView final : public kx::TKXEditView {
-    VCL_DECLARE_CLASS(TKXAppTextView, kx::TKXEditView)
-public:
-    explicit TKXAppTextView(vcl::TComponent* AOwner = nullptr) : TKXEditView(AOwner) {
-        SetAlign(vcl::alClient);
-        SetViewLineNumbers(true);
-    }
-    void DoDraw(vcl::TCanvas& Canvas) override {
-        TKXEditView::DoDraw(Canvas);
-        static bool reported = false;
-        if (!reported && GetDocument() && std::getenv("KESTRIX_EXIT_AFTER_FIRST_PAINT")) {
-            reported = true;
-            std::fputs("painted\n", stdout);
-            std::fflush(stdout);
-            dv::DocManager().Terminate();
-        }
-    }
-};
-
-VCL_IMPLEMENT_CLASS(TKXAppTextView, kx::TKXEditView)
 
 namespace {
 
@@ -171,7 +145,7 @@ void TDocumentManagerEvents::DocManagerEvents5Initialize(vcl::TObject*) {
         if (!t || t == FWebBrowserDocTemplate) continue;
         t->SetDocumentClass(kx::TKXTextDocument::StaticClass());
         t->SetFrameClass(TKXEditDocForm::StaticClass());
-        t->SetViewClass(TKXAppTextView::StaticClass());
+        t->SetViewClass(TKXEditView6::StaticClass());
     }
     // The views' find and replace commands show the find dialog.
     kx::RegisterKXFindDialog();

@@ -1,23 +1,40 @@
 // The main window: an MDI parent that hosts the document frames, accepts
-// dropped files, answers the single-instance channel and carries the "&Datei"
-// menu. (The full window with toolbars, status bar and action lists comes
-// later; the menu items stand in for their actions until then.)
+// dropped files and answers the single-instance channel. It carries the
+// seven menus, the main and the editor action lists (the editor's keys in a
+// text view are these actions, running their commands on the active view), the status bar with its
+// message label, editor panels, clock and spacer, and keeps its bounds in "MainForm".
+//
+// Pieces whose units come later (output and workspace panels, external
+// tools, printing, the preferences dialog, the web browser) have their
+// actions and menu entries here, disabled.
 #pragma once
 
+#include "dvvcl/DVActions.h"
 #include "dvvcl/DVForms.h"
+#include "kxtextedit/KXCmds.h"
 
+#include <chrono>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace vcl {
+class TComboBox;
 class TMainMenu;
 class TMenuItem;
+class TPopupMenu;
+class TTimer;
 } // namespace vcl
-
-#include <memory>
 
 namespace dv {
 class TDVPreferenceNode;
 class TDVPreferenceChangeLink;
+class TTBXStatusBar;
+struct TTBXStatusPanel;
+class TTBXDock;
+class TTBXToolbar;
+class TDocTemplate;
+class TDVTBXMRUList;
 } // namespace dv
 
 namespace kestrix {
@@ -32,22 +49,112 @@ public:
     explicit TMainForm(vcl::TComponent* AOwner = nullptr);
     ~TMainForm() override;
 
-    // The menu item of an action by its name ("FileNew", ...), or nullptr.
-    vcl::TMenuItem* FindAction(std::string_view Name) const;
+    // An action of the main, editor or web action list by its name, or nullptr.
+    dv::TDVAction* FindAction(std::string_view Name) const;
+    dv::TDVActionList* MainActionList() const { return FMainActionList; }
+    dv::TDVActionList* EditorActionList() const { return FEditorActionList; }
+    dv::TDVActionList* WebActionList() const { return FWebActionList; }
+    vcl::TMainMenu* MainMenu() const { return FMainMenu; }
+    // A top-level menu by its caption ("&Datei"), or nullptr.
+    vcl::TMenuItem* FindMenu(std::string_view Caption) const;
 
-    void FileNewExecute();
-    void FileOpenExecute();
-    void FileCloseExecute();
-    void FileSaveExecute();
-    void FileSaveAsExecute();
-    void FileApplicationExitExecute();
+    // ---- toolbars
+    dv::TTBXDock* TopDock() const { return FTopDock; }
+    // A toolbar by its caption ("Standard"), or nullptr.
+    dv::TTBXToolbar* FindToolbar(std::string_view Caption) const;
+    vcl::TMenuItem* ToolbarsMenu() const { return FToolbarsMenu; }
+    // The File-New drop-down's menu: one entry per document template.
+    vcl::TPopupMenu* FileNewPopup() const { return FFileNewPopup; }
+    // The undo (or redo) drop-down's menu, filled from the active view.
+    vcl::TPopupMenu* UndoPopup(bool Redo) const { return Redo ? FRedoPopup : FUndoPopup; }
+    void FillUndoPopup(bool Redo);
+    // The drop-down's label for entry Index: "Rückgängig 3 Aktionen".
+    static std::string UndoLabel(bool Redo, int Index);
+    vcl::TComboBox* SearchBox() const { return FSearchBox; }
+    // Accepting a text in the search box.
+    void SearchBoxAccept(const std::string& Text);
+    void FileNewWithTemplate(dv::TDocTemplate* Template);
+    // Opens a web address in the web browser document kind.
+    void NewBrowserForm(const std::string& URL);
+
+    // ---- recent files
+    dv::TDVTBXMRUList* MRUList() const { return FMRUList; }
+    // The menu entries of the recent files, in list order.
+    std::vector<vcl::TMenuItem*> MRUMenuItems() const;
+    // A click on recent-files entry Index.
+    void MRUClick(int Index);
+
+    // ---- status bar
+    dv::TTBXStatusBar* StatusBar() const { return FStatusBar; }
+    dv::TTBXStatusPanel* MessagePanel() const { return FMessagePanel; }
+    dv::TTBXStatusPanel* ClockPanel() const { return FClockPanel; }
+    dv::TTBXStatusPanel* SpacerPanel() const { return FSpacerPanel; }
+    vcl::TTimer* ErrorTimer() const { return FErrorTimer; }
+    vcl::TTimer* ClockTimer() const { return FClockTimer; }
+    bool ClockShown() const { return FShowClock; }
+    void ShowStatusError(std::string_view Text);
+    void ShowStatusHint(std::string_view Text);
+    // Refreshes the message label by its rules.
+    void DoHint();
+    void StatusBarResize();
+    void ClockTimerTimer();
+    void ErrorTimerTimer();
+
+    // ---- window state
+    void DVFormShow();
+    void DVFormResize();
 
     // Applies a changed setting the window follows.
     void OptChange(dv::TDVPreferenceNode* Node);
 
 private:
+    void CreateActions();
+    void CreateMenus();
+    void CreateStatusBar();
+    void CreateToolbars();
+    void FillFindHistory();
+    void RebuildMRUMenu();
+    void ReadHistories();
+    void WriteHistories();
+    void PendingChanged(bool PendingState, vcl::TShortCut Key);
+    void UpdateUndoCaption(dv::TDVAction* Action, bool Redo);
     vcl::TMainMenu* FMainMenu = nullptr;
+    dv::TDVActionList* FMainActionList = nullptr;
+    dv::TDVActionList* FEditorActionList = nullptr;
+    dv::TDVActionList* FWebActionList = nullptr;
     std::unique_ptr<dv::TDVPreferenceChangeLink> FPrefLink;
+    dv::TTBXDock* FTopDock = nullptr;
+    vcl::TMenuItem* FToolbarsMenu = nullptr;
+    vcl::TPopupMenu* FFileNewPopup = nullptr;
+    vcl::TPopupMenu* FUndoPopup = nullptr;
+    vcl::TPopupMenu* FRedoPopup = nullptr;
+    vcl::TComboBox* FSearchBox = nullptr;
+    dv::TDVTBXMRUList* FMRUList = nullptr;
+    vcl::TMenuItem* FMRUAnchor = nullptr;
+    std::vector<vcl::TMenuItem*> FMRUItems;
+    dv::TTBXStatusBar* FStatusBar = nullptr;
+    dv::TTBXStatusPanel* FMessagePanel = nullptr;
+    dv::TTBXStatusPanel* FClockPanel = nullptr;
+    dv::TTBXStatusPanel* FSpacerPanel = nullptr;
+    vcl::TTimer* FErrorTimer = nullptr;
+    vcl::TTimer* FClockTimer = nullptr;
+    vcl::TTimer* FRecentTimer = nullptr;
+    bool FShowClock = false;
+    bool FClockBlink = false;
+    bool FKeyPending = false;
+    vcl::TShortCut FFirstKey = 0;
+    bool FShowError = false, FShowStatusHint = false;
+    std::string FErrorText, FStatusHintText;
+    bool FShowing = false;
 };
+
+// The main window once created, or nullptr.
+TMainForm* MainForm();
+
+// Whether the template's document kind can be made; when not, says so.
+bool CheckTemplateAvailable(dv::TDocTemplate* Template);
+
+// When the benchmark's recent-files click (KESTRIX_OPEN_RECENT) happened.
+std::chrono::steady_clock::time_point& RecentClickTime();
 
 } // namespace kestrix

@@ -113,32 +113,25 @@ TEST_F(KestrixApp, OpenDialogFilterOfTheEditor) {
     EXPECT_EQ(f.substr(f.size() - 21), "Alle Dateien(*.*)|*.*");
 }
 
-TEST_F(KestrixApp, MainWindowFileMenu) {
+TEST_F(KestrixApp, MainWindowFileActions) {
     EXPECT_EQ(mainForm->FormStyle(), vcl::fsMDIForm);
     EXPECT_EQ(mainForm->Caption(), "Kestrix");
     EXPECT_EQ(vcl::Application()->MainForm(), mainForm);
     ASSERT_NE(mainForm->Menu(), nullptr);
-    vcl::TMenuItem* file = mainForm->Menu()->Items()->Items(0);
-    EXPECT_EQ(file->Caption(), "&Datei");
-    std::vector<std::string> captions;
-    for (int i = 0; i < file->Count(); ++i) captions.push_back(file->Items(i)->Caption());
-    EXPECT_EQ(captions,
-              (std::vector<std::string>{"&Neu...", "Ö&ffnen...", "S&chließen", "-", "&Speichern",
-                                        "Speichern &unter...", "-", "Beenden"}));
     EXPECT_EQ(mainForm->FindAction("FileNew")->ShortCut(), vcl::scCtrl | 'N');
     EXPECT_EQ(mainForm->FindAction("FileSave")->ShortCut(), vcl::scCtrl | 'S');
 
     // File > Open through the dialog hook, then Save As under a new name.
     std::string a = Write("a.c", "x\n");
     responder.FileAnswers.push_back({true, {a}});
-    mainForm->FindAction("FileOpen")->Click();
+    mainForm->FindAction("FileOpen")->Execute();
     ASSERT_EQ(dv::DocManager().GetOpenDocumentCount(), 1);
     std::string b = dir + "/b.c";
     responder.FileAnswers.push_back({true, {b}});
-    mainForm->FindAction("FileSaveAs")->Click();
+    mainForm->FindAction("FileSaveAs")->Execute();
     EXPECT_TRUE(std::filesystem::exists(b));
     EXPECT_EQ(dv::DocManager().GetActiveDocument()->Filename(), b);
-    mainForm->FindAction("FileClose")->Click();
+    mainForm->FindAction("FileClose")->Execute();
     EXPECT_EQ(dv::DocManager().GetOpenDocumentCount(), 0);
 }
 

@@ -468,9 +468,10 @@ void TWinControl::RecreateWnd() {
     HandleNeeded();
 }
 
+// isHidden, not isVisible: a menu bar of a form not yet shown counts already.
 TRect TWinControl::ClientRect() const {
     int w = Width(), h = Height();
-    if (FWin->MenuBar && FWin->MenuBar->isVisible()) h -= FWin->MenuBar->sizeHint().height();
+    if (FWin->MenuBar && !FWin->MenuBar->isHidden()) h -= FWin->MenuBar->sizeHint().height();
     if (FBars[SB_VERT].Visible && FBars[SB_VERT].Shown) w -= ScrollBarSize();
     if (FBars[SB_HORZ].Visible && FBars[SB_HORZ].Shown) h -= ScrollBarSize();
     return {0, 0, std::max(w, 0), std::max(h, 0)};

@@ -100,11 +100,11 @@ int ShowMessageBox(std::string_view Text, std::string_view Caption, uint32_t Fla
     std::vector<TButtonDef> defs = ButtonDefs(Flags);
     std::vector<QAbstractButton*> buttons;
     for (const auto& d : defs) {
-        QMessageBox::ButtonRole role = d.Id == IDCANCEL ? QMessageBox::RejectRole
+        QMessageBox::ButtonRole role = d.Id == IDCANCEL                  ? QMessageBox::RejectRole
                                        : d.Id == IDNO || d.Id == IDLATER ? QMessageBox::NoRole
-                                       : d.Id == IDDISCARD               ? QMessageBox::DestructiveRole
-                                       : d.Id == IDYES  ? QMessageBox::YesRole
-                                                        : QMessageBox::AcceptRole;
+                                       : d.Id == IDDISCARD ? QMessageBox::DestructiveRole
+                                       : d.Id == IDYES     ? QMessageBox::YesRole
+                                                           : QMessageBox::AcceptRole;
         buttons.push_back(box.addButton(ToQString(d.Text), role));
     }
     size_t def = std::min<size_t>((Flags & MB_DEFMASK) >> 8, buttons.size() - 1);
@@ -133,16 +133,27 @@ bool TOpenDialog::CanClose() {
     return can;
 }
 
-namespace {
-// "Text|*.a;*.b|..." -> Qt name filters "Text (*.a *.b)".
-QStringList QtFilters(const std::string& filter) {
-    QStringList parts = ToQString(filter).split(QLatin1Char('|'));
-    QStringList out;
+std::vector<std::string> FilterDisplayNames(const std::string& Filter) {
+    QStringList parts = ToQString(Filter).split(QLatin1Char('|'));
+    std::vector<std::string> out;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString text = parts[i].trimmed();
+        // A text that ends in its own pattern list loses it: the toolkit reads
+        // the patterns from the one list appended here.
+        if (text.endsWith(QLatin1Char(')')))
+            if (qsizetype open = text.lastIndexOf(QLatin1Char('(')); open >= 0)
+                text = text.left(open).trimmed();
         QString patterns = parts[i + 1];
         patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        out << parts[i] + QLatin1String(" (") + patterns + QLatin1Char(')');
+        out.push_back(FromQString(text + QLatin1String(" (") + patterns + QLatin1Char(')')));
     }
+    return out;
+}
+
+namespace {
+QStringList QtFilters(const std::string& filter) {
+    QStringList out;
+    for (const std::string& f : FilterDisplayNames(filter)) out << ToQString(f);
     return out;
 }
 } // namespace

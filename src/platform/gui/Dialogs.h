@@ -73,6 +73,11 @@ TDialogResponder* DialogResponder();
 // The platform's message box: through the responder, else a Qt box.
 int ShowMessageBox(std::string_view Text, std::string_view Caption, uint32_t Flags);
 
+// The names a file dialog shows for a filter "Text (*.a;*.b)|*.a;*.b|...":
+// "Text (*.a *.b)", each pattern once, also where the text already names its
+// patterns.
+std::vector<std::string> FilterDisplayNames(const std::string& Filter);
+
 // The open dialog; TSaveDialog asks OnCanClose when the user confirms and
 // keeps the dialog up while it refuses.
 class TOpenDialog : public TComponent {

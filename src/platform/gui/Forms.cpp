@@ -435,6 +435,10 @@ void TMenuItem::Notification(TComponent* c, TOperation op) {
     if (op == opRemove && c == FAction) FAction = nullptr;
 }
 
+std::string TMenuItem::Hint() const {
+    return !FHint.empty() || !FAction ? FHint : FAction->Hint();
+}
+
 std::string TMenuItem::ShortCutText() const {
     // A caption with a tab shows the text after it.
     if (size_t tab = FCaption.find('\t'); tab != std::string::npos) return FCaption.substr(tab + 1);
@@ -494,6 +498,8 @@ bool TMainMenu::IsShortCut(TShortCut sc) {
 
 namespace {
 void AddItems(QMenu* menu, TMenuItem* parent) {
+    // The status bar shows the hint of the item under the mouse while a menu is open.
+    QObject::connect(menu, &QMenu::aboutToHide, menu, [] { Application()->SetHint(""); });
     for (int i = 0; i < parent->Count(); ++i) {
         TMenuItem* it = parent->Items(i);
         if (it->Caption() == "-") {
@@ -514,6 +520,7 @@ void AddItems(QMenu* menu, TMenuItem* parent) {
         it->ItemImpl()->Action = a;
         QObject::connect(a, &QAction::triggered, a,
                          [it] { Application()->Guard(it, [it] { it->Click(); }); });
+        QObject::connect(a, &QAction::hovered, a, [it] { Application()->SetHint(it->Hint()); });
     }
 }
 } // namespace

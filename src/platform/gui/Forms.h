@@ -132,6 +132,15 @@ public:
     // Runs OnIdle (the bridge calls it when the event loop is about to wait).
     void DoIdle();
 
+    // The hint of what the mouse is over ("short|long"); setting it runs OnHint.
+    const std::string& Hint() const { return FHint; }
+    void SetHint(std::string_view h) {
+        if (FHint == h) return;
+        FHint = h;
+        if (OnHint) OnHint(this);
+    }
+    TNotifyEvent OnHint;
+
     TIdleEvent OnIdle;
     TNotifyEvent OnActivate;
     TNotifyEvent OnDeactivate;
@@ -143,6 +152,7 @@ public:
 private:
     void FormCreated(TCustomForm* f);
     std::string FTitle;
+    std::string FHint;
     TCustomForm* FMainForm = nullptr;
     bool FTerminated = false;
     bool FRunning = false;
@@ -233,6 +243,9 @@ public:
     void SetAction(TCustomAction* a);
     // The shortcut as the menu shows it.
     std::string ShortCutText() const;
+    // The item's own hint, else its action's ("short|long").
+    std::string Hint() const;
+    void SetHint(std::string_view h) { FHint = h; }
 
     struct TItemImpl;
     TItemImpl* ItemImpl() const { return FItem.get(); }
@@ -244,6 +257,7 @@ private:
     void Changed();
     void ActionChanged();
     std::string FCaption;
+    std::string FHint;
     TShortCut FShortCut = 0;
     TCustomAction* FAction = nullptr;
     int FActionClient = 0;

@@ -538,6 +538,9 @@ void TComboBox::CreateWnd() {
     QObject::connect(b, &QComboBox::editTextChanged, b, [this, outer](const QString& t) {
         if (Alive(outer)) Application()->Guard(this, [&] { WidgetTextChanged(FromQString(t)); });
     });
+    QObject::connect(b, &QComboBox::activated, b, [this, outer](int) {
+        if (Alive(outer)) Application()->Guard(this, [&] { Select(); });
+    });
     UpdateWidget();
 }
 

@@ -157,6 +157,11 @@ public:
     virtual void Change() {
         if (OnChange) OnChange(this);
     }
+    // The user accepted the text (Enter) or picked an entry of the list.
+    TNotifyEvent OnSelect;
+    virtual void Select() {
+        if (OnSelect) OnSelect(this);
+    }
     void CreateWnd() override;
     // Called by the widget when the user changed the text.
     void WidgetTextChanged(std::string_view s);
@@ -182,6 +187,11 @@ public:
     TNotifyEvent OnChange;
     virtual void Change() {
         if (OnChange) OnChange(this);
+    }
+    // The user accepted the text (Enter) or picked an entry of the list.
+    TNotifyEvent OnSelect;
+    virtual void Select() {
+        if (OnSelect) OnSelect(this);
     }
     void CreateWnd() override;
     // Called by the widget when the user changed the text.

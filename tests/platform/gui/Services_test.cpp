@@ -1,6 +1,7 @@
 // Caret, clipboard and TTimer over the toolkit.
 #include "platform/gui/Caret.h"
 #include "platform/gui/Clipboard.h"
+#include "platform/gui/Dialogs.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 
@@ -116,4 +117,12 @@ TEST_F(Services, TimerRunsOnlyWhenEnabledAssignedAndTimed) {
     while (!fired && !d2.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     EXPECT_TRUE(fired);
     EXPECT_EQ(Root.ComponentCount(), 1);
+}
+
+TEST(FileDialogFilters, EachPatternShowsOnce) {
+    EXPECT_EQ(
+        vcl::FilterDisplayNames("C Quelltext (*.c)|*.c|Pascal Quelltext (*.pas;*.pp)|*.pas;*.pp|"
+                                "Alle Dateien(*.*)|*.*|Text|*.txt"),
+        (std::vector<std::string>{"C Quelltext (*.c)", "Pascal Quelltext (*.pas *.pp)",
+                                  "Alle Dateien (*.*)", "Text (*.txt)"}));
 }
