@@ -28,7 +28,8 @@ public:
         RecordingView::DoUpdateView(s, c, flags);
         if (flags & uhReparsed) {
             const Hint& h = Hints.back();
-            ReparsedFirst = ReparsedFirst < 0 ? h.FirstValidated : std::min(ReparsedFirst, h.FirstValidated);
+            ReparsedFirst =
+                ReparsedFirst < 0 ? h.FirstValidated : std::min(ReparsedFirst, h.FirstValidated);
             ReparsedLast = std::max(ReparsedLast, h.LastValidated);
         }
     }
