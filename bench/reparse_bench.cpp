@@ -8,6 +8,7 @@
 // view no say in what it shows: the re-parse then runs to its end before the
 // hint goes out, as every view got it before (the reference).
 #include "Corpus.h"
+#include "ParseRuns.h"
 #include "highlighters/CppParser.h"
 #include "kxtextedit/KXTextDoc.h"
 
@@ -19,13 +20,7 @@
 
 namespace {
 
-struct DocFree {
-    void operator()(kx::TKXTextDocument* d) const {
-        d->SetModified(false);
-        vcl::Free(d);
-    }
-};
-using Doc = std::unique_ptr<kx::TKXTextDocument, DocFree>;
+using Doc = kxbench::DocPtr;
 
 // A window of 60 rows at the top of the document.
 class Window : public dv::TView, public kx::IKXLinesShown {
@@ -63,13 +58,7 @@ Setup& Shared(int mb, bool window) {
     auto& s = all[{mb, window}];
     if (!s) {
         s = std::make_unique<Setup>();
-        s->D.reset(vcl::NewObject<kx::TKXTextDocument>(nullptr));
-        s->D->SetAutoDelete(false);
-        vcl::TMemoryStream m;
-        m.Data() = NoBlockComments(size_t(mb) * 1000 * 1000);
-        dv::TArchive a(&m, dv::amLoad);
-        s->D->Serialize(a);
-        s->D->SetParser(&Parser());
+        s->D = kxbench::NewDoc(NoBlockComments(size_t(mb) * 1000 * 1000), &Parser());
         s->D->GetpFormat(s->D->Count() - 1);
         if (window)
             s->D->AddView(&s->W);
@@ -88,6 +77,12 @@ double Idle(kx::TKXTextDocument& d) {
 
 void Type(kx::TKXTextDocument& d, vcl::TPoint& p, const char* s) {
     d.InsertText(nullptr, {p, p}, true, kx::urTyping, s, p);
+}
+
+// 1 MB and 100 MB, with the window and without.
+void Sizes(benchmark::internal::Benchmark* b) {
+    b->Args({1, 1})->Args({100, 1})->Args({1, 0})->Args({100, 0});
+    b->Unit(benchmark::kMicrosecond)->Iterations(20);
 }
 
 void BM_OpenCommentAtTop(benchmark::State& state) {
@@ -110,13 +105,7 @@ void BM_OpenCommentAtTop(benchmark::State& state) {
     state.counters["us_per_key"] = benchmark::Counter(
         2, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_OpenCommentAtTop)
-    ->Args({1, 1})
-    ->Args({100, 1})
-    ->Args({1, 0})
-    ->Args({100, 0})
-    ->Unit(benchmark::kMicrosecond)
-    ->Iterations(20);
+BENCHMARK(BM_OpenCommentAtTop)->Apply(Sizes);
 
 void BM_UndoOpenComment(benchmark::State& state) {
     auto& d = *Shared(int(state.range(0)), state.range(1) != 0).D;
@@ -133,13 +122,7 @@ void BM_UndoOpenComment(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_UndoOpenComment)
-    ->Args({1, 1})
-    ->Args({100, 1})
-    ->Args({1, 0})
-    ->Args({100, 0})
-    ->Unit(benchmark::kMicrosecond)
-    ->Iterations(20);
+BENCHMARK(BM_UndoOpenComment)->Apply(Sizes);
 
 } // namespace
 
