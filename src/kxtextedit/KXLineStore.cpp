@@ -631,6 +631,53 @@ void TKXLineStore::LoadAppend(const char* p, size_t n) {
     B->Used += uint32_t(n);
 }
 
+int TKXLineStore::LoadLines(const char* p, size_t n) {
+    int ends = 0;
+    const char* const e = p + n;
+    while (p < e) {
+        TBlock* B = FLoadBlock ? FLoadBlock : NewLoadBlock();
+        const size_t room = B->Cap > B->Used ? B->Cap - B->Used - 1 : 0;
+        if (room == 0) {
+            // The block is full: the rest of the open line goes the general
+            // way (to a fresh block, or a longer one for a line longer than a block).
+            const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(e - p)));
+            const size_t len = size_t((nl ? nl : e) - p);
+            LoadAppend(p, len);
+            p += len;
+            if (nl) {
+                LoadEndLine();
+                ++ends;
+                ++p;
+            }
+            continue;
+        }
+        if (!FLoadLineOpen) {
+            B->Off.push_back(B->Used);
+            B->Flags.push_back(lfDirty);
+            FLoadLineOpen = true;
+        }
+        // What fits is copied at once; its LFs become the NULs that end lines.
+        const size_t take = std::min(room, size_t(e - p));
+        char* q = B->Text + B->Used;
+        char* const qe = q + take;
+        std::memcpy(q, p, take);
+        while (char* nl = static_cast<char*>(std::memchr(q, '\n', size_t(qe - q)))) {
+            *nl = '\0';
+            ++ends;
+            q = nl + 1;
+            if (q == qe) {
+                FLoadLineOpen = false;
+                break;
+            }
+            B->Off.push_back(uint32_t(q - B->Text));
+            B->Flags.push_back(lfDirty);
+        }
+        B->Used += uint32_t(take);
+        p += take;
+    }
+    return ends;
+}
+
 void TKXLineStore::LoadEndLine() {
     LoadAppend(nullptr, 0);
     FLoadBlock->Text[FLoadBlock->Used++] = '\0';

@@ -90,6 +90,9 @@ public:
     // Bulk loading: appends bytes to the line being built, ends it.
     void LoadAppend(const char* p, size_t n);
     void LoadEndLine();
+    // Appends n bytes without a CR in which every LF ends a line (the text
+    // after the last LF stays open), in one pass; returns the line ends.
+    int LoadLines(const char* p, size_t n);
     void LoadFinish(); // ends the last line (always, possibly empty)
 
     size_t MemoryUsed() const;           // bytes held, for the benchmarks

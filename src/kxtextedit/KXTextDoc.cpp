@@ -647,8 +647,8 @@ bool TKXTextDocument::InternalDeleteText(dv::TView* View, TPoint Start, TPoint E
 
 // The tail of both edit primitives: the change's context goes out with the
 // hint for lines created or removed, or for a change within one line.
-void TKXTextDocument::NotifyEdit(dv::TView* View, TKXDeleteContext& Ctx, TPoint Start,
-                                 TPoint End, int Lines, uint32_t LinesHint, uint32_t InLineHint) {
+void TKXTextDocument::NotifyEdit(dv::TView* View, TKXDeleteContext& Ctx, TPoint Start, TPoint End,
+                                 int Lines, uint32_t LinesHint, uint32_t InLineHint) {
     Ctx.StartLine = Start.Y;
     Ctx.StartPos = Start;
     Ctx.EndPos = End;
@@ -799,6 +799,12 @@ void TKXTextDocument::LoadArchive(vcl::TStream& stream) {
                 }
                 const char* cr = static_cast<const char*>(std::memchr(p, '\r', size_t(e - p)));
                 while (p < e) {
+                    if (!cr) {
+                        // No CR in the rest of the buffer: the line store takes
+                        // it whole (the common case of a file with LF ends).
+                        if (FLines.LoadLines(p, size_t(e - p)) > 0) decide(crlfUnix);
+                        break;
+                    }
                     const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(e - p)));
                     const char* end = nl ? nl : e;
                     if (cr && cr < end) {
