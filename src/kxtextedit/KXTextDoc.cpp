@@ -280,6 +280,9 @@ bool TKXTextDocument::TakeReparsed(int& First, int& Last) {
 bool TKXTextDocument::ParseSlice(int MaxMs) {
     using clock = std::chrono::steady_clock;
     const auto end = clock::now() + std::chrono::milliseconds(std::max(MaxMs, 0));
+    // Marks past the end would keep the idle loop busy for nothing.
+    for (std::vector<int>* v : {&FStale, &FEditStale})
+        while (!v->empty() && v->back() >= Count()) v->pop_back();
     {
         TUpdateGuard update(*this);
         for (int b; (b = FirstStale()) < Count();) {
