@@ -181,6 +181,67 @@ std::string MakeTfgmGuiText(size_t bytes, uint64_t seed) {
     return MakeTemplateText(style, bytes, seed);
 }
 
+std::string MakePascalText(size_t bytes, uint64_t seed) {
+    static const TTemplateStyle style{
+        kCodeIds,
+        {"Integer", "string", "Boolean", "Double", "TStrings", "Char", "TObject"},
+        {"procedure T$i.$i(const $i: $t; var $i: Integer);", "var $i: $t;", "begin", "end;",
+         "if ($i <> nil) and ($i.$i > $n) then", "for $i := 0 to $i.Count - 1 do",
+         "$i := $i + $n * $i div 2;", "{ $i $i and\n  $i $i }", "// $i $i $i",
+         "(* $i $i *) $i := '$i''s $i';", "$i := Format('%d: %s', [$n, $i]);",
+         "$i := $n.5e3 * 1.25 + $FF;", "raise E$i.Create('$i') at $i;",
+         "property $i: $t read F$i write Set$i default $n;", "Result := #13#10 + '$i';"},
+        "begin",
+        "end;",
+        2};
+    return MakeTemplateText(style, bytes, seed);
+}
+
+std::string MakePythonText(size_t bytes, uint64_t seed) {
+    static const TTemplateStyle style{
+        kCodeIds,
+        {"object", "dict", "list", "Exception"},
+        {"def $i(self, $i, $i=$n):", "class $i($t):", "if $i is not None and $i.$i() <= $n:",
+         "for $i in range($n):", "pass", "import $i as $i", "from $i import $i, $i",
+         "$i = \"$i: \\t%s\\n\" % $i  # $i $i", "$i = r'\\d+$i' + '''$i'''",
+         "\"\"\"$i $i and\n$i $i\"\"\"", "return $i ** 2 + $n.5e3 - 0x1F",
+         "$i.$i[$n] += $i($i, $n)", "# $i $i $i", "print $i, $i"},
+        ":",
+        "pass",
+        4};
+    return MakeTemplateText(style, bytes, seed);
+}
+
+std::string MakeHtmlText(size_t bytes, uint64_t seed) {
+    static const TTemplateStyle style{
+        kCodeIds,
+        {"b", "em", "span", "code"},
+        {"<ul>", "</ul>", "<li><a href=\"$i.html\" title=\"$i &amp; $i\">$i $i</a></li>",
+         "<p class=\"$i\">$i $i &auml; $i &#169; $n.</p>", "<td nowrap width=$n align=left>$i</td>",
+         "<!-- $i $i\n     $i -->", "<img src=\"$i.png\" alt=\"$i\" width=$n height=$n border=0>",
+         "<table border=1 cellpadding=$n summary=\"$i\">", "</table>",
+         "<input type=checkbox name=\"$i\" checked>", "<h2 align=center>$i <$t>$i</$t></h2>",
+         "<font color=#FF00$n face=\"$i\">$i</font>", "$i $i $i $i, $i."},
+        "<ul>",
+        "</ul>",
+        2};
+    return MakeTemplateText(style, bytes, seed);
+}
+
+std::string MakeXmlText(size_t bytes, uint64_t seed) {
+    static const TTemplateStyle style{
+        kCodeIds,
+        {"item", "entry", "part", "value", "price"},
+        {"<items>", "</items>", "<?$i version=\"1.0\" encoding=\"UTF-8\"?>",
+         "<$t id=\"$n\" name=\"$i\">$i $i</$t>", "<$t ref=\"$i\"/>", "<!-- $i $i\n     $i -->",
+         "<!ENTITY $i \"$i\">", "<$t>$i &amp; $i &#$n;</$t>", "<$t\n    $i=\"$n\"\n    $i=\"$i\"/>",
+         "<![CDATA[ $i < $n ]]>"},
+        "<items>",
+        "</items>",
+        2};
+    return MakeTemplateText(style, bytes, seed);
+}
+
 std::string MakeC100Text() {
     static const char* const kLines[] = {"int i = 0;",
                                          "x += y;",

@@ -32,6 +32,14 @@ std::string MakeCSharpText(size_t bytes, uint64_t seed = 7);
 std::string MakeEcmaScriptText(size_t bytes, uint64_t seed = 7);
 // GUI description files: nested blocks of keyword lines with strings and numbers.
 std::string MakeTfgmGuiText(size_t bytes, uint64_t seed = 7);
+// Object Pascal: begin/end blocks, declarations, properties, three comment forms.
+std::string MakePascalText(size_t bytes, uint64_t seed = 7);
+// Python: indented blocks, imports, comments, plain, raw and triple-quoted strings.
+std::string MakePythonText(size_t bytes, uint64_t seed = 7);
+// HTML: nested lists and tables, attributes and values, character references, comments.
+std::string MakeHtmlText(size_t bytes, uint64_t seed = 7);
+// XML: nested elements, instructions, declarations, attributes, comments.
+std::string MakeXmlText(size_t bytes, uint64_t seed = 7);
 
 // About 100 MB of C in about 25 bytes a line, with one-line and multi-line
 // block comments (the "c100" corpus).

@@ -5,8 +5,12 @@
 #include "Corpus.h"
 #include "ParseRuns.h"
 #include "highlighters/ECMAScriptParser.h"
+#include "highlighters/HtmlParser.h"
 #include "highlighters/JavaParser.h"
+#include "highlighters/PascalParser.h"
+#include "highlighters/PythonParser.h"
 #include "highlighters/TfgmGuiParser.h"
+#include "highlighters/XMLParser.h"
 #include "highlighters/csharpparser.h"
 
 #include <benchmark/benchmark.h>
@@ -34,6 +38,10 @@ const TLanguage kLanguages[] = {
     {"EcmaScript", [](size_t n) { return kxbench::MakeEcmaScriptText(n); },
      New<kx::TEcmaScriptParser>},
     {"TfgmGui", [](size_t n) { return kxbench::MakeTfgmGuiText(n); }, New<kx::TTfgmGuiParser>},
+    {"Pascal", [](size_t n) { return kxbench::MakePascalText(n); }, New<kx::TKXPascalParser>},
+    {"Python", [](size_t n) { return kxbench::MakePythonText(n); }, New<kx::TKXPythonParser>},
+    {"Html", [](size_t n) { return kxbench::MakeHtmlText(n); }, New<kx::THtmlParser>},
+    {"Xml", [](size_t n) { return kxbench::MakeXmlText(n); }, New<kx::TXMLParser>},
 };
 
 constexpr size_t kBytes = 50u << 20;

@@ -75,7 +75,8 @@ void BM_DocumentFind(benchmark::State& state, const char* text, uint8_t options)
     for (auto _ : state) {
         kx::TKXTextRange r{{0, 0}, {d.GetLength(last), last}};
         bool found = d.Find(r, text, 0, options);
-        if (found || !d.FindError().empty()) state.SkipWithError("the needle was found or did not compile");
+        if (found || !d.FindError().empty())
+            state.SkipWithError("the needle was found or did not compile");
         benchmark::DoNotOptimize(r);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Corpus().size()));
@@ -135,23 +136,36 @@ void BM_FindEachMatch(benchmark::State& state, const char* text, uint8_t options
     state.counters["matches"] = double(matches) / double(state.iterations());
 }
 BENCHMARK_CAPTURE(BM_FindEachMatch, plain, "count", kx::foMatchCase)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_FindEachMatch, regex, "co+unt", kx::foRegularExpr | kx::foMatchCase)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FindEachMatch, regex, "co+unt", kx::foRegularExpr | kx::foMatchCase)
+    ->Unit(benchmark::kMillisecond);
 
 // Plain text: a rare first byte, and a common one whose candidates compare
 // several bytes ("state" occurs, "state_of" does not).
-BENCHMARK_CAPTURE(BM_DocumentFind, plain_rare, "kestrix", kx::foMatchCase)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DocumentFind, plain_rare, "kestrix", kx::foMatchCase)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DocumentFind, plain_rare_nocase, "Kestrix", 0)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_DocumentFind, plain_common, "state_of", kx::foMatchCase)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_DocumentFind, plain_common_nocase, "State_Of", 0)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_DocumentFind, plain_common_wholeword, "state_of", kx::foWholeWord)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DocumentFind, plain_common, "state_of", kx::foMatchCase)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DocumentFind, plain_common_nocase, "State_Of", 0)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DocumentFind, plain_common_wholeword, "state_of", kx::foWholeWord)
+    ->Unit(benchmark::kMillisecond);
 
 // Regular expressions, each against its raw reference.
-BENCHMARK_CAPTURE(BM_DocumentFind, regex_literal, "kestrix[0-9]+", kx::foRegularExpr | kx::foMatchCase)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_RawRegexSearch, regex_literal, "kestrix[0-9]+", true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_DocumentFind, regex_common, "len(gth)?_[0-9]", kx::foRegularExpr | kx::foMatchCase)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_RawRegexSearch, regex_common, "len(gth)?_[0-9]", true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_DocumentFind, regex_common_nocase, "LEN(gth)?_[0-9]", kx::foRegularExpr)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_RawRegexSearch, regex_common_nocase, "LEN(gth)?_[0-9]", false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DocumentFind, regex_literal, "kestrix[0-9]+",
+                  kx::foRegularExpr | kx::foMatchCase)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RawRegexSearch, regex_literal, "kestrix[0-9]+", true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DocumentFind, regex_common, "len(gth)?_[0-9]",
+                  kx::foRegularExpr | kx::foMatchCase)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RawRegexSearch, regex_common, "len(gth)?_[0-9]", true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DocumentFind, regex_common_nocase, "LEN(gth)?_[0-9]", kx::foRegularExpr)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RawRegexSearch, regex_common_nocase, "LEN(gth)?_[0-9]", false)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

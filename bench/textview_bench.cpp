@@ -117,6 +117,17 @@ void BM_OpenHugeToFirstScreen(benchmark::State& state) {
         v.PaintAll();
         state.SetIterationTime(Ms(t) / 1000.0);
     }
+    // Of that, the one pass over every line on open: whether the document is
+    // shown as UTF-8.
+    auto t = std::chrono::steady_clock::now();
+    bool any = false;
+    for (int i = 0; i < d.Count(); ++i) {
+        bool multi;
+        if (!kx::ValidUtf8(d.GetLine(i), multi)) break;
+        any = any || multi;
+    }
+    benchmark::DoNotOptimize(any);
+    state.counters["utf8_scan_ms"] = Ms(t);
     state.SetLabel("ms from loaded 100 MB file to first screen, goal <= 300");
 }
 BENCHMARK(BM_OpenHugeToFirstScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

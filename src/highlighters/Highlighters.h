@@ -8,8 +8,8 @@
 namespace kx {
 
 // Registers every language unit's parsers in the registry's order (C and
-// C++, C#, Java, ECMAScript, GUI description files, ...); a second call adds
-// nothing.
+// C++, C#, HTML, Java, Object Pascal, Python, ECMAScript, GUI description
+// files, XML); a second call adds nothing.
 void RegisterHighlighters();
 void UnregisterHighlighters();
 

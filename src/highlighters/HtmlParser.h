@@ -56,9 +56,9 @@ protected:
     std::string_view Token() const {
         return {Line()->Text + FTokenStart, size_t(FPos - FTokenStart)};
     }
-    // Rule actions: a name inside a tag, a number or colour value.
+    // The rule action of a name inside a tag; its format goes to FNameFormat.
     void NameInTag();
-    void NumberInTag();
+    uint8_t FNameFormat = 0;
 };
 
 // Registers the HTML parser ("html|htm|shtml"); a second call does nothing.

@@ -26,8 +26,8 @@ protected:
     // Appends the formats 34..37 with these names: special character (teal),
     // tag (maroon), attribute (green), all of the normal-text kind, and value
     // (purple, of the number kind); no font style.
-    TMarkupFormats AddMarkupFormats(const char* SpecialChar, const char* Tag,
-                                    const char* Attribute, const char* Value) {
+    TMarkupFormats AddMarkupFormats(const char* SpecialChar, const char* Tag, const char* Attribute,
+                                    const char* Value) {
         TMarkupFormats f;
         f.SpecialChar = AddFormat(SpecialChar, vcl::clTeal);
         f.Tag = AddFormat(Tag, vcl::clMaroon);

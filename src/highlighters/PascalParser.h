@@ -63,6 +63,17 @@ protected:
     void IdentifierBits() {
         if (InHeading() && !(FRange & (rbParameters | rbClassBody))) RemoveRange(rbTypeSection);
     }
+    // case opens a region, except the variant part of a record.
+    void CaseKeyword() {
+        if (!(FRange & rbRecord)) FoldOpen();
+    }
+    // const and var end a type section, except in a heading or property.
+    void ConstVar() {
+        if (!(FRange & (rbFunction | rbProcedure | rbProperty))) RemoveRange(rbTypeSection);
+    }
+    void TypeKeyword() {
+        if (!InHeading()) AddRange(rbTypeSection);
+    }
     void ParenOpen() {
         if (InHeading()) AddRange(rbParameters);
     }

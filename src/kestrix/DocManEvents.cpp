@@ -7,7 +7,8 @@
 #include "kestrix/KXEditDocFrm.h"
 #include "kestrix/PrefRegistrations.h"
 #include "kxtextedit/KXTextDoc.h"
-#include "kxtextedit/KXTextVw.h"
+#include "kxtextedit/KXEditVw.h"
+#include "kxtextedit/KXFindDlg.h"
 #include "platform/core/Debug.h"
 
 #include <cstdio>
@@ -17,18 +18,18 @@ namespace kestrix {
 
 VCL_IMPLEMENT_CLASS(TDocumentManagerEvents, dv::TDocManagerEvents)
 
-// The editor's text view. The start-up benchmark asks it (through
+// The editor's view: the edit view. The start-up benchmark asks it (through
 // KESTRIX_EXIT_AFTER_FIRST_PAINT) to say when the first document view has
 // painted (one line on stdout) and then to end the program.
-class TKXAppTextView final : public kx::TKXTextView {
-    VCL_DECLARE_CLASS(TKXAppTextView, kx::TKXTextView)
+class TKXAppTextView final : public kx::TKXEditView {
+    VCL_DECLARE_CLASS(TKXAppTextView, kx::TKXEditView)
 public:
-    explicit TKXAppTextView(vcl::TComponent* AOwner = nullptr) : TKXTextView(AOwner) {
+    explicit TKXAppTextView(vcl::TComponent* AOwner = nullptr) : TKXEditView(AOwner) {
         SetAlign(vcl::alClient);
         SetViewLineNumbers(true);
     }
     void DoDraw(vcl::TCanvas& Canvas) override {
-        TKXTextView::DoDraw(Canvas);
+        TKXEditView::DoDraw(Canvas);
         static bool reported = false;
         if (!reported && GetDocument() && std::getenv("KESTRIX_EXIT_AFTER_FIRST_PAINT")) {
             reported = true;
@@ -39,7 +40,7 @@ public:
     }
 };
 
-VCL_IMPLEMENT_CLASS(TKXAppTextView, kx::TKXTextView)
+VCL_IMPLEMENT_CLASS(TKXAppTextView, kx::TKXEditView)
 
 namespace {
 
@@ -172,6 +173,8 @@ void TDocumentManagerEvents::DocManagerEvents5Initialize(vcl::TObject*) {
         t->SetFrameClass(TKXEditDocForm::StaticClass());
         t->SetViewClass(TKXAppTextView::StaticClass());
     }
+    // The views' find and replace commands show the find dialog.
+    kx::RegisterKXFindDialog();
 }
 
 void TDocumentManagerEvents::DocManagerEvents5Run(vcl::TObject*, bool& DoRun) {

@@ -9,8 +9,8 @@ namespace {
 constexpr int kTop = vcl::TTabControl::kTabHeight + 8; // below the tabs
 
 template <typename T>
-T* Make(vcl::TComponent* Owner, vcl::TWinControl* Parent, const char* Name, std::string_view Caption,
-        int L, int T_, int W, int H) {
+T* Make(vcl::TComponent* Owner, vcl::TWinControl* Parent, const char* Name,
+        std::string_view Caption, int L, int T_, int W, int H) {
     auto* c = new T(Owner);
     c->SetName(Name);
     c->SetBounds(L, T_, W, H);
@@ -53,47 +53,57 @@ TKXFindDialog::TKXFindDialog(vcl::TComponent* AOwner, TKXFindOptions* Options)
     TabControl1->SetTabIndex(0);
 
     ButtonPanel = Make<vcl::TPanel>(this, TabControl1, "ButtonPanel", "", 378, kTop, 116, 132);
-    SearchButton = Make<vcl::TButton>(this, ButtonPanel, "SearchButton", "&Weitersuchen", 8, 0, 100, 25);
+    SearchButton =
+        Make<vcl::TButton>(this, ButtonPanel, "SearchButton", "&Weitersuchen", 8, 0, 100, 25);
     SearchButton->SetDefault(true);
     SearchButton->SetEnabled(false);
     ReplaceReplaceAllPanel =
         Make<vcl::TPanel>(this, ButtonPanel, "ReplaceReplaceAllPanel", "", 0, 32, 116, 64);
     ReplaceReplaceAllPanel->SetVisible(false);
-    ReplaceButton = Make<vcl::TButton>(this, ReplaceReplaceAllPanel, "ReplaceButton", "&Ersetzen", 8, 0, 100, 25);
+    ReplaceButton = Make<vcl::TButton>(this, ReplaceReplaceAllPanel, "ReplaceButton", "&Ersetzen",
+                                       8, 0, 100, 25);
     ReplaceAllButton = Make<vcl::TButton>(this, ReplaceReplaceAllPanel, "ReplaceAllButton",
                                           "&Alles Ersetzen", 8, 32, 100, 25);
-    CloseButton = Make<vcl::TButton>(this, ButtonPanel, "CloseButton", "Schließen", 8, 104, 100, 25);
+    CloseButton =
+        Make<vcl::TButton>(this, ButtonPanel, "CloseButton", "Schließen", 8, 104, 100, 25);
     CloseButton->SetCancel(true);
 
     SearchTextPanel = Make<vcl::TPanel>(this, TabControl1, "SearchTextPanel", "", 8, kTop, 365, 26);
-    SearchTextLabel = Make<vcl::TLabel>(this, SearchTextPanel, "SearchTextLabel", "&Suchen nach:", 0, 3, 92, 17);
-    FindTextComboBox = Make<vcl::TComboBox>(this, SearchTextPanel, "FindTextComboBox", "", 96, 0, 265, 21);
+    SearchTextLabel =
+        Make<vcl::TLabel>(this, SearchTextPanel, "SearchTextLabel", "&Suchen nach:", 0, 3, 92, 17);
+    FindTextComboBox =
+        Make<vcl::TComboBox>(this, SearchTextPanel, "FindTextComboBox", "", 96, 0, 265, 21);
     SearchTextLabel->SetFocusControl(FindTextComboBox);
-    ReplaceTextPanel = Make<vcl::TPanel>(this, TabControl1, "ReplaceTextPanel", "", 8, kTop + 28, 365, 26);
+    ReplaceTextPanel =
+        Make<vcl::TPanel>(this, TabControl1, "ReplaceTextPanel", "", 8, kTop + 28, 365, 26);
     ReplaceTextPanel->SetVisible(false);
-    ReplaceTextLabel =
-        Make<vcl::TLabel>(this, ReplaceTextPanel, "ReplaceTextLabel", "Ersetzen &durch:", 0, 3, 92, 17);
+    ReplaceTextLabel = Make<vcl::TLabel>(this, ReplaceTextPanel, "ReplaceTextLabel",
+                                         "Ersetzen &durch:", 0, 3, 92, 17);
     ReplaceTextComboBox =
         Make<vcl::TComboBox>(this, ReplaceTextPanel, "ReplaceTextComboBox", "", 96, 0, 265, 21);
     ReplaceTextLabel->SetFocusControl(ReplaceTextComboBox);
 
     const int groups = kTop + 60;
-    OptionsGroupBox = Make<vcl::TGroupBox>(this, TabControl1, "OptionsGroupBox", "&Optionen", 8, groups, 240, 96);
+    OptionsGroupBox =
+        Make<vcl::TGroupBox>(this, TabControl1, "OptionsGroupBox", "&Optionen", 8, groups, 240, 96);
     MatchCaseCheckBox = Make<vcl::TCheckBox>(this, OptionsGroupBox, "MatchCaseCheckBox",
                                              "Groß-/&Kleinschreibung beachten", 8, 18, 226, 17);
-    WholeWordCheckBox =
-        Make<vcl::TCheckBox>(this, OptionsGroupBox, "WholeWordCheckBox", "Nur &ganze Wörter", 8, 36, 226, 17);
+    WholeWordCheckBox = Make<vcl::TCheckBox>(this, OptionsGroupBox, "WholeWordCheckBox",
+                                             "Nur &ganze Wörter", 8, 36, 226, 17);
     RegularExprCheckBox = Make<vcl::TCheckBox>(this, OptionsGroupBox, "RegularExprCheckBox",
                                                "&Reguläre Ausdrücke verwenden", 8, 54, 226, 17);
-    SelectCheckBox = Make<vcl::TCheckBox>(this, OptionsGroupBox, "SelectCheckBox", "Mark&ieren", 8, 72, 226, 17);
+    SelectCheckBox =
+        Make<vcl::TCheckBox>(this, OptionsGroupBox, "SelectCheckBox", "Mark&ieren", 8, 72, 226, 17);
     SelectCheckBox->OnClick = [this](vcl::TObject* s) { SelectCheckBoxClick(s); };
 
-    StartRadioGroup = Make<vcl::TRadioGroup>(this, TabControl1, "StartRadioGroup", "Be&ginn", 256, groups, 116, 58);
+    StartRadioGroup = Make<vcl::TRadioGroup>(this, TabControl1, "StartRadioGroup", "Be&ginn", 256,
+                                             groups, 116, 58);
     SetItems(StartRadioGroup->Items(), {"Ab &Cursor", "Te&xtanfang"});
-    RangeRadioGroup = Make<vcl::TRadioGroup>(this, TabControl1, "RangeRadioGroup", "&Bereich", 8, groups + 100, 240, 58);
+    RangeRadioGroup = Make<vcl::TRadioGroup>(this, TabControl1, "RangeRadioGroup", "&Bereich", 8,
+                                             groups + 100, 240, 58);
     SetItems(RangeRadioGroup->Items(), {"&Gesamter Text", "&Markierter Text"});
-    DirectionRadioGroup =
-        Make<vcl::TRadioGroup>(this, TabControl1, "DirectionRadioGroup", "R&ichtung", 256, groups + 62, 116, 58);
+    DirectionRadioGroup = Make<vcl::TRadioGroup>(this, TabControl1, "DirectionRadioGroup",
+                                                 "R&ichtung", 256, groups + 62, 116, 58);
     SetItems(DirectionRadioGroup->Items(), {"&Vorwärts", "Rückwär&ts"});
 
     TabControl1->OnChange = [this](vcl::TObject* s) { TabControl1Change(s); };

@@ -115,8 +115,7 @@ void TKXFindOptions::HideDialog() {
     if (auto e = OnHideDialog) e(this); // a copy: the handler may clear OnHideDialog
 }
 
-void TKXFindOptions::BindTarget(TKXFindTarget* Target, bool FindWordUnderCursor,
-                                bool WithReplace) {
+void TKXFindOptions::BindTarget(TKXFindTarget* Target, bool FindWordUnderCursor, bool WithReplace) {
     if (FindWordUnderCursor) FindText = Target->FindTargetWord();
     Range = Target->FindTargetHasSelection() ? 1 : 0;
     OnFind = [Target](vcl::TObject*) { Target->FindTargetFind(); };

@@ -168,7 +168,8 @@ public:
     // switch it on.
     static void SetCheckEveryOperation(bool On);
     // One line per document line: fold mark ('+' collapsed, '-' expanded fold
-    // start, ' ' none), visibility (' ' shown, 'h' hidden), a blank, the text.
+    // start, ' ' none, '!' collapsed but no fold start, which the invariants
+    // forbid), visibility (' ' shown, 'h' hidden), a blank, the text.
     std::string Dump() const;
 
 private:

@@ -385,6 +385,12 @@ void TKXTextDocument::UpdateAllViews(dv::TView* Source, dv::TUpdateContext* Cont
                                      uint32_t Flags) {
     if (Flags & uhTextChanged) {
         if (auto* ctx = dynamic_cast<TKXTextUpdateContext*>(Context)) {
+            // A parser may set fold flags of the line before the change (a
+            // language that folds by indentation); views then take that line
+            // again too.
+            const int before = ctx->StartLine - 1;
+            const bool hasBefore = before >= 0 && before < Count();
+            const uint16_t beforeFlags = hasBefore ? FLines.Flags(before) : 0;
             if (Flags & uhSingleLine) {
                 int i = ctx->StartLine;
                 TKXParseResult old = FLines.Parse(i);
@@ -403,6 +409,11 @@ void TKXTextDocument::UpdateAllViews(dv::TView* Source, dv::TUpdateContext* Cont
             if (TakeReparsed(first, last)) {
                 ctx->FirstValidated = first;
                 ctx->LastValidated = last;
+            }
+            if (hasBefore && FLines.Flags(before) != beforeFlags) {
+                Flags &= ~uint32_t(uhSingleLine);
+                if (ctx->FirstValidated < 0) ctx->LastValidated = ctx->StartLine;
+                ctx->FirstValidated = before;
             }
         }
     } else if (Flags & uhReparseAll) {

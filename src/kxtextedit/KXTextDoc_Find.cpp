@@ -18,16 +18,14 @@
 // beyond the window. Every search makes progress: an empty match exactly at
 // the start of a search is skipped once, and a backward search that starts
 // before column 0 of line 0 finds nothing.
+#include "kxtextedit/KXFindOpts.h"
 #include "kxtextedit/KXTextDoc.h"
 
-#include "kxtextedit/KXFindOpts.h"
-
+#include <locale.h>
 #include <regex.h>
 
 #include <algorithm>
-#include <clocale>
 #include <cstring>
-#include <locale.h>
 #include <memory>
 #include <optional>
 
@@ -105,7 +103,8 @@ const char* FirstCandidate(const char* Begin, const char* p, const char* last, c
 // The last candidate start in [first, p], or nullptr. Reads up to p + K, and
 // up to MaxStart + K for a last block that overlaps the positions already
 // tested.
-const char* LastCandidate(const char* first, const char* p, const char* MaxStart, const TAnchor& t) {
+const char* LastCandidate(const char* first, const char* p, const char* MaxStart,
+                          const TAnchor& t) {
 #if defined(__SSE2__)
     for (; p - first >= 15; p -= 16)
         if (unsigned m = AnchorMask(p - 15, t)) return p - 15 + (31 - __builtin_clz(m));
@@ -147,11 +146,10 @@ private:
 // RE_NO_BK_PARENS | RE_NO_BK_VBAR | RE_NO_EMPTY_RANGES |
 // RE_UNMATCHED_RIGHT_PAREN_ORD: POSIX extended without
 // RE_CONTEXT_INVALID_OPS, so a leading repetition operator is no error.
-constexpr reg_syntax_t kFindSyntax = RE_CHAR_CLASSES | RE_CONTEXT_INDEP_ANCHORS |
-                                     RE_CONTEXT_INDEP_OPS | RE_DOT_NEWLINE | RE_DOT_NOT_NULL |
-                                     RE_INTERVALS | RE_NO_BK_BRACES | RE_NO_BK_PARENS |
-                                     RE_NO_BK_VBAR | RE_NO_EMPTY_RANGES |
-                                     RE_UNMATCHED_RIGHT_PAREN_ORD;
+constexpr reg_syntax_t kFindSyntax =
+    RE_CHAR_CLASSES | RE_CONTEXT_INDEP_ANCHORS | RE_CONTEXT_INDEP_OPS | RE_DOT_NEWLINE |
+    RE_DOT_NOT_NULL | RE_INTERVALS | RE_NO_BK_BRACES | RE_NO_BK_PARENS | RE_NO_BK_VBAR |
+    RE_NO_EMPTY_RANGES | RE_UNMATCHED_RIGHT_PAREN_ORD;
 static_assert(kFindSyntax == 0x3B2DC);
 
 // A compiled pattern: the fastmap owned here (so it stays where the buffer
@@ -236,10 +234,10 @@ struct TPlainText {
             bool accepted = true;
             if (WholeWord) {
                 const int e = p + N;
-                accepted = (p == 0 || !IsWordChar(static_cast<unsigned char>(LineText[p - 1]))) &&
-                           (e == LineLength ||
-                            !IsWordChar(static_cast<unsigned char>(LineText[e])) ||
-                            (Count > 0 && e == windowEnd));
+                accepted =
+                    (p == 0 || !IsWordChar(static_cast<unsigned char>(LineText[p - 1]))) &&
+                    (e == LineLength || !IsWordChar(static_cast<unsigned char>(LineText[e])) ||
+                     (Count > 0 && e == windowEnd));
             }
             if (accepted) {
                 MatchLength = N;
@@ -345,7 +343,8 @@ bool TKXTextDocument::FindStr(TKXTextRange& Range, const char* SearchText, uint8
             const int end = Y1 == Y2 ? std::min(X2, int(line.size())) : int(line.size());
             if (end < X1) continue;
             int p = search(line, X1, end - X1);
-            if (p >= 0 && first && ml == 0 && p == X1) p = end > X1 ? search(line, X1 + 1, end - X1 - 1) : -1;
+            if (p >= 0 && first && ml == 0 && p == X1)
+                p = end > X1 ? search(line, X1 + 1, end - X1 - 1) : -1;
             // An empty window (Count 0) holds only an empty match at its end.
             if (p >= 0 && p == end && ml > 0) p = -1;
             if (p >= 0) {

@@ -4,6 +4,8 @@
 #include "kxtextedit/KXTextVw.h"
 
 #include "dvvcl/DVDocManager.h"
+#include "kxtextedit/KXCmds.h"
+#include "kxtextedit/KXFindOpts.h"
 #include "kxtextedit/KXLineStates.h"
 #include "kxtextedit/KXParsers.h"
 #include "kxtextedit/KXViewImages.h"
@@ -51,8 +53,9 @@ struct TSavedColors {
 } // namespace
 
 TCustomKXTextView::TCustomKXTextView(vcl::TComponent* AOwner)
-    : TCustomView(AOwner), FLineStates(std::make_unique<TLineStates>()),
-      FImages(std::make_unique<vcl::TBitmap>()) {
+    : TCustomView(AOwner), FCommands(std::make_unique<TKXCommandList>()),
+      FLineStates(std::make_unique<TLineStates>()), FImages(std::make_unique<vcl::TBitmap>()) {
+    LoadDefaultCommands(FCommands.get());
     SetControlStyle(ControlStyle() + vcl::csOpaque);
     SetColor(vcl::clWindow);
     SetCursor(vcl::crIBeam);
@@ -62,12 +65,12 @@ TCustomKXTextView::TCustomKXTextView(vcl::TComponent* AOwner)
     Font()->SetPitch(vcl::fpFixed);
     Font()->SetStyle({});
     Font()->SetColor(vcl::clWindowText);
-    Font()->OnChange = [this](vcl::TObject*) { FontChanged(); };
     DrawViewImages(*FImages);
     RegisterLineSelectionCursor();
 }
 
 TCustomKXTextView::~TCustomKXTextView() {
+    ForgetFindOptions();
     if (FCaretCreated) vcl::DestroyCaret();
 }
 
@@ -513,11 +516,7 @@ void TCustomKXTextView::PaintRegion(TCanvas& C, const TRect& Region) {
     }
     PrepareSelBounds();
     PrepareBraceBounds();
-    FFindDisplay = {FFindRange.Start.Y < 0 ? FFindRange.Start : PointFromDoc(FFindRange.Start),
-                    FFindRange.End.Y < 0 ? FFindRange.End : PointFromDoc(FFindRange.End)};
-    if (FFindDisplay.End.Y < FFindDisplay.Start.Y ||
-        (FFindDisplay.End.Y == FFindDisplay.Start.Y && FFindDisplay.End.X < FFindDisplay.Start.X))
-        std::swap(FFindDisplay.Start, FFindDisplay.End);
+    PrepareFindBounds();
     C.SetTextAlign(vcl::TA_LEFT | vcl::TA_TOP);
     const int lh = GetLineHeight();
     const int mw = GetMarginWidth();
@@ -793,6 +792,7 @@ bool TCustomKXTextView::LayerRange(int Layer, int Row, int& A, int& B) {
     case 3: {
         const TKXTextRange& f = FFindDisplay;
         if (!AppActive() || dv::DocManager().GetActiveView() != this) return false;
+        if (FindOptions().Options & foSelect) return false;
         if (f.Start.Y < 0 || f.Start == f.End) return false;
         if (Row < f.Start.Y || Row > f.End.Y) return false;
         if (Row == f.Start.Y) A = f.Start.X;
@@ -889,8 +889,8 @@ void TCustomKXTextView::DrawSection5(TCanvas& C, int Row, int Start, int Count, 
         ++k;
     }
     FDxBuf.clear();
-    std::u32string glyphs;
-    glyphs.reserve(FCellBuf.size() - k);
+    std::u32string& glyphs = FGlyphBuf;
+    glyphs.clear();
     for (size_t c = k; c < FCellBuf.size(); ++c) {
         if (FCellBuf[c] == kxWideTail) {
             if (!FDxBuf.empty()) FDxBuf.back() += cw;
@@ -1200,11 +1200,17 @@ void TCustomKXTextView::DoUpdateView(dv::TView* Source, dv::TUpdateContext* Cont
                 Invalidate();
             }
             const int row = DispRow(c->StartLine);
+            // A parse may re-flag the line before the change (a fold start
+            // that appears or goes); its row is repainted with it.
+            const int first =
+                c->FirstValidated >= 0 && c->FirstValidated < c->StartLine
+                    ? DispRow(c->FirstValidated)
+                    : row;
             if (Flags & uhSingleLine) {
-                InvalidateLines(row, row);
+                InvalidateLines(first, row);
             } else {
                 UpdateLineNumbersWidth();
-                InvalidateLines(row, -1);
+                InvalidateLines(first, -1);
             }
             UpdateCaret();
         }
@@ -1258,6 +1264,11 @@ void TCustomKXTextView::FontChanged() {
         RecalcHorzScrollBar(false);
         Invalidate();
     }
+}
+
+void TCustomKXTextView::WndProc(vcl::TMessage& Message) {
+    TCustomView::WndProc(Message);
+    if (Message.Msg == vcl::CM_FONTCHANGED) FontChanged();
 }
 
 void TCustomKXTextView::SysColorChange() {

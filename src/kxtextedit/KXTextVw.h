@@ -17,6 +17,7 @@
 
 #include "dvvcl/DVViews.h"
 #include "kxtextedit/KXCells.h"
+#include "kxtextedit/KXCmds.h"
 #include "kxtextedit/KXFoldHint.h"
 #include "kxtextedit/KXTextDoc.h"
 #include "platform/core/Graphics.h"
@@ -29,6 +30,7 @@
 
 namespace kx {
 
+class TKXCommandList;
 class TKXParser;
 class TLineStates;
 
@@ -134,7 +136,12 @@ public:
     bool WordMode() const { return FWordMode; }
     bool Tracking() const { return FTracking; }
     uint8_t LastEditKind() const { return FLastEditKind; }
+    // The column block's first and last cell (after PrepareSelBounds).
+    int SelColStart() const { return FSelColStart; }
+    int SelColEnd() const { return FSelColEnd; }
     TLineStates* LineStates() const { return FLineStates.get(); }
+    // The view's key table, filled with the default bindings.
+    TKXCommandList* Commands() const { return FCommands.get(); }
     const TKXHintData& HintData() const { return FHintData; }
     // The gutter image strip (19 images of 9x9 side by side).
     const vcl::TBitmap& Images() const { return *FImages; }
@@ -146,6 +153,9 @@ public:
     vcl::TNotifyEvent OnToggleViewLineNumbers;
     vcl::TNotifyEvent OnToggleViewLineEnds;
     TKXFindEndEvent OnFindEnd;
+    // A search pattern that did not compile, with the library's message
+    // (a message box when unassigned).
+    std::function<void(vcl::TObject* Sender, const std::string& Message)> OnFindError;
 
     // ---- metrics and queries
     int GetCharWidth();
@@ -288,6 +298,29 @@ public:
     virtual bool GetTextFromClipBoard(std::string& Text);
     virtual bool GetColumnTextFromClipBoard(std::string& Text);
 
+    // ---- editor commands (KXTextVw_Find.cpp)
+    // Runs a command; Extend when Shift was held (the selection mode extends
+    // too). A text view runs the commands that do not edit.
+    virtual void ExecCommand(TKXCommand Command, bool Extend);
+    // Whether a command is available now.
+    virtual bool CommandActive(TKXCommand Command);
+    // The view's own key table (the default bindings), asked on every key
+    // down while ExecShortCuts is on.
+    TKXCommandList& Commands();
+
+    // ---- search (KXTextVw_Find.cpp), on the global FindOptions
+    virtual void EditFind();
+    virtual void EditFindNext();
+    virtual void FindHelper(TKXTextRange Range);
+    virtual void DoFind();
+    virtual void KXFindEvent();
+    virtual void KXHideFindDialog();
+    virtual void PrepareFindBounds();
+    virtual bool IsInsideFindBlock(vcl::TPoint DisplayPoint);
+    virtual void InitFindOptions();
+    // The go-to dialog, then GotoLine with its answer.
+    virtual void EditGotoLine();
+
     // ---- folding, bookmarks, breakpoints, braces, go to line
     virtual void GotoBookMark(int Number);
     virtual void ToggleBookmark(int Number);
@@ -347,6 +380,12 @@ public:
     void SetAppActiveOverride(int v) { FAppActiveOverride = v; }
 
 protected:
+    void WndProc(vcl::TMessage& Message) override;
+    void SetLastEditKind(uint8_t Kind) { FLastEditKind = Kind; }
+    // Clears the find options' handlers when they are this view's.
+    void ForgetFindOptions();
+    // Whether a found match records an undo step (off while replacing all).
+    bool FRecordFindSteps = true;
     // Margin and row painting, in the order of the paint pipeline.
     virtual void PaintTextMargin(vcl::TCanvas& C, const vcl::TRect& R, int Row);
     virtual void PaintLineNumbers(vcl::TCanvas& C, const vcl::TRect& R, int Row);
@@ -386,10 +425,9 @@ private:
     void SyncSiblingsHorz();
     int ClampRow(int Row) const;
     int MaxRowLength(int Row) const;
-    bool Editable() const { return Document() != nullptr; }
     void StartTracking(bool WordMode);
     void StopTracking();
-    void TrackTo(vcl::TPoint P, int PixelX, int PixelY, bool Release);
+    void TrackTo(vcl::TPoint P, int PixelX, int PixelY);
     vcl::TPoint MouseTextPoint(int X, int Y);
     // Region of the margin under pixel X: 0 line numbers, 1-3 gutter thirds,
     // 4 fold column, 5 text margin, 6 text.
@@ -458,6 +496,8 @@ private:
     int FAppActiveOverride = -1;
     vcl::TPoint FLastMouse;
     int FHintRow = -1;
+    bool FFindColumnMode = false; // column mode before the find dialog
+    bool FFindWrapped = false;    // this search wrapped around already
 
     // Metric caches (-1: out of date).
     int FScreenLines = -1;
@@ -470,13 +510,15 @@ private:
     bool FUtf8 = false;
     // Whether a long line is shown as UTF-8, by document line (until the text changes).
     mutable std::unordered_map<int, bool> FUtf8Lines;
-    std::vector<int> FCellAdvance;
     // Painting state of the row being drawn: the byte and column the next
-    // run piece starts at (runs are drawn left to right).
+    // run piece starts at and the pen (runs are drawn left to right), and the
+    // buffers of one text output (cells, glyphs, advances; every cell is one
+    // character width, a wide character two).
     int FPaintByte = 0, FPaintCol = 0, FPaintPen = 0;
-    std::u32string FCellBuf;
+    std::u32string FCellBuf, FGlyphBuf;
     std::vector<int> FDxBuf;
 
+    std::unique_ptr<TKXCommandList> FCommands;
     std::unique_ptr<TLineStates> FLineStates;
     TKXHintData FHintData;
     std::unique_ptr<vcl::TBitmap> FImages;

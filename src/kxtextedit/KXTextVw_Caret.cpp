@@ -518,7 +518,11 @@ vcl::TClipboardFormat ColumnFormat(int i) {
 void TCustomKXTextView::PutToClipBoard(const std::string& Text, bool Column) {
     vcl::TClipboardScope open;
     vcl::Clipboard()->Clear();
-    vcl::Clipboard()->SetAsText(Text);
+    // A document shown as UTF-8 holds UTF-8 bytes; any other holds cp1252.
+    if (FUtf8)
+        vcl::Clipboard()->SetAsUtf8Text(Text);
+    else
+        vcl::Clipboard()->SetAsText(Text);
     if (Column)
         for (int i = 0; i < 2; ++i) vcl::Clipboard()->SetAsHandle(ColumnFormat(i), {});
 }
@@ -534,13 +538,13 @@ bool TCustomKXTextView::ColumnTextInClipBoard() {
 
 bool TCustomKXTextView::GetTextFromClipBoard(std::string& Text) {
     if (!TextInClipBoard()) return false;
-    Text = vcl::Clipboard()->AsText();
+    Text = FUtf8 ? vcl::Clipboard()->AsUtf8Text() : vcl::Clipboard()->AsText();
     return true;
 }
 
 bool TCustomKXTextView::GetColumnTextFromClipBoard(std::string& Text) {
     if (!ColumnTextInClipBoard() || !TextInClipBoard()) return false;
-    Text = vcl::Clipboard()->AsText();
+    Text = FUtf8 ? vcl::Clipboard()->AsUtf8Text() : vcl::Clipboard()->AsText();
     return true;
 }
 
@@ -548,6 +552,12 @@ bool TCustomKXTextView::GetColumnTextFromClipBoard(std::string& Text) {
 
 void TCustomKXTextView::KeyDown(uint16_t& Key, vcl::TShiftState Shift) {
     TCustomView::KeyDown(Key, Shift);
+    if (FExecShortCuts) {
+        // The key table decides; a key it does not use stays for the caller.
+        const TKXCommand c = Commands().MatchCommand(Key, Shift);
+        if (c != kxcNone) ExecCommand(c, Shift.Contains(vcl::ssShift));
+        return;
+    }
     const bool ext = Shift.Contains(vcl::ssShift);
     const bool ctrl = Shift.Contains(vcl::ssCtrl);
     switch (Key) {
@@ -698,7 +708,7 @@ void TCustomKXTextView::MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shi
     StartTracking(word);
 }
 
-void TCustomKXTextView::TrackTo(TPoint P, int PixelX, int PixelY, bool Release) {
+void TCustomKXTextView::TrackTo(TPoint P, int PixelX, int PixelY) {
     if (FLineMode) {
         if (PixelX < GetMarginWidth()) {
             const bool below = PixelY >= (P.Y - FTopLine + 1) * GetLineHeight();
@@ -724,7 +734,6 @@ void TCustomKXTextView::TrackTo(TPoint P, int PixelX, int PixelY, bool Release) 
         const TPoint e = WordToRight(pFirst ? ad : pd);
         FCaret = PointFromDoc(e);
         SetInternalSelection(PointFromDoc(s), FCaret, false);
-        (void)Release;
         return;
     }
     FCaret = P;
@@ -749,7 +758,7 @@ void TCustomKXTextView::MouseMove(vcl::TShiftState Shift, int X, int Y) {
         }
         return;
     }
-    TrackTo(MouseTextPoint(X, Y), X, Y, false);
+    TrackTo(MouseTextPoint(X, Y), X, Y);
     UpdateCaret();
 }
 
@@ -758,7 +767,7 @@ void TCustomKXTextView::MouseUp(vcl::TMouseButton Button, vcl::TShiftState Shift
     if (!Document() || Button != vcl::mbLeft) return;
     const TPoint p = MouseTextPoint(X, Y);
     if (FTracking) {
-        TrackTo(p, X, Y, true);
+        TrackTo(p, X, Y);
         EnsureVisiblePoint(FCaret, true);
         UpdateCaret();
         StopTracking();
@@ -812,7 +821,7 @@ void TCustomKXTextView::TimerEvent(unsigned Id) {
     }
     UpdateCaret();
     SetInternalSelection(FAnchor, FCaret, false);
-    TrackTo(MouseTextPoint(m.X, m.Y), m.X, m.Y, false);
+    TrackTo(MouseTextPoint(m.X, m.Y), m.X, m.Y);
     UpdateCaret();
 }
 

@@ -35,14 +35,15 @@ const TLangCase kCases[] = {
     // br has no end tag: the slash is invalid, br is then read as the tag name.
     {"EndTagOfAnEmptyElement", {"</br>"}, {"yxggy"}},
     {"UnknownEndTag", {"</blink>"}, {"yxxxxxxy"}},
-    {"CharacterReferences", {"&amp; &#169; &#x41; &Amp; &nosuch;"},
+    {"CharacterReferences",
+     {"&amp; &#169; &#x41; &Amp; &nosuch;"},
      {"hhhhhthhhhhhthhhhhhttttttttttttttt"}},
     {"BlanksInTextAreText", {"a b\tc"}, {"ttttt"}, 2, 0, 0, kx::lfHasTab},
-    {"AttributesAndValues", {"<td nowrap width=5 align=left>"},
-     {"yggwaaaaaawaaaaaynwaaaaayvvvvy"}},
+    {"AttributesAndValues", {"<td nowrap width=5 align=left>"}, {"yggwaaaaaawaaaaaynwaaaaayvvvvy"}},
     {"UnknownValueIsInvalid", {"<td align=leftish>"}, {"yggwaaaaayxxxxxxxy"}},
     {"UnknownAttributeIsInvalid", {"<p xalign=left>"}, {"ygwxxxxxxyvvvvy"}},
-    {"AttributeWithoutValueThenAnother", {"<option selected value=\"1\">"},
+    {"AttributeWithoutValueThenAnother",
+     {"<option selected value=\"1\">"},
      {"yggggggwaaaaaaaawaaaaaysssy"}},
     {"ColourValue", {"<font color=#FF00aa>"}, {"yggggwaaaaaynnnnnnny"}},
     {"QuotedValueWithReference", {"<a href=\"x&amp;y z\">"}, {"ygwaaaaysshhhhhssssy"}},
@@ -69,8 +70,8 @@ TEST(HtmlParser, WordLists) {
     EXPECT_FALSE(kx::isHtmlBeginTag(""));
     EXPECT_TRUE(kx::isHtmlEndTag("/TextArea"));
     EXPECT_FALSE(kx::isHtmlEndTag("textarea"));
-    for (const char* empty : {"/area", "/base", "/basefont", "/br", "/col", "/frame", "/hr",
-                              "/img", "/input", "/isindex", "/link", "/meta", "/param"})
+    for (const char* empty : {"/area", "/base", "/basefont", "/br", "/col", "/frame", "/hr", "/img",
+                              "/input", "/isindex", "/link", "/meta", "/param"})
         EXPECT_FALSE(kx::isHtmlEndTag(empty)) << empty;
     EXPECT_TRUE(kx::isHtmlAttribute("accept-charset"));
     EXPECT_TRUE(kx::isHtmlAttribute("OnMouseOver"));
@@ -101,16 +102,16 @@ TEST(HtmlParser, FormatsNamesAndBraces) {
 TEST(HtmlParser, InPlaceInputEqualsVirtualInput) {
     THtmlParser inPlace;
     kxtest::TVirtualInput<THtmlParser> virt;
-    kxtest::CheckInPlaceEqualsVirtual(
-        inPlace, virt, "abtdl-09#x<>/=\"& \t;!\xe9\xff",
-        {"<table", "</td>", "<!--", "-->", "&amp;", "&#169;", "align=left", "width=5", "href=\"",
-         "nowrap", "&Amp;"},
-        8080);
+    kxtest::CheckInPlaceEqualsVirtual(inPlace, virt, "abtdl-09#x<>/=\"& \t;!\xe9\xff",
+                                      {"<table", "</td>", "<!--", "-->", "&amp;", "&#169;",
+                                       "align=left", "width=5", "href=\"", "nowrap", "&Amp;"},
+                                      8080);
 }
 
 TEST(HtmlParser, Registration) {
-    kxtest::CheckRegistration(THtmlParser::StaticClass(), {"index.html", "A.HTM", "ssi.shtml"},
+    kxtest::CheckRegistration(THtmlParser::StaticClass(), "index.html", "A.HTM",
                               kx::UnregisterHtmlParser, kx::RegisterHtmlParser);
+    EXPECT_EQ(kx::FindParser("ssi.shtml"), kx::FindParser("a.html"));
 }
 
 TEST(HtmlParserGolden, SampleFile) {
@@ -120,9 +121,9 @@ TEST(HtmlParserGolden, SampleFile) {
 
 TEST(HtmlParserGolden, IncrementalParseEqualsFreshParse) {
     THtmlParser p;
-    kxtest::CheckIncrementalOnGolden(
+    kxtest::CheckGoldenIncremental(
         p, "sample.html", {"<", ">", "\"", "<!--", "-->", "=", "&amp;", "\n", "x", " ", "</"},
-        {17, 4711});
+        {17, 4711}, 2);
 }
 
 TEST(HtmlParserRealFiles, UsrShareGetsAFormatOnEveryCharacter) {

@@ -1,43 +1,14 @@
-// Checks every language unit of this folder repeats with its own values:
-// registration by extension, the incremental run on its golden sample, and
-// (for the markup languages) the four markup formats with the angle-bracket
-// braces; and the flags and levels of fold cases.
+// Checks language units of this folder repeat with their own values: the
+// four markup formats with the angle-bracket braces (HTML, XML), and the flags
+// and levels of fold cases.
 #pragma once
 
 #include "LangGolden.h"
-#include "highlighters/Highlighters.h"
 
 #include <initializer_list>
 #include <utility>
 
 namespace kxtest {
-
-// After RegisterHighlighters every name of Names finds an instance of Class,
-// one shared instance; Unregister takes the entries away (the names fall back
-// to the plain parser), Register brings them back.
-inline void CheckRegistration(vcl::TClass Class, std::initializer_list<const char*> Names,
-                              void (*Unregister)(), void (*Register)()) {
-    kx::RegisterHighlighters();
-    kx::TKXParser* first = kx::FindParser(*Names.begin());
-    for (const char* name : Names) {
-        EXPECT_EQ(kx::FindParser(name)->ClassType(), Class) << name;
-        EXPECT_EQ(kx::FindParser(name), first) << name;
-    }
-    Unregister();
-    EXPECT_EQ(kx::FindParser(*Names.begin())->ClassType(), kx::TKXParser::StaticClass());
-    Register();
-    EXPECT_EQ(kx::FindParser(*Names.begin())->ClassType(), Class);
-}
-
-// CheckIncrementalEqualsFresh on golden/Sample for each seed.
-inline void CheckIncrementalOnGolden(kx::TKXParser& P, const std::string& Sample,
-                                     const std::vector<std::string>& Pieces,
-                                     std::initializer_list<uint32_t> Seeds) {
-    std::string text;
-    ASSERT_TRUE(ReadBytes(GoldenDir() + Sample, text)) << Sample;
-    const uint64_t initial = kx::TKXStateRange{P.InitialState(), 0}.Cookies();
-    for (uint32_t seed : Seeds) CheckIncrementalEqualsFresh(P, text, Pieces, seed, initial);
-}
 
 // Formats 34..37 named Names (special character, tag, attribute, value) in
 // teal, maroon, green and purple without font style, the value of the

@@ -31,13 +31,16 @@ constexpr uint16_t S = kx::lfFoldStart, E = kx::lfFoldEnd;
 const TLangCase kCases[] = {
     {"KeywordsIgnoreCase", {"BEGIN Begin begin"}, {"kkkkkwkkkkkwkkkkk"}, 2, 0, 3, S},
     {"BeginEndOnOneLine", {"begin end"}, {"kkkkkwkkk"}},
-    {"PlainKeywords", {"if not Assigned(x) then Exit else x := nil;"},
+    {"PlainKeywords",
+     {"if not Assigned(x) then Exit else x := nil;"},
      {"kkwkkkwiiiiiiiiyiywkkkkwkkkkwkkkkwiwyywkkky"}},
-    {"ReadWriteInProperty", {"property X: Integer read FX write SetX default 0;"},
+    {"ReadWriteInProperty",
+     {"property X: Integer read FX write SetX default 0;"},
      {"kkkkkkkkwiywiiiiiiiwkkkkwiiwkkkkkwiiiiwkkkkkkkwny"}},
     {"ReadWriteElsewhere", {"read := write + default;"}, {"iiiiwyywiiiiiwywiiiiiiiy"}},
     {"PropertyEndsAtSemicolon", {"property X: T read F; read"}, {"kkkkkkkkwiywiwkkkkwiywiiii"}},
-    {"IndexAndNameInExports", {"exports Foo index 3 name 'Bar';"},
+    {"IndexAndNameInExports",
+     {"exports Foo index 3 name 'Bar';"},
      {"kkkkkkkwiiiwkkkkkwnwkkkkwsssssy"}},
     {"IndexInProperty", {"property I: T index 1 read F;"}, {"kkkkkkkkwiywiwkkkkkwnwkkkkwiy"}},
     {"NameElsewhere", {"name := index;"}, {"iiiiwyywiiiiiy"}},
@@ -53,15 +56,27 @@ const TLangCase kCases[] = {
     {"BraceCommentSpansLines", {"{ a", "b"}, {"cwc", "c"}, kBraceComment},
     {"ParenComment", {"(* a *) b (* c"}, {"ccwcwccwiwccwc"}, kParenComment},
     {"LineComment", {"x // y { z", "w"}, {"iwccwcwcwc", "i"}},
-    {"AsmBlock", {"asm", "  mov eax, 1 // c", "end;"}, {"kkk", "wwmmmwmmmxwxwccwc", "kkky"}, 2,
-     0, 0, E},
+    {"AsmBlock",
+     {"asm", "  mov eax, 1 // c", "end;"},
+     {"kkk", "wwmmmwmmmxwxwccwc", "kkky"},
+     2,
+     0,
+     0,
+     E},
     {"AsmOpen", {"asm MOV"}, {"kkkwmmm"}, kAsm, P::rbAsm, 1, S},
-    {"CommentInAsmReturnsThere", {"asm { a } (* b *) nop"}, {"kkkwcwcwcwccwcwccwmmm"}, kAsm,
-     P::rbAsm, 1, S},
+    {"CommentInAsmReturnsThere",
+     {"asm { a } (* b *) nop"},
+     {"kkkwcwcwcwccwcwccwmmm"},
+     kAsm,
+     P::rbAsm,
+     1,
+     S},
     {"StringInAsm", {"asm db 'x' end"}, {"kkkwmmwssswkkk"}},
-    {"FunctionHeading", {"function F(a: Integer): Boolean;"},
-     {"kkkkkkkkwiyiywiiiiiiiyywiiiiiiiy"}},
-    {"HeadingOpenAfterColonInParameters", {"procedure P(a: T"}, {"kkkkkkkkkwiyiywi"}, 2,
+    {"FunctionHeading", {"function F(a: Integer): Boolean;"}, {"kkkkkkkkwiyiywiiiiiiiyywiiiiiiiy"}},
+    {"HeadingOpenAfterColonInParameters",
+     {"procedure P(a: T"},
+     {"kkkkkkkkkwiyiywi"},
+     2,
      P::rbProcedure | P::rbParameters},
     {"TypeSection", {"type", "  T = Integer;"}, {"kkkk", "wwiwywiiiiiiiy"}, 2, P::rbTypeSection},
     {"ConstEndsTheTypeSection", {"type", "const"}, {"kkkk", "kkkkk"}},
@@ -127,17 +142,18 @@ TEST(PascalParser, FormatAndNames) {
 TEST(PascalParser, InPlaceInputEqualsVirtualInput) {
     TKXPascalParser inPlace;
     kxtest::TVirtualInput<TKXPascalParser> virt;
-    kxtest::CheckInPlaceEqualsVirtual(
-        inPlace, virt, "abeEnd_09$#.;:()[]{}*/'\" \t=<>^@?\xe9",
-        {"begin", "END", "asm", "class", "type", "property", "read", "(*", "*)", "//", "1.5",
-         "record", "private", "of", "procedure"},
-        1983);
+    kxtest::CheckInPlaceEqualsVirtual(inPlace, virt, "abeEnd_09$#.;:()[]{}*/'\" \t=<>^@?\xe9",
+                                      {"begin", "END", "asm", "class", "type", "property", "read",
+                                       "(*", "*)", "//", "1.5", "record", "private", "of",
+                                       "procedure"},
+                                      1983);
 }
 
 TEST(PascalParser, Registration) {
-    kxtest::CheckRegistration(TKXPascalParser::StaticClass(),
-                              {"unit1.pas", "Prog.PP", "project.dpr", "defs.inc"},
+    kxtest::CheckRegistration(TKXPascalParser::StaticClass(), "unit1.pas", "Prog.PP",
                               kx::UnregisterPascalParser, kx::RegisterPascalParser);
+    EXPECT_EQ(kx::FindParser("project.dpr"), kx::FindParser("unit1.pas"));
+    EXPECT_EQ(kx::FindParser("defs.inc"), kx::FindParser("unit1.pas"));
 }
 
 TEST(PascalParserGolden, SampleFile) {
@@ -147,10 +163,10 @@ TEST(PascalParserGolden, SampleFile) {
 
 TEST(PascalParserGolden, IncrementalParseEqualsFreshParse) {
     TKXPascalParser p;
-    kxtest::CheckIncrementalOnGolden(
+    kxtest::CheckGoldenIncremental(
         p, "sample.pas",
         {"{", "}", "(*", "*)", "'", "//", "\n", "begin ", "end;", "asm ", "class", ";", " ", "x"},
-        {31, 2025});
+        {31, 2025}, 2, 10, 10);
 }
 
 TEST(PascalParserRealFiles, FreePascalExamplesGetAFormatOnEveryCharacter) {

@@ -32,10 +32,16 @@ const TLangCase kCases[] = {
     {"AsInImport", {"import os as o"}, {"kkkkkkwiiwkkwi"}},
     {"AsInFromImport", {"from a import b as c"}, {"kkkkwiwkkkkkkwiwkkwi"}},
     {"AsElsewhereIsIdentifier", {"import os", "x = a as b"}, {"kkkkkkwii", "iwywiwiiwi"}},
-    {"ImportGoesOnAfterBackslash", {"import a, \\", "  b as c"}, {"kkkkkkwiywe", "wwiwkkwi"}, 2, 0, 2},
+    {"ImportGoesOnAfterBackslash",
+     {"import a, \\", "  b as c"},
+     {"kkkkkkwiywe", "wwiwkkwi"},
+     2,
+     0,
+     2},
     {"ImportEndsWithTheComment", {"import os  # x", "a as b"}, {"kkkkkkwiiwwcwc", "iwiiwi"}},
     // 1e and 1e+ are numbers already; 0 followed by 8, 9 or e ends after the 0.
-    {"Numbers", {"1 0 017 0x1fL 10L 3j 1.5e3j .5 1. 1e 1e+"},
+    {"Numbers",
+     {"1 0 017 0x1fL 10L 3j 1.5e3j .5 1. 1e 1e+"},
      {"nwnwnnnwnnnnnwnnnwnnwnnnnnnwnnwnnwnnwnnn"}},
     {"ZeroThenEightOrE", {"08 0e5 09.5"}, {"nnwniiwnnnn"}},
     {"Operators", {"a**=b<>c`d`//e<<=f"}, {"iyyyiyyiyiyyyiyyyi"}},
@@ -48,7 +54,8 @@ const TLangCase kCases[] = {
     {"RawStringHasNoEscapes", {"r'\\n' R\"\\t\""}, {"ssssswsssss"}},
     {"SingleQuotedEndsAtLineEnd", {"'ab", "x"}, {"sss", "i"}},
     {"BackslashKeepsTheString", {"'ab\\", "cd'"}, {"ssse", "sss"}},
-    {"TripleQuotedSpansLines", {"x = '''a", "b ' c", "d''' + 1"},
+    {"TripleQuotedSpansLines",
+     {"x = '''a", "b ' c", "d''' + 1"},
      {"iwywssss", "swsws", "sssswywn"}},
     {"TripleQuotedOpen", {"\"\"\"doc", ""}, {"ssssss", ""}, kTDQ},
     {"RawTripleQuotedOpen", {"r\"\"\"\\n"}, {"ssssss"}, kRTDQ},
@@ -126,7 +133,7 @@ TEST(PythonParser, InPlaceInputEqualsVirtualInput) {
 }
 
 TEST(PythonParser, Registration) {
-    kxtest::CheckRegistration(TKXPythonParser::StaticClass(), {"lib/x.py", "W.PYW"},
+    kxtest::CheckRegistration(TKXPythonParser::StaticClass(), "lib/x.py", "W.PYW",
                               kx::UnregisterPythonParser, kx::RegisterPythonParser);
 }
 
@@ -137,10 +144,10 @@ TEST(PythonParserGolden, SampleFile) {
 
 TEST(PythonParserGolden, IncrementalParseEqualsFreshParse) {
     TKXPythonParser p;
-    kxtest::CheckIncrementalOnGolden(
+    kxtest::CheckGoldenIncremental(
         p, "sample.py",
-        {"'''", "\"\"\"", "'", "\"", "#", "\\", "\n", "    ", "\t", "x", " ", "import "},
-        {5, 1991});
+        {"'''", "\"\"\"", "'", "\"", "#", "\\", "\n", "    ", "\t", "x", " ", "import "}, {5, 1991},
+        2, 10, 10);
 }
 
 // The standard library of the newest /usr/lib/python3.N, or empty.

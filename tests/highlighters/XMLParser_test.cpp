@@ -27,14 +27,12 @@ constexpr int kValue = 4, kComment = 6, kSTag = 8, kDecl = 12, kPI = 14;
 constexpr uint16_t kError = kx::lfErrorLine;
 
 const TLangCase kCases[] = {
-    {"Element", {"<a href=\"x y\">Text &amp; more</a>"},
-     {"ygwaaaaysswssyttttwtttttwttttyygy"}},
+    {"Element", {"<a href=\"x y\">Text &amp; more</a>"}, {"ygwaaaaysswssyttttwtttttwttttyygy"}},
     {"EmptyElement", {"<br/>"}, {"yggyy"}},
     {"FirstNameIsTheTag", {"<a b c=\"1\"/>"}, {"ygwawaysssyy"}},
     {"Instruction", {"<?xml version=\"1.0\"?>"}, {"yygggwaaaaaaaysssssyy"}},
     {"GreaterThanInsideAnInstruction", {"<?p a > b?>"}, {"yygwawtwayy"}},
-    {"Declaration", {"<!DOCTYPE note SYSTEM \"n.dtd\">"},
-     {"yygggggggwaaaawaaaaaawsssssssy"}},
+    {"Declaration", {"<!DOCTYPE note SYSTEM \"n.dtd\">"}, {"yygggggggwaaaawaaaaaawsssssssy"}},
     {"CommentInDeclaration", {"<!-- a - b -->x"}, {"yyccwcwcwcwccyt"}},
     {"CommentOpen", {"<!-- a", "b"}, {"yyccwc", "c"}, kComment, 3},
     {"TagSpansLines", {"<item", "  id=\"7\"", ">"}, {"ygggg", "wwaaysss", "y"}},
@@ -70,15 +68,15 @@ TEST(XMLParser, FormatsNamesAndBraces) {
 TEST(XMLParser, InPlaceInputEqualsVirtualInput) {
     TXMLParser inPlace;
     kxtest::TVirtualInput<TXMLParser> virt;
-    kxtest::CheckInPlaceEqualsVirtual(inPlace, virt, "ab:_-.09<>/?!=\"' \t&;\xe9\xb0\xff",
-                                      {"<?xml", "?>", "<!--", "-->", "</", "/>", "<a b=\"",
-                                       "<!DOCTYPE"},
-                                      4242);
+    kxtest::CheckInPlaceEqualsVirtual(
+        inPlace, virt, "ab:_-.09<>/?!=\"' \t&;\xe9\xb0\xff",
+        {"<?xml", "?>", "<!--", "-->", "</", "/>", "<a b=\"", "<!DOCTYPE"}, 4242);
 }
 
 TEST(XMLParser, Registration) {
-    kxtest::CheckRegistration(TXMLParser::StaticClass(), {"a.xml", "B.DTD", "c/d.xsl"},
-                              kx::UnregisterXMLParser, kx::RegisterXMLParser);
+    kxtest::CheckRegistration(TXMLParser::StaticClass(), "a.xml", "B.DTD", kx::UnregisterXMLParser,
+                              kx::RegisterXMLParser);
+    EXPECT_EQ(kx::FindParser("c/d.xsl"), kx::FindParser("a.xml"));
 }
 
 TEST(XMLParserGolden, SampleFile) {
@@ -88,9 +86,9 @@ TEST(XMLParserGolden, SampleFile) {
 
 TEST(XMLParserGolden, IncrementalParseEqualsFreshParse) {
     TXMLParser p;
-    kxtest::CheckIncrementalOnGolden(
+    kxtest::CheckGoldenIncremental(
         p, "sample.xml", {"<", ">", "\"", "<!--", "-->", "<?", "?>", "</", "'", "\n", "x", " "},
-        {3, 777});
+        {3, 777}, 2);
 }
 
 TEST(XMLParserRealFiles, UsrShareGetsAFormatOnEveryCharacter) {

@@ -8,6 +8,8 @@
 #include "kestrix/KXEditDocFrm.h"
 #include "kxtextedit/KXTextVw.h"
 #include "kestrix/MainFrm.h"
+#include "kxtextedit/KXFindOpts.h"
+#include "kxtextedit/KXParsers.h"
 #include "kxtextedit/KXTextDoc.h"
 #include "platform/gui/Canvas.h"
 #include "platform/gui/Dialogs.h"
@@ -75,6 +77,32 @@ TEST_F(KestrixApp, OpenedFileShowsInAFrameTitledByItsName) {
         for (int x = x0; x < x0 + 5 * view->GetCharWidth() && !inked; ++x)
             if (canvas.Pixel(x, y) != blank) inked = true;
     EXPECT_TRUE(inked) << "the first line left no ink";
+}
+
+TEST_F(KestrixApp, FindMatchShowsInTheActiveViewUnlessSelectOptionIsOn) {
+    dv::TCustomDocument* d = dv::DocManager().OpenDocumentFile(Write("f.txt", "find me\n"), false);
+    ASSERT_NE(d, nullptr);
+    auto* view = dynamic_cast<kx::TCustomKXTextView*>(d->GetViews(0));
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(dv::DocManager().GetActiveView(), view);
+    view->SetAppActiveOverride(1);
+    view->SetFindRange({{0, 0}, {4, 0}});
+    kx::TKXParser* p = static_cast<kx::TKXTextDocument*>(d)->GetParser();
+    const vcl::TColor find =
+        vcl::ColorToRGB(p->FormatCollection()->GetFormat(p->FINDTEXT_FORMAT)->BGColor());
+    auto bkAtFirstCell = [&] {
+        vcl::TRecordingCanvas rec;
+        view->PaintRegion(rec, view->ClientRect());
+        for (auto& op : rec.Ops)
+            if (op.Kind == vcl::coExtTextOut && op.R.Top == 0 && op.R.Left == view->GetMarginWidth())
+                return vcl::ColorToRGB(op.BkColor);
+        return vcl::clNone;
+    };
+    EXPECT_EQ(bkAtFirstCell(), find);
+    const uint8_t saved = kx::FindOptions().Options;
+    kx::FindOptions().Options |= kx::foSelect;
+    EXPECT_NE(bkAtFirstCell(), find);
+    kx::FindOptions().Options = saved;
 }
 
 TEST_F(KestrixApp, OpenDialogFilterOfTheEditor) {

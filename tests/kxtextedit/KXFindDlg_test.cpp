@@ -8,7 +8,6 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QTimer>
-
 #include <string>
 #include <vector>
 
@@ -79,7 +78,8 @@ TEST_F(KXFindDialogTest, ReplaceCommandShowsReplaceControlsAndFindTabHidesThem) 
     // Closing detached the dialog and the view's handlers, after telling the view.
     EXPECT_EQ(Target.Calls, (std::vector<std::string>{"hide"}));
     EXPECT_EQ(Options.Dialog, nullptr);
-    EXPECT_FALSE(Options.OnFind || Options.OnReplace || Options.OnReplaceAll || Options.OnHideDialog);
+    EXPECT_FALSE(Options.OnFind || Options.OnReplace || Options.OnReplaceAll ||
+                 Options.OnHideDialog);
 }
 
 TEST_F(KXFindDialogTest, FindCommandHidesReplaceControlsAndEmptyTextDisablesButtons) {
@@ -88,7 +88,7 @@ TEST_F(KXFindDialogTest, FindCommandHidesReplaceControlsAndEmptyTextDisablesButt
         EXPECT_FALSE(d.ReplaceTextPanel->Visible());
         EXPECT_FALSE(d.SearchButton->Enabled());
         EXPECT_FALSE(d.ReplaceButton->Enabled());
-        d.DispatchKey(vcl::VK_RETURN, {}, '\r'); // does nothing
+        d.DispatchKey(vcl::VK_RETURN, {}, '\r');    // does nothing
         d.FindTextComboBox->WidgetTextChanged("x"); // the user types
         EXPECT_TRUE(d.SearchButton->Enabled() && d.ReplaceAllButton->Enabled());
         d.FindTextComboBox->WidgetTextChanged("");
@@ -123,7 +123,8 @@ TEST_F(KXFindDialogTest, ControlsMapOntoTheOptions) {
         d.SetFindOptions();
     });
     Options.ExecuteReplace();
-    EXPECT_EQ(Options.FindText, "Gr\xF6\xDF" "e"); // document bytes
+    EXPECT_EQ(Options.FindText, "Gr\xF6\xDF"
+                                "e"); // document bytes
     EXPECT_EQ(Options.ReplaceText, "Ma\xDF\x80");
     EXPECT_EQ(Options.Options, foMatchCase | foRegularExpr);
     EXPECT_EQ(Options.Range, 1);
@@ -152,7 +153,8 @@ TEST_F(KXFindDialogTest, ButtonsFireTheEventsAndRefreshTheHistories) {
         d.FindTextComboBox->WidgetTextChanged("drei");
         d.ReplaceButton->Click();
         d.ReplaceAllButton->Click();
-        EXPECT_EQ(d.FindTextComboBox->Items()->ToVector(), (std::vector<std::string>{"drei", "eins"}));
+        EXPECT_EQ(d.FindTextComboBox->Items()->ToVector(),
+                  (std::vector<std::string>{"drei", "eins"}));
         EXPECT_EQ(d.ReplaceTextComboBox->Items()->ToVector(), (std::vector<std::string>{"zwei"}));
         EXPECT_EQ(d.FindTextComboBox->Text(), "drei");
         EXPECT_EQ(d.ModalResult(), vcl::mrNone); // the dialog stays open
@@ -202,7 +204,8 @@ TEST_F(KXFindDialogTest, RealModalWindowSearchesAndCloses) {
         EXPECT_TRUE(d->HandleAllocated());
         d->FindTextComboBox->WidgetTextChanged("echt");
         for (QWidget* w : QApplication::allWidgets())
-            if (auto* b = qobject_cast<QPushButton*>(w); b && b->text() == "&Weitersuchen") b->click();
+            if (auto* b = qobject_cast<QPushButton*>(w); b && b->text() == "&Weitersuchen")
+                b->click();
         d->CloseButton->Click();
         ran = true;
     });

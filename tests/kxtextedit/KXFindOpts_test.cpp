@@ -70,8 +70,8 @@ TEST(KXFindOptions, EventsRunTheirHandlerBetweenHistoryAndLastText) {
     std::vector<std::string> log;
     auto handler = [&](const char* name) {
         return [&, name](vcl::TObject*) {
-            log.push_back(std::string(name) + " top=" + o.FindHistory()->Get(0) + " last=" +
-                          o.LastFindText + "/" + o.LastReplaceText);
+            log.push_back(std::string(name) + " top=" + o.FindHistory()->Get(0) +
+                          " last=" + o.LastFindText + "/" + o.LastReplaceText);
         };
     };
     o.OnFind = handler("find");

@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QLineEdit>
-
 #include <string>
 
 using namespace kx;
@@ -57,8 +56,8 @@ TEST_F(KXGotoDialogTest, TypedCharactersOtherThanDigitsAreDiscarded) {
     TKXGotoDialog* d = vcl::NewObject<TKXGotoDialog>(nullptr);
     struct Case {
         char In, Out;
-    } cases[] = {{'5', '5'}, {'0', '0'}, {'9', '9'}, {'a', 0}, {' ', 0}, {'-', 0},
-                 {'\xE4', 0}, {'\b', '\b'}, {'\x16', '\x16'}};
+    } cases[] = {{'5', '5'}, {'0', '0'},  {'9', '9'},   {'a', 0},        {' ', 0},
+                 {'-', 0},   {'\xE4', 0}, {'\b', '\b'}, {'\x16', '\x16'}};
     for (auto c : cases) {
         char k = c.In;
         d->LineNumberEdit->KeyPress(k); // the field's OnKeyPress

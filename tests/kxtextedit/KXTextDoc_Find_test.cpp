@@ -5,7 +5,6 @@
 #include "kxtextedit/KXFindOpts.h"
 
 #include <gtest/gtest.h>
-
 #include <regex.h>
 
 #include <random>
@@ -38,6 +37,8 @@ std::string Show(const TKXTextRange& r) {
 
 TEST(KXTextDocFind, Table) {
     const std::string lines = "int a;\n  integer x;\nint_y = 1;\nvoid f(int)";
+    // One case a row.
+    // clang-format off
     const std::vector<FindCase> cases = {
         // Whole words: a blank before and ";" after, not the start of a longer
         // word; "_" is no letter or digit.
@@ -95,6 +96,7 @@ TEST(KXTextDocFind, Table) {
         {"long line backward near the start", "xxab" + std::string(36, 'x'), {{0, 0}, {40, 0}}, "AB", kBack, 0, true, {{4, 0}, {2, 0}}},
         {"empty plain text finds nothing", "abc", {{0, 0}, {3, 0}}, "", kFwd, 0, false, {}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         DocPtr d = DocFrom(c.Text);
@@ -139,8 +141,11 @@ TEST(KXTextDocFind, RepeatedSearchesMakeProgressAndEnd) {
         {"ab", kBack, 0, {"(2,3)-(0,3)", "(3,1)-(1,1)", "(2,0)-(0,0)"}},
         {"a", kBack, RE, {"(1,3)-(0,3)", "(2,1)-(1,1)", "(1,0)-(0,0)"}},
         {"^", kBack, RE, {"(0,3)-(0,3)", "(0,2)-(0,2)", "(0,1)-(0,1)", "(0,0)-(0,0)"}},
-        {"x*", kFwd, RE, {"(1,0)-(1,0)", "(2,0)-(2,0)", "(0,1)-(1,1)", "(2,1)-(2,1)",
-                          "(3,1)-(3,1)", "(0,2)-(0,2)", "(0,3)-(0,3)", "(1,3)-(1,3)", "(2,3)-(2,3)"}},
+        {"x*",
+         kFwd,
+         RE,
+         {"(1,0)-(1,0)", "(2,0)-(2,0)", "(0,1)-(1,1)", "(2,1)-(2,1)", "(3,1)-(3,1)", "(0,2)-(0,2)",
+          "(0,3)-(0,3)", "(1,3)-(1,3)", "(2,3)-(2,3)"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Search);
@@ -186,7 +191,63 @@ TEST(KXTextDocFind, PlainCandidatesAgreeWithAColumnByColumnSearch) {
         const bool mc = rng() % 2;
         ASSERT_EQ(TKXTextDocument::strlrpos(pat.c_str(), line.data(), len, start, count, mc),
                   NaiveStrlrpos(pat, line, start, count, mc))
-            << "line " << line << " pat " << pat << " start " << start << " count " << count << " mc " << mc;
+            << "line " << line << " pat " << pat << " start " << start << " count " << count
+            << " mc " << mc;
+    }
+}
+
+// Replace All as an edit view runs it on the document: replace the match,
+// then search on from the caret (forward: after the inserted text; backward:
+// one column before the match start). With a replacement that contains the
+// search text it must still end, after one replacement per original match.
+std::string ReplaceAll(const std::string& text, const std::string& find, const std::string& by,
+                       uint8_t dir, uint8_t opt, int& count) {
+    DocPtr d = DocFrom(text);
+    const int last = d->Count() - 1;
+    TPoint caret = dir == kFwd ? TPoint{0, 0} : TPoint{d->GetLength(last), last};
+    count = 0;
+    for (int guard = 0; guard < 100; ++guard) {
+        const int l = d->Count() - 1;
+        TKXTextRange r{{0, 0}, {d->GetLength(l), l}};
+        if (dir == kFwd)
+            r.Start = caret;
+        else
+            r.End = {caret.X - 1, caret.Y};
+        if (!d->Find(r, find, dir, opt)) return TextOf(*d);
+        EXPECT_TRUE(d->IsFindMatch(r, find, opt));
+        TKXTextRange del{dir == kFwd ? r.Start : r.End, dir == kFwd ? r.End : r.Start};
+        TPoint at = del.Start;
+        d->DeleteText(nullptr, del, false, urReplaceAll, del);
+        d->InsertText(nullptr, del, false, urReplaceAll, by.c_str(), at);
+        caret = dir == kFwd ? at : del.Start;
+        ++count;
+    }
+    ADD_FAILURE() << "Replace All does not end";
+    return TextOf(*d);
+}
+
+TEST(KXTextDocFind, ReplaceAllWithTheSearchTextInTheReplacementEnds) {
+    struct Case {
+        const char* Find;
+        const char* By;
+        uint8_t Dir, Opt;
+        const char* Result;
+        int Count;
+    } cases[] = {
+        {"ab", "xabx", kFwd, 0, "xabx xabx\nxabx", 3},
+        {"ab", "xabx", kBack, 0, "xabx xabx\nxabx", 3},
+        {"a", "xa", kBack, RE, "xab xab\nxab", 3},
+        {"ab", "xabx", kBack, RE | MC, "xabx xabx\nxabx", 3},
+        // An empty match at the caret is skipped, so from (0, 0) the first
+        // line's start is not taken.
+        {"^", "xab", kFwd, RE, "ab ab\nxabab", 1},
+        {"^", "xab", kBack, RE, "xabab ab\nxabab", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Find) + (c.Dir == kFwd ? " forward" : " backward"));
+        int count = 0;
+        EXPECT_EQ(ReplaceAll("ab ab\nab", c.Find, c.By, c.Dir, c.Opt, count), c.Result);
+        EXPECT_EQ(count, c.Count);
     }
 }
 
@@ -198,11 +259,12 @@ TEST(KXTextDocFind, CaseTablesFoldWindows1252Pairs) {
         for (int x = 1; x < 256; ++x) {
             const char line[2] = {char(x), 0};
             const bool same = KXLowerCaseTable[size_t(c)] == KXLowerCaseTable[size_t(x)];
-            ASSERT_EQ(TKXTextDocument::strlrpos(pat, line, 1, 0, 1, false) == 0, same) << c << " " << x;
+            ASSERT_EQ(TKXTextDocument::strlrpos(pat, line, 1, 0, 1, false) == 0, same)
+                << c << " " << x;
             ASSERT_EQ(TKXTextDocument::strlrpos(pat, line, 1, 0, 1, true) == 0, c == x);
         }
     }
-    const std::pair<int, int> pairs[] = {{'A', 'a'}, {'Z', 'z'}, {0xC0, 0xE0}, {0xDE, 0xFE},
+    const std::pair<int, int> pairs[] = {{'A', 'a'},   {'Z', 'z'},   {0xC0, 0xE0}, {0xDE, 0xFE},
                                          {0x8A, 0x9A}, {0x8C, 0x9C}, {0x8E, 0x9E}, {0x9F, 0xFF}};
     for (auto [u, l] : pairs) EXPECT_EQ(KXLowerCaseTable[size_t(u)], l) << u;
     for (int same : {int('a'), int('0'), 0xD7, 0xDF, 0xE4, 0x80})
@@ -249,8 +311,8 @@ TEST(KXTextDocFind, AKeptPatternFollowsTextAndCase) {
         const char* Text;
         uint8_t Options;
         int Column; // -1: not found
-    } steps[] = {{"abc", RE, 0}, {"abc", RE | MC, 4}, {"abc", RE, 0}, {"b", RE | MC, 5},
-                 {"(", RE, -1}, {"b", RE | MC, 5}, {"B", RE | MC, 1}};
+    } steps[] = {{"abc", RE, 0}, {"abc", RE | MC, 4}, {"abc", RE, 0},   {"b", RE | MC, 5},
+                 {"(", RE, -1},  {"b", RE | MC, 5},   {"B", RE | MC, 1}};
     for (const auto& s : steps) {
         SCOPED_TRACE(s.Text);
         TKXTextRange r{{0, 0}, {7, 0}};

@@ -335,6 +335,28 @@ TEST(KXTextDoc, FlagsAParserSetsOnThePreviousLineAreKept) {
     EXPECT_EQ(d->GetFlag(1), kx::lfFoldStart);
 }
 
+TEST(KXTextDoc, ViewsTakeTheLineBeforeAgainWhenItsFlagsChanged) {
+    IndentParser parser;
+    DocPtr d = DocFrom("if x:\n  a\n  b\nc\n");
+    d->SetParser(&parser);
+    for (int i = 0; i < d->Count(); ++i) d->GetFlag(i);
+    RecordingView v;
+    d->AddView(&v);
+    // Unindenting line 1 takes the fold start of line 0 away.
+    kx::TKXTextRange r{{0, 1}, {2, 1}};
+    d->DeleteText(nullptr, {}, false, urDelete, r);
+    ASSERT_FALSE(v.Hints.empty());
+    EXPECT_EQ(v.Hints.back().FirstValidated, 0);
+    EXPECT_GE(v.Hints.back().LastValidated, 1);
+    EXPECT_EQ(v.Hints.back().Flags & uhSingleLine, 0u);
+    // Typing that leaves the levels alone keeps the hint to its line.
+    TPoint p(1, 3);
+    d->InsertText(nullptr, {}, false, urTyping, "x", p);
+    EXPECT_EQ(v.Hints.back().FirstValidated, -1);
+    EXPECT_NE(v.Hints.back().Flags & uhSingleLine, 0u);
+    d->RemoveView(&v);
+}
+
 TEST(KXTextDoc, BookmarksMoveAndToggle) {
     DocPtr d = DocFrom(std::string(20, '\n'));
     RecordingView v;

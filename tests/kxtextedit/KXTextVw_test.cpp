@@ -169,6 +169,16 @@ TEST(KXTextVw, ColumnSelectionNormalizesAndCopiesWithMarkers) {
     EXPECT_EQ(text, "89\n01");
 }
 
+TEST(KXTextVw, Utf8CopyKeepsTheCharacters) {
+    ViewFixture f("Gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5\n");
+    f.V().SetInternalSelection({0, 0}, {11, 0}, false);
+    f.V().Copy();
+    std::string text;
+    ASSERT_TRUE(f.V().GetTextFromClipBoard(text));
+    EXPECT_EQ(text, "Gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5");
+    EXPECT_EQ(vcl::Clipboard()->AsText(), "Gr\xFC\xDF" "e ?") << "as cp1252";
+}
+
 TEST(KXTextVw, ClientToTextAndBackAgree) {
     ViewFixture f("\tab\n\xE6\x97\xA5x\n");
     kx::TKXTextView& v = f.V();

@@ -50,6 +50,7 @@ struct ViewFixture {
         View->SetDocument(Doc.get());
     }
     ~ViewFixture() {
+        View->OnUpdateCaret = nullptr; // handlers of a test may be gone already
         View->SetDocument(nullptr);
         delete View;
     }

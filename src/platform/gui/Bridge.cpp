@@ -420,24 +420,17 @@ void TClientWidget::keyPressEvent(QKeyEvent* e) {
     if (!Control) return;
     uint16_t vk = KeyEventToVK(e);
     TShiftState shift = ShiftFromModifiers(e->modifiers(), Qt::NoButton);
-    char ch = 0;
+    char32_t ch = 0;
     bool ctrl = shift.Contains(ssCtrl), alt = shift.Contains(ssAlt);
     if (ctrl && !alt && vk >= 'A' && vk <= 'Z') {
-        ch = char(vk - 'A' + 1);
+        ch = char32_t(vk - 'A' + 1);
     } else if (!alt || ctrl) {
         // Alt alone gives menu accelerators, not characters (AltGr = Ctrl+Alt does).
-        QString t = e->text();
-        if (!t.isEmpty()) {
-            char c;
-            char32_t u = t.at(0).unicode();
-            if (u == '\r' || u == '\n')
-                ch = '\r';
-            else if (UnicodeToCp1252(u, c))
-                ch = c;
-        }
+        const QList<uint> t = e->text().toUcs4();
+        if (!t.isEmpty()) ch = t.at(0) == '\n' ? U'\r' : char32_t(t.at(0));
     }
     TWinControl* c = Control;
-    Application()->Guard(c, [&] { c->DispatchKey(vk, shift, ch); });
+    Application()->Guard(c, [&] { c->DispatchKeyW(vk, shift, ch); });
 }
 
 void TClientWidget::keyReleaseEvent(QKeyEvent* e) {

@@ -284,20 +284,26 @@ void TQtCanvas::DrawGlyphs(int X, int Y, uint32_t Options, const TRect* R,
     if (!fe.Raw) fe.Raw = QRawFont::fromFont(FP->Font);
     const QRawFont& raw = *fe.Raw;
     // One string per code point, so characters beyond the 16-bit plane keep
-    // their cell; the glyphs of the font, when it has them all.
+    // their cell; the glyphs of the font, when it has them all. The buffers
+    // live on (text output is the view's inner loop).
     const size_t n = Text.size();
     bool bmp = true;
-    QString qs;
-    qs.reserve(qsizetype(n));
-    for (char32_t c : Text) {
+    thread_local QString qs;
+    thread_local QList<quint32> glyphs;
+    qs.resize(qsizetype(n));
+    QChar* q = qs.data();
+    for (size_t i = 0; i < n; ++i) {
+        const char32_t c = Text[i];
         if (c > 0xFFFF) bmp = false;
-        qs.append(QChar(char16_t(c > 0xFFFF ? 0xFFFD : c)));
+        q[i] = QChar(char16_t(c > 0xFFFF ? 0xFFFD : c));
     }
-    QList<quint32> glyphs =
-        bmp && raw.isValid() ? raw.glyphIndexesForString(qs) : QList<quint32>();
-    bool complete = bmp && glyphs.size() == qsizetype(n);
-    for (qsizetype i = 0; complete && i < glyphs.size(); ++i)
-        if (glyphs[i] == 0 && !qs.at(i).isSpace()) complete = false;
+    glyphs.resize(qsizetype(n));
+    int numGlyphs = int(n);
+    bool complete = bmp && raw.isValid() &&
+                    raw.glyphIndexesForChars(qs.constData(), int(n), glyphs.data(), &numGlyphs) &&
+                    numGlyphs == int(n);
+    for (size_t i = 0; complete && i < n; ++i)
+        if (glyphs[qsizetype(i)] == 0 && !qs.at(qsizetype(i)).isSpace()) complete = false;
     // Cell advances: the given array, or the font's own advances.
     thread_local std::vector<int> adv;
     adv.resize(n);
@@ -305,7 +311,7 @@ void TQtCanvas::DrawGlyphs(int X, int Y, uint32_t Options, const TRect* R,
     if (Dx) {
         for (size_t i = 0; i < n; ++i) total += adv[i] = Dx[i];
     } else if (complete) {
-        const QList<QPointF> a = raw.advancesForGlyphIndexes(glyphs);
+        const QList<QPointF> a = raw.advancesForGlyphIndexes(glyphs.first(qsizetype(n)));
         for (size_t i = 0; i < n; ++i) total += adv[i] = qRound(a[qsizetype(i)].x());
     } else {
         QFontMetrics fm(FP->Font);
@@ -342,10 +348,10 @@ void TQtCanvas::DrawGlyphs(int X, int Y, uint32_t Options, const TRect* R,
     const int baseline = top + fe.Ascent;
     if (complete) {
         // One glyph run with a position per cell; blanks draw nothing.
-        QList<quint32> shown;
-        QList<QPointF> pos;
-        shown.reserve(qsizetype(n));
-        pos.reserve(qsizetype(n));
+        thread_local QList<quint32> shown;
+        thread_local QList<QPointF> pos;
+        shown.clear();
+        pos.clear();
         int cx = x;
         for (size_t i = 0; i < n; ++i) {
             if (qs.at(qsizetype(i)) != QLatin1Char(' ')) {

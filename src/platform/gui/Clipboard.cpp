@@ -68,7 +68,8 @@ void TClipboard::Close() {
 void TClipboard::Commit() {
     FPending = false;
     auto* m = new QMimeData;
-    if (FHasText) m->setText(Cp1252ToQString(FText));
+    if (FHasText) m->setText(FTextUtf8 ? QString::fromUtf8(FText.data(), qsizetype(FText.size()))
+                                       : Cp1252ToQString(FText));
     for (auto& [f, d] : FData)
         m->setData(QString::fromStdString(ClipboardFormatMime(f)),
                    QByteArray(reinterpret_cast<const char*>(d.data()), qsizetype(d.size())));
@@ -101,6 +102,20 @@ std::string TClipboard::AsText() const {
 void TClipboard::SetAsText(std::string_view t) {
     TClipboardScope scope; // one commit, with whatever else the caller adds
     FHasText = true;
+    FTextUtf8 = false;
+    FText = t;
+    FPending = true;
+}
+
+std::string TClipboard::AsUtf8Text() const {
+    const QMimeData* m = System()->mimeData();
+    return m && m->hasText() ? m->text().toStdString() : std::string();
+}
+
+void TClipboard::SetAsUtf8Text(std::string_view t) {
+    TClipboardScope scope;
+    FHasText = true;
+    FTextUtf8 = true;
     FText = t;
     FPending = true;
 }
@@ -117,6 +132,7 @@ void TClipboard::SetAsHandle(TClipboardFormat f, const std::vector<uint8_t>& d) 
     TClipboardScope scope;
     if (f == CF_TEXT) {
         FHasText = true;
+        FTextUtf8 = false;
         FText.assign(d.begin(), d.end());
     } else {
         FData.emplace_back(f, d);

@@ -30,6 +30,9 @@ public:
     bool HasFormat(TClipboardFormat Format) const;
     std::string AsText() const;
     void SetAsText(std::string_view Cp1252);
+    // The text as UTF-8 bytes, unconverted (for documents shown as UTF-8).
+    std::string AsUtf8Text() const;
+    void SetAsUtf8Text(std::string_view Utf8);
     // Data of a registered format ("" / empty when absent).
     std::vector<uint8_t> GetAsHandle(TClipboardFormat Format) const;
     void SetAsHandle(TClipboardFormat Format, const std::vector<uint8_t>& Data);
@@ -40,6 +43,7 @@ private:
     int FOpen = 0;
     bool FPending = false;
     bool FHasText = false;
+    bool FTextUtf8 = false;
     std::string FText;
     std::vector<std::pair<TClipboardFormat, std::vector<uint8_t>>> FData;
 };

@@ -621,6 +621,10 @@ void TWinControl::SetFocus() {
 }
 
 bool TWinControl::DispatchKey(uint16_t Key, TShiftState Shift, char Ch) {
+    return DispatchKeyW(Key, Shift, Ch ? Cp1252ToUnicode(static_cast<unsigned char>(Ch)) : 0);
+}
+
+bool TWinControl::DispatchKeyW(uint16_t Key, TShiftState Shift, char32_t Ch) {
     if (!IsModifierKey(Key)) {
         intptr_t shiftBits = intptr_t(Shift.Bits());
         if (Perform(CN_KEYDOWN, Key, shiftBits) != 0) return true;
@@ -628,10 +632,16 @@ bool TWinControl::DispatchKey(uint16_t Key, TShiftState Shift, char Ch) {
     uint16_t k = Key;
     if (k) KeyDown(k, Shift);
     if (Ch) {
-        char c = Ch;
-        KeyPress(c);
+        char32_t c = Ch;
+        KeyPressW(c);
     }
     return false;
+}
+
+void TWinControl::KeyPressW(char32_t& Ch) {
+    char c;
+    if (!UnicodeToCp1252(Ch, c) || c == 0) return;
+    KeyPress(c);
 }
 
 int TWinControl::SetScrollInfo(int Bar, const TScrollInfo& Info, bool Redraw) {

@@ -347,11 +347,17 @@ public:
     virtual void KeyPress(char& Key) {
         if (OnKeyPress) OnKeyPress(this, Key);
     }
+    // The typed character as Unicode, before KeyPress: by default its cp1252
+    // byte goes on to KeyPress (a character without one is dropped). A
+    // control that takes text beyond the code page overrides it.
+    virtual void KeyPressW(char32_t& Ch);
     virtual uint32_t WantKeys() const { return 0; }
     // Runs the key pipeline for one key press as the bridge does: CN_KEYDOWN
     // (application hooks, then the form's IsShortCut), KeyDown, then KeyPress
     // with Ch (0 = none). Returns true when a shortcut consumed the key.
     bool DispatchKey(uint16_t Key, TShiftState Shift, char Ch);
+    // The same with the typed character as Unicode (through KeyPressW).
+    bool DispatchKeyW(uint16_t Key, TShiftState Shift, char32_t Ch);
 
     // Own scroll bars.
     int SetScrollInfo(int Bar, const TScrollInfo& Info, bool Redraw = true);

@@ -241,7 +241,9 @@ TEST_F(GuiStdCtrls, CheckBoxRadioGroupAndTabsMirrorTheModelAndReportTheUser) {
     tabs->SetParent(form);
     std::vector<std::string> log;
     check->OnClick = [&](TObject*) { log.push_back(check->Checked() ? "check on" : "check off"); };
-    radio->OnClick = [&](TObject*) { log.push_back("radio " + std::to_string(radio->ItemIndex())); };
+    radio->OnClick = [&](TObject*) {
+        log.push_back("radio " + std::to_string(radio->ItemIndex()));
+    };
     tabs->OnChange = [&](TObject*) { log.push_back("tab " + std::to_string(tabs->TabIndex())); };
     form->Show();
 
@@ -334,8 +336,11 @@ TEST(EditModel, NumbersOnlyAndTheCodePageOfDocumentTexts) {
     Clipboard()->SetAsText("345");
     EXPECT_TRUE(e.PasteFromClipboard());
     EXPECT_EQ(e.Text(), "1234"); // cut at MaxLength
-    EXPECT_EQ(Cp1252ToUtf8("Gr\xF6\xDF" "e \x80"), "Größe €");
-    EXPECT_EQ(Utf8ToCp1252("Größe € Ω"), "Gr\xF6\xDF" "e \x80 ?");
+    EXPECT_EQ(Cp1252ToUtf8("Gr\xF6\xDF"
+                           "e \x80"),
+              "Größe €");
+    EXPECT_EQ(Utf8ToCp1252("Größe € Ω"), "Gr\xF6\xDF"
+                                         "e \x80 ?");
 }
 
 } // namespace
