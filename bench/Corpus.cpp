@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <stdexcept>
@@ -239,6 +240,51 @@ std::string MakeXmlText(size_t bytes, uint64_t seed) {
         "</items>",
         2};
     return MakeTemplateText(style, bytes, seed);
+}
+
+std::string MakeC100Text() {
+    static const char* const kLines[] = {"int i = 0;",
+                                         "x += y;",
+                                         "return x;",
+                                         "if (a < b) {",
+                                         "}",
+                                         "/* note */",
+                                         "p->next = q;",
+                                         "f(a, b, c);",
+                                         "/* a comment",
+                                         "   over lines */",
+                                         "for (;;) {",
+                                         "char *s = \"text\";",
+                                         "n--;",
+                                         "else {",
+                                         "y = x * 2 + 1;"};
+    std::mt19937_64 rng(5);
+    std::string out;
+    out.reserve(101u << 20);
+    int depth = 0;
+    while (out.size() < 100u * 1000 * 1000) {
+        const char* l = kLines[rng() % std::size(kLines)];
+        if (l[0] == '}' && depth == 0) continue;
+        if (l[0] == '}') --depth;
+        out.append(size_t(depth) * 3, ' ');
+        out += l;
+        out += '\n';
+        if (l[std::strlen(l) - 1] == '{' && depth < 6)
+            ++depth;
+        else if (l[std::strlen(l) - 1] == '{')
+            out += "}\n";
+    }
+    return out;
+}
+
+std::string MakeShortLinesText() {
+    std::mt19937_64 rng(9);
+    std::string out;
+    for (int i = 0; i < 5'000'000; ++i) {
+        out.append(1 + rng() % 30, char('a' + i % 26));
+        out += '\n';
+    }
+    return out;
 }
 
 std::string WriteTempFile(const std::string& text, const std::string& suffix) {

@@ -41,6 +41,12 @@ std::string MakeHtmlText(size_t bytes, uint64_t seed = 7);
 // XML: nested elements, instructions, declarations, attributes, comments.
 std::string MakeXmlText(size_t bytes, uint64_t seed = 7);
 
+// About 100 MB of C in about 25 bytes a line, with one-line and multi-line
+// block comments (the "c100" corpus).
+std::string MakeC100Text();
+// 5 million lines of 1 to 30 characters.
+std::string MakeShortLinesText();
+
 // Writes `text` to a file under the temp dir and returns its name.
 std::string WriteTempFile(const std::string& text, const std::string& suffix);
 // Peak resident set size of this process in bytes (VmHWM).

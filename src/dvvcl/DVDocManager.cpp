@@ -122,6 +122,9 @@ TDocManager::TDocManager() : TComponent(nullptr) {
     FPreviousIdle = vcl::Application()->OnIdle;
     vcl::Application()->OnIdle = [this](vcl::TObject* sender, bool& done) {
         Idle();
+        // A document with work left (a re-parse in slices) is called again
+        // without waiting for the next event.
+        if (IdleWorkLeft()) done = false;
         if (FPreviousIdle) FPreviousIdle(sender, done);
     };
     FTitle = plat::AppTitle();
@@ -650,6 +653,13 @@ void TDocManager::Idle() {
     for (TDocTemplate* t : FTemplates) t->Idle();
     RecoveryTick();
     if (OnIdle) OnIdle(this);
+}
+
+bool TDocManager::IdleWorkLeft() const {
+    for (TDocTemplate* t : FTemplates)
+        for (int i = 0; i < t->GetDocumentCount(); ++i)
+            if (t->GetDocument(i)->IdleWorkLeft()) return true;
+    return false;
 }
 
 std::vector<TCustomDocument*> TDocManager::AllDocuments() const {

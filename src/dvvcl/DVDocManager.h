@@ -228,6 +228,8 @@ public:
     // Idle: templates, then the own idle event (chained before the platform
     // application's previous idle handler).
     void Idle();
+    // Whether a document has idle work left (IdleWorkLeft).
+    bool IdleWorkLeft() const;
     // The hook on the platform application's window: the end of the session
     // asks SaveAllModified and closes the documents. true when handled.
     bool AppWindowHook(vcl::TMessage& Message);

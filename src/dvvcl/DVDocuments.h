@@ -244,6 +244,9 @@ public:
     virtual void PreCloseFrame(const void* frameId) {}
     virtual void DoFileEvent() {}
     virtual void Idle() {}
+    // Whether Idle has work left (the idle loop then comes back without
+    // waiting for the next event).
+    virtual bool IdleWorkLeft() const { return false; }
     // Reports the exception being handled, for a file that could not be read or written.
     void ReportSaveLoadException(std::string_view name, bool saving, std::string_view defaultFormat,
                                  const std::exception& e);

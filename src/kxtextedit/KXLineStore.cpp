@@ -8,14 +8,151 @@
 
 namespace kx {
 
+namespace {
+
+// The start offsets of a block's lines in two bytes a line: the low 16 bits,
+// and for each multiple of 65536 the first line at or above it (offsets rise,
+// so a block of up to 128 KB has at most one such line, a long line more).
+class TOffsets {
+public:
+    size_t size() const { return FLo.size(); }
+    bool empty() const { return FLo.empty(); }
+    uint32_t operator[](size_t k) const {
+        if (FWrap.empty()) return FLo[k];
+        const auto hi = std::upper_bound(FWrap.begin(), FWrap.end(), uint32_t(k)) - FWrap.begin();
+        return FLo[k] | (uint32_t(hi) << 16);
+    }
+    uint32_t back() const { return (*this)[size() - 1]; }
+    void push_back(uint32_t v) {
+        FLo.push_back(uint16_t(v));
+        while (FWrap.size() < (v >> 16)) FWrap.push_back(uint32_t(FLo.size() - 1));
+    }
+    void pop_back() { Truncate(size() - 1); }
+    void Truncate(size_t n) {
+        FLo.resize(n);
+        while (!FWrap.empty() && FWrap.back() >= n) FWrap.pop_back();
+    }
+    // Adds delta to the offsets from line k on.
+    void AdjustFrom(size_t k, int64_t delta) {
+        if (k >= size() || delta == 0) return;
+        if (FWrap.empty() && int64_t(FLo.back()) + delta <= 0xFFFF) {
+            for (size_t i = k; i < size(); ++i) FLo[i] = uint16_t(int64_t(FLo[i]) + delta);
+            return;
+        }
+        std::vector<uint32_t> tail = Tail(k);
+        Truncate(k);
+        for (uint32_t v : tail) push_back(uint32_t(int64_t(v) + delta));
+    }
+    void Insert(size_t k, const std::vector<uint32_t>& values) {
+        std::vector<uint32_t> tail = Tail(k);
+        Truncate(k);
+        for (uint32_t v : values) push_back(v);
+        for (uint32_t v : tail) push_back(v);
+    }
+    void Erase(size_t k, size_t n) {
+        std::vector<uint32_t> tail = Tail(k + n);
+        Truncate(k);
+        for (uint32_t v : tail) push_back(v);
+    }
+    void shrink_to_fit() {
+        FLo.shrink_to_fit();
+        FWrap.shrink_to_fit();
+    }
+    size_t Memory() const { return FLo.capacity() * 2 + FWrap.capacity() * 4; }
+
+private:
+    std::vector<uint16_t> FLo;
+    std::vector<uint32_t> FWrap;
+    std::vector<uint32_t> Tail(size_t k) const {
+        std::vector<uint32_t> t;
+        t.reserve(size() - std::min(k, size()));
+        for (size_t i = k; i < size(); ++i) t.push_back((*this)[i]);
+        return t;
+    }
+};
+
+// The lines' indexes into the table of parse results: two bytes a line while
+// every index of the block fits, four from the first one that does not.
+class TResultIndexes {
+public:
+    bool empty() const { return FWide ? F32.empty() : F16.empty(); }
+    size_t size() const { return FWide ? F32.size() : F16.size(); }
+    uint32_t operator[](size_t k) const { return FWide ? F32[k] : F16[k]; }
+    void Set(size_t k, uint32_t v) {
+        if (!FWide && v > 0xFFFF) Widen();
+        if (FWide)
+            F32[k] = v;
+        else
+            F16[k] = uint16_t(v);
+    }
+    void assign(size_t n, uint32_t v) {
+        F16.clear();
+        F32.clear();
+        FWide = false;
+        F16.assign(n, 0);
+        for (size_t k = 0; k < n && v; ++k) Set(k, v);
+    }
+    void InsertZeros(size_t k, size_t n) {
+        if (FWide)
+            F32.insert(F32.begin() + long(k), n, 0u);
+        else
+            F16.insert(F16.begin() + long(k), n, uint16_t(0));
+    }
+    void Erase(size_t k, size_t n) {
+        if (FWide)
+            F32.erase(F32.begin() + long(k), F32.begin() + long(k + n));
+        else
+            F16.erase(F16.begin() + long(k), F16.begin() + long(k + n));
+    }
+    void resize(size_t n) {
+        if (FWide)
+            F32.resize(n, 0u);
+        else
+            F16.resize(n, 0);
+    }
+    void Append(const TResultIndexes& src, size_t from, size_t to) {
+        const size_t base = size();
+        resize(base + to - from);
+        for (size_t k = from; k < to; ++k) Set(base + k - from, src[k]);
+    }
+    size_t Memory() const { return F16.capacity() * 2 + F32.capacity() * 4; }
+
+private:
+    bool FWide = false;
+    std::vector<uint16_t> F16;
+    std::vector<uint32_t> F32;
+    void Widen() {
+        F32.assign(F16.begin(), F16.end());
+        F16 = {};
+        FWide = true;
+    }
+};
+
+// Line flags in one byte: lfReadOnly, the only flag above the low byte, takes
+// the one bit of it no flag uses.
+constexpr uint8_t kPackedReadOnly = 0x08;
+static_assert((lfDirty | lfHasTab | lfFoldStart | lfFoldEnd | lfStringEol | lfErrorLine |
+               lfErrorAtEol) < 0x100 &&
+              !((lfDirty | lfHasTab | lfFoldStart | lfFoldEnd | lfStringEol | lfErrorLine |
+                 lfErrorAtEol) &
+                kPackedReadOnly));
+inline uint8_t PackFlags(uint16_t f) {
+    return uint8_t(f & 0xF7) | ((f & lfReadOnly) ? kPackedReadOnly : 0);
+}
+inline uint16_t UnpackFlags(uint8_t f) {
+    return uint16_t(f & 0xF7) | ((f & kPackedReadOnly) ? uint16_t(lfReadOnly) : 0);
+}
+
+} // namespace
+
 struct TKXLineStore::TBlock {
     char* Text = nullptr;
     uint8_t* Fmt = nullptr;
     uint32_t Used = 0;
     uint32_t Cap = 0;
-    std::vector<uint32_t> Off;
-    std::vector<uint16_t> Flags;
-    std::vector<uint32_t> Res;  // empty: every line has result 0
+    TOffsets Off;
+    std::vector<uint8_t> Flags; // PackFlags
+    TResultIndexes Res;         // empty: every line has result 0
     std::vector<uint8_t> Marks; // empty: no marks; else 3 bytes a line
 
     TBlock() = default;
@@ -55,18 +192,15 @@ struct TKXLineStore::TBlock {
         }
         Used = uint32_t(int64_t(Used) + delta);
     }
-    void AdjustOffsets(int fromLine, int64_t delta) {
-        for (size_t k = size_t(fromLine); k < Off.size(); ++k)
-            Off[k] = uint32_t(int64_t(Off[k]) + delta);
-    }
+    void AdjustOffsets(int fromLine, int64_t delta) { Off.AdjustFrom(size_t(fromLine), delta); }
     void InsertFresh(int j, int n) {
-        Flags.insert(Flags.begin() + j, size_t(n), uint16_t(lfDirty));
-        if (!Res.empty()) Res.insert(Res.begin() + j, size_t(n), 0u);
+        Flags.insert(Flags.begin() + j, size_t(n), uint8_t(lfDirty));
+        if (!Res.empty()) Res.InsertZeros(size_t(j), size_t(n));
         if (!Marks.empty()) Marks.insert(Marks.begin() + 3 * j, 3 * size_t(n), uint8_t(0));
     }
     void EraseMeta(int j, int n) {
         Flags.erase(Flags.begin() + j, Flags.begin() + j + n);
-        if (!Res.empty()) Res.erase(Res.begin() + j, Res.begin() + j + n);
+        if (!Res.empty()) Res.Erase(size_t(j), size_t(n));
         if (!Marks.empty()) Marks.erase(Marks.begin() + 3 * j, Marks.begin() + 3 * (j + n));
     }
     void Seal() {
@@ -89,11 +223,11 @@ struct TKXLineStore::TBlock {
             Off.push_back(uint32_t(int64_t(src.Off[size_t(k)]) + delta));
         Flags.insert(Flags.end(), src.Flags.begin() + from, src.Flags.begin() + to);
         if (!src.Res.empty() || !Res.empty()) {
-            Res.resize(size_t(base), 0u);
+            Res.resize(size_t(base));
             if (src.Res.empty())
-                Res.resize(size_t(base + to - from), 0u);
+                Res.resize(size_t(base + to - from));
             else
-                Res.insert(Res.end(), src.Res.begin() + from, src.Res.begin() + to);
+                Res.Append(src.Res, size_t(from), size_t(to));
         }
         if (!src.Marks.empty() || !Marks.empty()) {
             Marks.resize(3 * size_t(base), 0);
@@ -108,14 +242,14 @@ struct TKXLineStore::TBlock {
     void Truncate(int from) {
         if (from >= N()) return;
         Used = Off[size_t(from)];
-        Off.resize(size_t(from));
+        Off.Truncate(size_t(from));
         Flags.resize(size_t(from));
         if (!Res.empty()) Res.resize(size_t(from));
         if (!Marks.empty()) Marks.resize(3 * size_t(from));
     }
     size_t Memory() const {
-        return sizeof(TBlock) + Cap + (Fmt ? Cap : 0) + Off.capacity() * 4 + Flags.capacity() * 2 +
-               Res.capacity() * 4 + Marks.capacity();
+        return sizeof(TBlock) + Cap + (Fmt ? Cap : 0) + Off.Memory() + Flags.capacity() +
+               Res.Memory() + Marks.capacity();
     }
 };
 
@@ -188,12 +322,12 @@ int TKXLineStore::Length(int i) const {
 
 uint16_t TKXLineStore::Flags(int i) const {
     size_t k;
-    return Locate(i, k).Flags[k];
+    return UnpackFlags(Locate(i, k).Flags[k]);
 }
 
 void TKXLineStore::SetFlags(int i, uint16_t f) {
     int b = FindBlock(i);
-    FBlocks[size_t(b)]->Flags[size_t(i - FStart[size_t(b)])] = f;
+    FBlocks[size_t(b)]->Flags[size_t(i - FStart[size_t(b)])] = PackFlags(f);
 }
 
 uint8_t* TKXLineStore::Formats(int i) {
@@ -222,7 +356,7 @@ void TKXLineStore::SetParseIn(TBlock& B, size_t k, uint32_t idx) {
         if (idx == 0) return;
         B.Res.assign(size_t(B.N()), 0u);
     }
-    B.Res[k] = idx;
+    B.Res.Set(k, idx);
 }
 
 uint8_t TKXLineStore::Mark(int i, TMark m) const {
@@ -271,7 +405,7 @@ inline TKXLineRec TKXLineStore::RecordAt(TBlock& B, size_t k) {
     return TKXLineRec{.Text = B.Text + off,
                       .Length = length,
                       .Formats = formats,
-                      .Flags = B.Flags[k],
+                      .Flags = UnpackFlags(B.Flags[k]),
                       .Breakpoint = marks[mkBreakpoint],
                       .ValidCodes = marks[mkValidCodes],
                       .Bookmark = marks[mkBookmark],
@@ -295,7 +429,7 @@ uint8_t* TKXLineStore::ParseLines(int first, int last, TParseFn Parse, void* Ctx
     TKXLineRec* prev = nullptr;
     // Where prev's flags live: a parser may set flags in the previous record
     // too (a fold that the following line's indentation decides).
-    uint16_t* prevFlags = nullptr;
+    uint8_t* prevFlags = nullptr;
     if (k > 0) {
         prev = new (slots[1]) TKXLineRec(RecordAt(*B, k - 1));
         prevFlags = &B->Flags[k - 1];
@@ -307,8 +441,8 @@ uint8_t* TKXLineStore::ParseLines(int first, int last, TParseFn Parse, void* Ctx
     for (int i = first, cur = 0;; cur ^= 1) {
         TKXLineRec& rec = *new (slots[cur]) TKXLineRec(RecordAt(*B, k));
         Parse(Ctx, prev, &rec);
-        if (prevFlags) *prevFlags = prev->Flags;
-        B->Flags[k] = rec.Flags;
+        if (prevFlags) *prevFlags = PackFlags(prev->Flags);
+        B->Flags[k] = PackFlags(rec.Flags);
         prevFlags = &B->Flags[k];
         SetParseIn(*B, k, Intern(TKXParseResult{rec.EndState, rec.Level}));
         if (++i > last) return rec.Formats;
@@ -385,7 +519,7 @@ void TKXLineStore::InsertLines(int at, const std::vector<std::string_view>& text
         p += uint32_t(t.size() + 1);
     }
     B.AdjustOffsets(j, int64_t(bytes));
-    B.Off.insert(B.Off.begin() + j, offs.begin(), offs.end());
+    B.Off.Insert(size_t(j), offs);
     B.InsertFresh(j, int(texts.size()));
     Renumber(b);
     SplitIfLarge(b);
@@ -405,7 +539,7 @@ void TKXLineStore::DeleteLines(int at, int count) {
         } else {
             uint32_t from = B.Off[size_t(j)], to = B.End(j + c - 1);
             B.Shift(to, -int64_t(to - from));
-            B.Off.erase(B.Off.begin() + j, B.Off.begin() + j + c);
+            B.Off.Erase(size_t(j), size_t(c));
             B.AdjustOffsets(j, -int64_t(to - from));
             B.EraseMeta(j, c);
             ++b;
@@ -495,6 +629,53 @@ void TKXLineStore::LoadAppend(const char* p, size_t n) {
     }
     if (n) std::memcpy(B->Text + B->Used, p, n);
     B->Used += uint32_t(n);
+}
+
+int TKXLineStore::LoadLines(const char* p, size_t n) {
+    int ends = 0;
+    const char* const e = p + n;
+    while (p < e) {
+        TBlock* B = FLoadBlock ? FLoadBlock : NewLoadBlock();
+        const size_t room = B->Cap > B->Used ? B->Cap - B->Used - 1 : 0;
+        if (room == 0) {
+            // The block is full: the rest of the open line goes the general
+            // way (to a fresh block, or a longer one for a line longer than a block).
+            const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(e - p)));
+            const size_t len = size_t((nl ? nl : e) - p);
+            LoadAppend(p, len);
+            p += len;
+            if (nl) {
+                LoadEndLine();
+                ++ends;
+                ++p;
+            }
+            continue;
+        }
+        if (!FLoadLineOpen) {
+            B->Off.push_back(B->Used);
+            B->Flags.push_back(lfDirty);
+            FLoadLineOpen = true;
+        }
+        // What fits is copied at once; its LFs become the NULs that end lines.
+        const size_t take = std::min(room, size_t(e - p));
+        char* q = B->Text + B->Used;
+        char* const qe = q + take;
+        std::memcpy(q, p, take);
+        while (char* nl = static_cast<char*>(std::memchr(q, '\n', size_t(qe - q)))) {
+            *nl = '\0';
+            ++ends;
+            q = nl + 1;
+            if (q == qe) {
+                FLoadLineOpen = false;
+                break;
+            }
+            B->Off.push_back(uint32_t(q - B->Text));
+            B->Flags.push_back(lfDirty);
+        }
+        B->Used += uint32_t(take);
+        p += take;
+    }
+    return ends;
 }
 
 void TKXLineStore::LoadEndLine() {

@@ -4,7 +4,11 @@
 // lines back to back, each followed by a NUL, a parallel buffer of format bytes
 // (allocated when the block is first parsed), and per line a start offset, the
 // flags, an index into the document's table of parse results (end state-range
-// and fold level) and, only when any is set, the three mark bytes. Inserting or
+// and fold level) and, only when any is set, the three mark bytes. What a line
+// costs besides its text: the NUL after it, 2 bytes of offset (the low 16 bits;
+// the block keeps the few lines where the offset passes a multiple of 65536),
+// 1 byte of flags, and once parsed 1 format byte per character and the NUL, and
+// a 2-byte result index (4 in a block that holds an index above 65535). Inserting or
 // deleting lines moves bytes inside one block and the first-line indexes of the
 // blocks after it, never every following line; a block that grows past its
 // maximum is split, one that shrinks below its minimum merges with a neighbour.
@@ -86,6 +90,9 @@ public:
     // Bulk loading: appends bytes to the line being built, ends it.
     void LoadAppend(const char* p, size_t n);
     void LoadEndLine();
+    // Appends n bytes without a CR in which every LF ends a line (the text
+    // after the last LF stays open), in one pass; returns the line ends.
+    int LoadLines(const char* p, size_t n);
     void LoadFinish(); // ends the last line (always, possibly empty)
 
     size_t MemoryUsed() const;           // bytes held, for the benchmarks

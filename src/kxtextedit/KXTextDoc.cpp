@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cassert>
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cstring>
 
 namespace kx {
@@ -144,6 +146,7 @@ std::string_view TKXTextDocument::GetLine(int i) {
 
 const uint8_t* TKXTextDocument::GetpFormat(int i) {
     CheckLine(i);
+    if (FirstStale() <= i) ReparseThrough(i);
     const int first = FLines.DirtyRunStart(i);
     if (first < 0) return FLines.Formats(i);
     // A dirty line: the run of dirty lines up to it is parsed in order.
@@ -180,23 +183,143 @@ void TKXTextDocument::ParseLine(int Index) {
 }
 
 uint8_t* TKXTextDocument::ParseRun(int first, int last) {
-    TKXParser* parser = GetParser();
-    if (!parser) {
+    const TKXParseResult oldLast = FLines.Parse(last);
+    const uint16_t oldLastFlags = FLines.Flags(last) & ~lfDirty;
+    uint8_t* f = nullptr;
+    if (TKXParser* parser = GetParser()) {
+        f = FLines.ParseLines(
+            first, last,
+            [](void* p, TKXLineRec* Prev, TKXLineRec* Line) {
+                static_cast<TKXParser*>(p)->ParseLine(Prev, Line);
+            },
+            parser);
+    } else {
         // Without a parser every character shows in the normal format; the
         // line counts as parsed so it is not parsed again on every read.
-        uint8_t* f = nullptr;
         for (int i = first; i <= last; ++i) {
             if ((f = FLines.Formats(i))) std::memset(f, 0, size_t(FLines.Length(i)));
             FLines.SetFlags(i, 0);
         }
-        return f;
     }
-    return FLines.ParseLines(
-        first, last,
-        [](void* p, TKXLineRec* Prev, TKXLineRec* Line) {
-            static_cast<TKXParser*>(p)->ParseLine(Prev, Line);
-        },
-        parser);
+    // The lines parsed follow from the lines above them now; the line after
+    // them does when line last ends as it did before.
+    auto erase = [&](std::vector<int>& v, int a, int b) {
+        v.erase(std::lower_bound(v.begin(), v.end(), a), std::upper_bound(v.begin(), v.end(), b));
+    };
+    erase(FStale, first, last);
+    erase(FEditStale, first, last);
+    const int next = last + 1;
+    if (next < Count()) {
+        if (FLines.Parse(last) == oldLast && FLines.Flags(last) == oldLastFlags) {
+            erase(FEditStale, next, next);
+        } else if (!(FLines.Flags(next) & lfDirty)) {
+            auto it = std::lower_bound(FStale.begin(), FStale.end(), next);
+            if (it == FStale.end() || *it != next) FStale.insert(it, next);
+        }
+    }
+    return f;
+}
+
+int TKXTextDocument::FirstStale() const {
+    int a = FStale.empty() ? INT_MAX : FStale.front();
+    int b = FEditStale.empty() ? INT_MAX : FEditStale.front();
+    return std::min(a, b);
+}
+
+void TKXTextDocument::MarkEdited(int at) {
+    const int next = at + 1;
+    if (next <= 0 || next >= Count()) return;
+    auto it = std::lower_bound(FEditStale.begin(), FEditStale.end(), next);
+    if (it == FEditStale.end() || *it != next) FEditStale.insert(it, next);
+}
+
+void TKXTextDocument::ShiftStale(int at, int delta) {
+    for (std::vector<int>* v : {&FStale, &FEditStale}) {
+        auto it = std::lower_bound(v->begin(), v->end(), at);
+        if (delta < 0) {
+            // Lines at..at-delta-1 were removed.
+            auto gone = std::lower_bound(it, v->end(), at - delta);
+            it = v->erase(it, gone);
+        }
+        for (; it != v->end(); ++it) *it += delta;
+        while (!v->empty() && v->back() >= Count()) v->pop_back();
+    }
+}
+
+void TKXTextDocument::ClearStale() {
+    FStale.clear();
+    FEditStale.clear();
+    FReparsedFirst = FReparsedLast = -1;
+}
+
+void TKXTextDocument::ReparseThrough(int Line) {
+    // Steps of this many lines: a re-parse that comes out unchanged stops
+    // within one step, and an idle slice looks at the clock between steps.
+    constexpr int kStep = 256;
+    Line = std::min(Line, Count() - 1);
+    for (int b; (b = FirstStale()) <= Line;) {
+        int start = b;
+        if (b > 0 && (FLines.Flags(b - 1) & lfDirty)) start = FLines.DirtyRunStart(b - 1);
+        const int last = b - start >= kStep ? start + kStep - 1 : std::min(Line, b + kStep - 1);
+        const uint16_t prevFlags = start > 0 ? FLines.Flags(start - 1) : 0;
+        ParseRun(start, last);
+        // A parser may set the flags of the line above from the line after.
+        int from = start > 0 && FLines.Flags(start - 1) != prevFlags ? start - 1 : start;
+        FReparsedFirst = FReparsedFirst < 0 ? from : std::min(FReparsedFirst, from);
+        FReparsedLast = std::max(FReparsedLast, last);
+    }
+}
+
+bool TKXTextDocument::TakeReparsed(int& First, int& Last) {
+    First = FReparsedFirst;
+    Last = std::min(FReparsedLast, Count() - 1);
+    FReparsedFirst = FReparsedLast = -1;
+    return First >= 0 && First <= Last;
+}
+
+bool TKXTextDocument::ParseSlice(int MaxMs) {
+    using clock = std::chrono::steady_clock;
+    const auto end = clock::now() + std::chrono::milliseconds(std::max(MaxMs, 0));
+    // Marks past the end would keep the idle loop busy for nothing.
+    for (std::vector<int>* v : {&FStale, &FEditStale})
+        while (!v->empty() && v->back() >= Count()) v->pop_back();
+    {
+        TUpdateGuard update(*this);
+        for (int b; (b = FirstStale()) < Count();) {
+            ReparseThrough(b);
+            if (clock::now() >= end) break;
+        }
+    }
+    int first, last;
+    if (!Notifying() && TakeReparsed(first, last)) {
+        TKXTextUpdateContext ctx;
+        ctx.StartLine = first;
+        ctx.FirstValidated = first;
+        ctx.LastValidated = last;
+        UpdateAllViews(nullptr, &ctx, uhReparsed);
+    }
+    return ParseWorkLeft();
+}
+
+void TKXTextDocument::Idle() {
+    TCustomDocument::Idle();
+    if (ParseWorkLeft()) ParseSlice(kIdleSliceMs);
+}
+
+int TKXTextDocument::LinesShownExtent(const TKXTextUpdateContext& Ctx) const {
+    int extent = -1;
+    for (int v = 0; v < GetViewCount(); ++v) {
+        auto* shown = dynamic_cast<IKXLinesShown*>(GetViews(v));
+        // A view that does not say what it shows may show any line.
+        if (!shown) return Count() - 1;
+        int first, last;
+        if (!shown->LinesShown(first, last)) continue;
+        // As many lines from the (moved) top as were shown before.
+        TPoint top(0, first);
+        Ctx.RecalcPoint(top);
+        extent = std::max(extent, top.Y + std::max(0, last - first));
+    }
+    return extent;
 }
 
 int TKXTextDocument::ValidateLines(int Start, bool Reset) {
@@ -254,6 +377,10 @@ void TKXTextDocument::HoldParser(TKXParser* Parser) {
 
 // ---- change broadcast
 
+// After an edit the lines are re-parsed only as far as the views show them
+// (and the line after the change): a keystroke costs the same in any file.
+// What is left is re-parsed by ParseSlice or when a line is read, and reported
+// with uhReparsed.
 void TKXTextDocument::UpdateAllViews(dv::TView* Source, dv::TUpdateContext* Context,
                                      uint32_t Flags) {
     if (Flags & uhTextChanged) {
@@ -264,24 +391,24 @@ void TKXTextDocument::UpdateAllViews(dv::TView* Source, dv::TUpdateContext* Cont
             const int before = ctx->StartLine - 1;
             const bool hasBefore = before >= 0 && before < Count();
             const uint16_t beforeFlags = hasBefore ? FLines.Flags(before) : 0;
-            int start = -1;
             if (Flags & uhSingleLine) {
                 int i = ctx->StartLine;
                 TKXParseResult old = FLines.Parse(i);
                 uint16_t oldFlags = FLines.Flags(i);
                 GetpFormat(i);
-                if (!(FLines.Parse(i) == old && FLines.Flags(i) == (oldFlags & ~lfDirty))) {
+                if (!(FLines.Parse(i) == old && FLines.Flags(i) == (oldFlags & ~lfDirty)))
                     Flags &= ~uint32_t(uhSingleLine);
-                    start = i + 1;
-                }
-            } else if (dynamic_cast<TKXInsertContext*>(ctx)) {
-                start = ctx->EndPos.Y + 1;
-            } else if (dynamic_cast<TKXDeleteContext*>(ctx)) {
-                start = ctx->StartPos.Y + 1;
             }
-            if (start >= 0) {
-                ctx->FirstValidated = start;
-                ctx->LastValidated = ValidateLines(start, false);
+            // The line after the first one changed, and what the views show
+            // (lines inserted below that are parsed when read).
+            if (Count() > 0) {
+                TUpdateGuard update(*this);
+                ReparseThrough(std::max(ctx->StartLine + 1, LinesShownExtent(*ctx) + 2));
+            }
+            int first, last;
+            if (TakeReparsed(first, last)) {
+                ctx->FirstValidated = first;
+                ctx->LastValidated = last;
             }
             if (hasBefore && FLines.Flags(before) != beforeFlags) {
                 Flags &= ~uint32_t(uhSingleLine);
@@ -290,6 +417,7 @@ void TKXTextDocument::UpdateAllViews(dv::TView* Source, dv::TUpdateContext* Cont
             }
         }
     } else if (Flags & uhReparseAll) {
+        ClearStale();
         ValidateLines(0, true);
     }
     struct TNotifying {
@@ -360,6 +488,8 @@ void TKXTextDocument::InsLine(const char* Text, int Len, int Index) {
     if (Index > Count()) Error(kLineIndexError, Index);
     if (Count() >= kMaxCapacity) Error(kCapacityError, int64_t(Count()) + 1);
     FLines.InsertLines(Index, {std::string_view(Text ? Text : "", size_t(Len))});
+    ShiftStale(Index, 1);
+    MarkEdited(Index);
 }
 
 void TKXTextDocument::InsertLine(std::string_view Text, int Index) {
@@ -384,10 +514,12 @@ void TKXTextDocument::Appendline(int Index, const char* Text, int Len) {
     if (Len < 0) Len = Text ? int(std::strlen(Text)) : 0;
     if (Len > 0) FLines.Splice(Index, FLines.Length(Index), 0, std::string_view(Text, size_t(Len)));
     FLines.SetFlags(Index, FLines.Flags(Index) | lfDirty);
+    MarkEdited(Index);
 }
 
 void TKXTextDocument::Clear() {
     FLines.Clear();
+    ClearStale();
     FUndoList.Clear();
     FCRLFStyle = FNewDocCRLFStyle;
 }
@@ -442,6 +574,7 @@ bool TKXTextDocument::InternalInsertText(dv::TView* View, TPoint& P, std::string
             // Within one line: the common case of typing.
             FLines.Splice(P.Y, P.X, 0, pieces[0]);
             FLines.SetFlags(P.Y, FLines.Flags(P.Y) | lfDirty);
+            MarkEdited(P.Y);
             endPos = TPoint(P.X + int(pieces[0].size()), P.Y);
         } else {
             std::string tail;
@@ -459,7 +592,9 @@ bool TKXTextDocument::InternalInsertText(dv::TView* View, TPoint& P, std::string
             int lastLen = int(pieces.back().size());
             pieces.back() = last;
             FLines.InsertLines(insertAt, pieces);
-            endPos = TPoint(lastLen, insertAt + created - 1);
+            ShiftStale(insertAt, int(pieces.size()));
+            endPos = TPoint(lastLen, insertAt + int(pieces.size()) - 1);
+            MarkEdited(endPos.Y);
         }
         AssertInvariants(FLines);
         SetModified(true);
@@ -504,6 +639,7 @@ bool TKXTextDocument::InternalDeleteText(dv::TView* View, TPoint Start, TPoint E
             if (Start.Y == End.Y) {
                 FLines.Splice(Start.Y, Start.X, End.X - Start.X, {});
                 FLines.SetFlags(Start.Y, FLines.Flags(Start.Y) | lfDirty);
+                MarkEdited(Start.Y);
             } else {
                 // The merged line keeps the record (marks) of line End.Y.
                 std::string head(FLines.Text(Start.Y), size_t(Start.X));
@@ -511,6 +647,8 @@ bool TKXTextDocument::InternalDeleteText(dv::TView* View, TPoint Start, TPoint E
                 FLines.SetFlags(End.Y, FLines.Flags(End.Y) | lfDirty);
                 removed = End.Y - Start.Y;
                 FLines.DeleteLines(Start.Y, removed);
+                ShiftStale(Start.Y, -removed);
+                MarkEdited(Start.Y);
             }
         }
         AssertInvariants(FLines);
@@ -523,8 +661,8 @@ bool TKXTextDocument::InternalDeleteText(dv::TView* View, TPoint Start, TPoint E
 
 // The tail of both edit primitives: the change's context goes out with the
 // hint for lines created or removed, or for a change within one line.
-void TKXTextDocument::NotifyEdit(dv::TView* View, TKXDeleteContext& Ctx, TPoint Start,
-                                 TPoint End, int Lines, uint32_t LinesHint, uint32_t InLineHint) {
+void TKXTextDocument::NotifyEdit(dv::TView* View, TKXDeleteContext& Ctx, TPoint Start, TPoint End,
+                                 int Lines, uint32_t LinesHint, uint32_t InLineHint) {
     Ctx.StartLine = Start.Y;
     Ctx.StartPos = Start;
     Ctx.EndPos = End;
@@ -675,6 +813,12 @@ void TKXTextDocument::LoadArchive(vcl::TStream& stream) {
                 }
                 const char* cr = static_cast<const char*>(std::memchr(p, '\r', size_t(e - p)));
                 while (p < e) {
+                    if (!cr) {
+                        // No CR in the rest of the buffer: the line store takes
+                        // it whole (the common case of a file with LF ends).
+                        if (FLines.LoadLines(p, size_t(e - p)) > 0) decide(crlfUnix);
+                        break;
+                    }
                     const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(e - p)));
                     const char* end = nl ? nl : e;
                     if (cr && cr < end) {

@@ -50,6 +50,10 @@ enum : uint32_t {
     uhLinesInserted = 0x0400,
     uhLinesDeleted = 0x0800,
     uhFileEvent = 0x1000,
+    // Lines re-parsed after the change that was notified (in idle time or on
+    // demand): the text context's FirstValidated..LastValidated; the text and
+    // the line count are unchanged.
+    uhReparsed = 0x2000,
 
     // The hints of the two edit primitives (the re-parse after the edit may
     // still clear uhSingleLine).
@@ -150,6 +154,17 @@ public:
 
 class TKXUpdateBreakpointContext : public TKXUpdateLineContex {
     VCL_DECLARE_CLASS(TKXUpdateBreakpointContext, TKXUpdateLineContex)
+};
+
+// A view that shows rows of a text document. The re-parse after an edit runs
+// only as far as the last document line such a view shows; the rest is
+// re-parsed in idle slices or when a line is read.
+class IKXLinesShown {
+public:
+    virtual ~IKXLinesShown() = default;
+    // The first and last document lines shown, as the document was before
+    // the change being notified; false when none are shown.
+    virtual bool LinesShown(int& First, int& Last) = 0;
 };
 
 // ---- undo and redo
@@ -324,6 +339,21 @@ public:
     void Appendline(int Index, const char* Text, int Len);
     void Clear();
 
+    // Re-parse left after an edit: lines whose stored state may no longer
+    // follow from the lines above them. Reading a line (formats, flags,
+    // level, state) re-parses what is left above it first, so every line
+    // read comes out as a parse of the whole text from the top would give.
+    bool ParseWorkLeft() const { return !FStale.empty() || !FEditStale.empty() || FReparsedFirst >= 0; }
+    // Re-parses for at most about MaxMs milliseconds, tells the views which
+    // lines were re-parsed (uhReparsed) and returns ParseWorkLeft().
+    bool ParseSlice(int MaxMs);
+    // Re-parses what is left up to line Line (inclusive).
+    void ReparseThrough(int Line);
+    // Milliseconds of one idle slice.
+    static constexpr int kIdleSliceMs = 4;
+    void Idle() override;
+    bool IdleWorkLeft() const override { return ParseWorkLeft(); }
+
     // Editing.
     bool InsertText(dv::TView* View, const TKXTextRange& OldSel, bool RecordUndo, uint8_t Reason,
                     const char* Text, TPoint& P);
@@ -415,6 +445,15 @@ private:
     bool FSaveSpaces = false;
     TKXCRLFStyle FCRLFStyle = crlfDos;
     std::string FFindError;
+    // Sorted line numbers where the re-parse left off: FStale because the
+    // end state of the line above changed since the line was parsed,
+    // FEditStale because the line above was edited since (cleared when that
+    // line's parse gives what it gave before).
+    std::vector<int> FStale;
+    std::vector<int> FEditStale;
+    // Lines re-parsed that the views have not been told of yet.
+    int FReparsedFirst = -1;
+    int FReparsedLast = -1;
 
     void CheckLine(int i) const;
     // Raises the error for an edit from inside a change notification.
@@ -429,6 +468,17 @@ private:
     int TrimmedLength(int i);
     // Parses lines first..last in order; the format bytes of line last.
     uint8_t* ParseRun(int first, int last);
+    int FirstStale() const;
+    // After line `at` changed: the line after it is stale.
+    void MarkEdited(int at);
+    // Lines from `at` on moved by delta (lines removed: the marks inside them go).
+    void ShiftStale(int at, int delta);
+    void ClearStale();
+    // The last line the views show, after the change in Ctx: the last line
+    // of the document when a view does not tell (IKXLinesShown).
+    int LinesShownExtent(const TKXTextUpdateContext& Ctx) const;
+    // Takes the range of lines re-parsed but not yet reported.
+    bool TakeReparsed(int& First, int& Last);
     friend class TUndoRedoList;
 };
 

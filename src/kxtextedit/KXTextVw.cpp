@@ -1145,6 +1145,25 @@ void TCustomKXTextView::DoUpdateView(dv::TView* Source, dv::TUpdateContext* Cont
         RecalcHorzScrollBar(false);
         Invalidate();
     }
+    if (Flags & uhReparsed) {
+        // Lines re-parsed after the last edit: the line table takes their
+        // fold data, and those of them in the window are painted again.
+        auto* c = dynamic_cast<TKXTextUpdateContext*>(Context);
+        if (c && c->FirstValidated >= 0) {
+            TPoint top{0, FTopLine};
+            std::vector<TPoint*> pts{&FCaret, &FAnchor, &FSel1, &FSel2, &top};
+            TLineTableChange ch;
+            FLineStates->KeepPoints(
+                pts, [&] { ch = FLineStates->LineFormatChanged(c->FirstValidated, c->LastValidated); });
+            FTopLine = std::clamp(top.Y, 0, std::max(0, GetDisplayLineCount() - 1));
+            if (ch.Repaint) {
+                RecalcVertScrollBar(false);
+                Invalidate();
+            } else {
+                InvalidateLines(DispRow(c->FirstValidated), DispRow(c->LastValidated));
+            }
+        }
+    }
     if (Flags & uhBookmark) {
         auto* c = dynamic_cast<TKXUpdateBookmarkContext*>(Context);
         assert(c && "the bookmark hint carries a bookmark context");
@@ -1209,6 +1228,16 @@ void TCustomKXTextView::DoUpdateView(dv::TView* Source, dv::TUpdateContext* Cont
             ClearMaxLineLength();
         RecalcHorzScrollBar(false);
     }
+}
+
+bool TCustomKXTextView::LinesShown(int& First, int& Last) {
+    const int rows = GetDisplayLineCount();
+    if (!Document() || rows == 0) return false;
+    const int top = std::clamp(FTopLine, 0, rows - 1);
+    First = DocLine(top);
+    // The partly shown row at the bottom counts.
+    Last = DocLine(std::min(rows - 1, top + GetScreenLines()));
+    return true;
 }
 
 void TCustomKXTextView::InitialUpdate() {

@@ -55,7 +55,7 @@ constexpr unsigned kxHintTimer = 1002;
 // the partner searches without a limit.
 constexpr int kxBraceHighlightLines = 20000;
 
-class TCustomKXTextView : public dv::TCustomView {
+class TCustomKXTextView : public dv::TCustomView, public IKXLinesShown {
     VCL_DECLARE_CLASS(TCustomKXTextView, dv::TCustomView)
 public:
     explicit TCustomKXTextView(vcl::TComponent* AOwner = nullptr);
@@ -224,6 +224,9 @@ public:
     void PaintRegion(vcl::TCanvas& Canvas, const vcl::TRect& Region);
     virtual void ResetView();
     void DoUpdateView(dv::TView* Source, dv::TUpdateContext* Context, uint32_t Flags) override;
+    // The document lines of the rows in the window (the re-parse after an
+    // edit goes as far as them).
+    bool LinesShown(int& First, int& Last) override;
     void InitialUpdate() override;
 
     // ---- caret and selection

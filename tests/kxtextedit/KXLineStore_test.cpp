@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using kx::TKXLineStore;
 
 namespace {
@@ -161,6 +163,75 @@ TEST(KXLineStore, SpliceInsertsAndRemovesInsideALine) {
     s.Splice(1, 0, 5, "W");
     EXPECT_EQ(s.CheckInvariants(), "");
     EXPECT_EQ(Joined(s), "hello, big world, and more text to force a split|W");
+}
+
+// Blocks of the default size hold offsets past 65536 (a line grown inside a
+// block, a line longer than a block): random splices, insertions and
+// deletions with texts up to 100 KB keep every line's text, and 70,000
+// distinct parse results (more than two bytes can number) stay apart.
+TEST(KXLineStore, LargeOffsetsAndManyDistinctResultsStayRight) {
+    TKXLineStore s;
+    std::vector<std::string> model;
+    for (int i = 0; i < 4000; ++i) model.push_back("line " + std::to_string(i) + " of text");
+    for (const std::string& m : model) {
+        s.LoadAppend(m.data(), m.size());
+        s.LoadEndLine();
+    }
+    s.LoadAppend("", 0);
+    s.LoadFinish();
+    model.push_back("");
+    std::mt19937 rng(3);
+    auto pick = [&](size_t n) { return n == 0 ? size_t(0) : size_t(rng() % n); };
+    auto text = [&] {
+        return std::string(pick(3) == 0 ? 1 + pick(100000) : pick(50), 'a' + char(pick(26)));
+    };
+    for (int step = 0; step < 300; ++step) {
+        const size_t i = pick(model.size());
+        switch (pick(3)) {
+        case 0: {
+            const size_t x = pick(model[i].size() + 1), del = pick(model[i].size() - x + 1);
+            const std::string ins = text();
+            s.Splice(int(i), int(x), int(del), ins);
+            model[i].replace(x, del, ins);
+            break;
+        }
+        case 1: {
+            std::vector<std::string> t{text(), text()};
+            s.InsertLines(int(i), {t[0], t[1]});
+            model.insert(model.begin() + long(i), t.begin(), t.end());
+            break;
+        }
+        default: {
+            const size_t n = std::min(model.size() - 1 - std::min(i, model.size() - 1), pick(40));
+            if (n == 0 || i + n >= model.size()) break;
+            s.DeleteLines(int(i), int(n));
+            model.erase(model.begin() + long(i), model.begin() + long(i + n));
+        }
+        }
+        ASSERT_EQ(s.CheckInvariants(), "") << "step " << step;
+        ASSERT_EQ(s.Count(), int(model.size()));
+        for (size_t k = 0; k < model.size(); k += 1 + pick(7))
+            ASSERT_EQ(std::string_view(s.Text(int(k)), size_t(s.Length(int(k)))), model[k])
+                << "line " << k;
+    }
+    const int n = std::min(s.Count(), 70000);
+    std::vector<std::string> many(size_t(70000 - n) + 1, "x");
+    s.InsertLines(s.Count(), std::vector<std::string_view>(many.begin(), many.end()));
+    for (int k = 0; k < 70000; ++k)
+        s.SetParse(k, kx::TKXParseResult{kx::TKXStateRange{k, 1}, k % 7});
+    for (int k = 0; k < 70000; k += 13) {
+        ASSERT_EQ(s.Parse(k).EndState.State, k);
+        ASSERT_EQ(s.Parse(k).Level, k % 7);
+    }
+    // Every flag a parser sets survives the store's one-byte form.
+    for (uint16_t f :
+         {uint16_t(kx::lfReadOnly | kx::lfFoldStart), uint16_t(kx::lfErrorAtEol | kx::lfHasTab),
+          uint16_t(kx::lfDirty | kx::lfFoldEnd | kx::lfStringEol | kx::lfErrorLine)}) {
+        s.SetFlags(5, f);
+        EXPECT_EQ(s.Flags(5), f);
+        EXPECT_EQ(s.Record(5).Flags, f);
+    }
+    EXPECT_EQ(s.CheckInvariants(), "");
 }
 
 } // namespace

@@ -608,3 +608,33 @@ TEST(KXTextDoc, RandomEditsUndoRedoAndPositions) {
 }
 
 } // namespace
+
+// Loading in one pass over LF text: lines shorter and longer than a block,
+// read buffers that end inside a line and right after an LF, a last line
+// without an end, and CR LF ends after LF ones; every line comes out whole.
+TEST(KXTextDoc, LoadingTakesLinesAcrossBlocksAndReadBuffers) {
+    std::mt19937 rng(11);
+    std::string text, joined;
+    std::vector<std::string> lines;
+    for (size_t total = 0; total < 3 * TKXTextDocument::kReadBlock;) {
+        const size_t len = rng() % 7 == 0 ? 300 + rng() % 5000 : rng() % 40;
+        lines.push_back(std::string(len, char('a' + lines.size() % 26)));
+        total += len + 1;
+    }
+    for (size_t i = 0; i < lines.size(); ++i) {
+        text += lines[i];
+        // The first ends of the last part are CR LF.
+        if (i + 1 < lines.size()) text += i > lines.size() - 20 ? "\r\n" : "\n";
+        joined += lines[i];
+        if (i + 1 < lines.size()) joined += '\n';
+    }
+    for (uint32_t block : {64u, 1024u, 64u * 1024}) {
+        DocPtr d = DocFrom(text, block);
+        EXPECT_EQ(d->CheckInvariants(), "");
+        ASSERT_EQ(d->Count(), int(lines.size()));
+        EXPECT_EQ(TextOf(*d), joined);
+        EXPECT_EQ(d->CRLFStyle(), crlfUnix);
+    }
+    DocPtr d = DocFrom(std::string(TKXTextDocument::kReadBlock - 1, 'x') + "\n\nab", 64);
+    EXPECT_EQ(TextOf(*d), std::string(TKXTextDocument::kReadBlock - 1, 'x') + "\n\nab");
+}

@@ -474,5 +474,26 @@ TEST(KXTextVw, ResetAndFileEventKeepTheViewValid) {
     EXPECT_EQ(v.LineStates()->Count(), 2);
 }
 
+// An open comment typed at the top re-parses the window at once and the rest
+// in idle slices; a collapsed block further down that the comment swallows
+// opens when the slices reach it.
+TEST(KXTextVw, IdleReparseReachesFoldsBelowTheWindow) {
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += i == 200 ? "void f() {\n" : i == 203 ? "}\n" : "int a;\n";
+    ViewFixture f(text);
+    kx::TKXTextView& v = f.V();
+    v.SetFolding(true);
+    ASSERT_TRUE(f.Doc->GetFlag(200) & kx::lfFoldStart);
+    v.ExpandLine(200, false);
+    ASSERT_EQ(v.GetDisplayLineCount(), f.Doc->Count() - 2); // the closing line stays
+    f.Insert({0, 0}, "/*");
+    EXPECT_TRUE(f.Doc->ParseWorkLeft()) << "the re-parse stops below the window";
+    for (int guard = 0; f.Doc->ParseWorkLeft() && guard < 1000; ++guard) f.Doc->ParseSlice(1);
+    EXPECT_FALSE(f.Doc->ParseWorkLeft());
+    EXPECT_EQ(v.GetDisplayLineCount(), f.Doc->Count());
+    EXPECT_EQ(v.LineStates()->CheckInvariants(), "");
+    EXPECT_EQ(f.Doc->GetCookies(299), f.Doc->GetCookies(1));
+}
+
 } // namespace
 } // namespace kxtest

@@ -287,6 +287,10 @@ void TApplication::DoIdle() {
     if (OnIdle) Guard(this, [&] { OnIdle(this, done); });
     Guard(this, [] { UpdateActionLists(); });
     FInIdle = false;
+    // An idle handler that is not done runs again as soon as the events
+    // that arrived meanwhile are handled: the loop does not wait.
+    if (!done)
+        if (auto* d = QAbstractEventDispatcher::instance()) d->wakeUp();
 }
 
 // ---- TScreen

@@ -1,0 +1,49 @@
+// Memory of a text document per byte of its file, loaded and with every line
+// parsed under the C parser, on two generated corpora: a 100 MB C file of
+// 4 million lines with block comments (about 25 bytes a line) and a file of
+// 5 million short lines (about 16 bytes a line). mem_loaded and mem_parsed are
+// the bytes the document holds for each byte of the file.
+#include "Corpus.h"
+#include "ParseRuns.h"
+#include "highlighters/CppParser.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+kx::TKXCParser& Parser() {
+    static kx::TKXCParser p;
+    return p;
+}
+
+void Measure(benchmark::State& state, const std::string& text) {
+    double loaded = 0, parsed = 0;
+    int lines = 0;
+    for (auto _ : state) {
+        kxbench::DocPtr d = kxbench::NewDoc(text, &Parser());
+        lines = d->Count();
+        loaded = double(d->MemoryUsed()) / double(text.size());
+        d->GetpFormat(d->Count() - 1);
+        parsed = double(d->MemoryUsed()) / double(text.size());
+    }
+    state.counters["lines"] = lines;
+    state.counters["bytes_per_line"] = double(text.size()) / lines;
+    state.counters["mem_loaded"] = loaded;
+    state.counters["mem_parsed"] = parsed;
+}
+
+void BM_MemoryC100(benchmark::State& state) {
+    static const std::string text = kxbench::MakeC100Text();
+    Measure(state, text);
+}
+BENCHMARK(BM_MemoryC100)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_MemoryShortLines(benchmark::State& state) {
+    static const std::string text = kxbench::MakeShortLinesText();
+    Measure(state, text);
+}
+BENCHMARK(BM_MemoryShortLines)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+BENCHMARK_MAIN();
