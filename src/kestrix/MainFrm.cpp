@@ -719,6 +719,38 @@ void TMainForm::WriteHistories() {
     h->WriteStrings("Replace", *FindOptions().ReplaceHistory());
 }
 
+void TMainForm::UpdateWindowList() {
+    vcl::TMenuItem* anchor = dynamic_cast<vcl::TMenuItem*>(FindComponent("WindowsAnchor"));
+    if (!anchor) return;
+    std::vector<std::pair<vcl::TCustomForm*, std::string>> now;
+    for (int i = 0; i < MDIChildCount(); ++i)
+        now.push_back({MDIChildren(i), MDIChildren(i)->Caption()});
+    vcl::TCustomForm* active = ActiveMDIChild();
+    if (now == FWindowListState && active == FWindowListActive) return;
+    FWindowListState = now;
+    FWindowListActive = active;
+    for (vcl::TMenuItem* i : FWindowItems) vcl::Free(i);
+    FWindowItems.clear();
+    vcl::TMenuItem* menu = anchor->Parent();
+    int at = 0;
+    while (menu->Items(at) != anchor) ++at;
+    for (size_t k = 0; k < now.size(); ++k) {
+        vcl::TCustomForm* f = now[k].first;
+        auto* item = new vcl::TMenuItem(this);
+        item->SetCaption(k < 9 ? vcl::Format("&%d %s", int(k + 1), now[k].second) : now[k].second);
+        item->SetChecked(f == active);
+        item->OnClick = [f](vcl::TObject*) {
+            if (auto* frame = dynamic_cast<dv::TCustomDVForm*>(f))
+                frame->ShowFrame();
+            else
+                f->Show();
+        };
+        menu->Insert(at + 1 + int(k), item);
+        FWindowItems.push_back(item);
+    }
+    FMainMenu->Rebuild();
+}
+
 std::vector<vcl::TMenuItem*> TMainForm::MRUMenuItems() const {
     return FMRUItems;
 }
@@ -797,6 +829,8 @@ void TMainForm::CreateActions() {
         TDVWindowsDialog dlg(this);
         dlg.ShowModal();
     };
+    // The window menu's list follows the document windows when idle.
+    FindAction("WindowDialog")->OnUpdate = [this](vcl::TObject*) { UpdateWindowList(); };
     FindAction("InfoAction")->OnExecute = [this](vcl::TObject*) {
         TAboutBox box(this);
         box.ShowModal();

@@ -734,3 +734,25 @@ TEST_F(KestrixApp, FileNewDialogListsTemplatesAndKeepsTheViewStyle) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(KestrixTwoWindows, WindowMenuListsTheDocumentWindows) {
+    mainForm->UpdateWindowList();
+    const std::vector<vcl::TMenuItem*>& items = mainForm->WindowMenuItems();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0]->Caption(), "&1 one.c");
+    EXPECT_EQ(items[1]->Caption(), "&2 two.c");
+    EXPECT_FALSE(items[0]->Checked());
+    EXPECT_TRUE(items[1]->Checked()) << "the active window";
+    EXPECT_EQ(items[0]->Parent()->Caption(), "&Fenster");
+    items[0]->Click();
+    EXPECT_EQ(dv::DocManager().GetActiveView(), views[0]);
+    mainForm->UpdateWindowList();
+    EXPECT_TRUE(mainForm->WindowMenuItems()[0]->Checked());
+    dv::FrameOfView(views[1])->FreeFrame();
+    mainForm->UpdateWindowList();
+    EXPECT_EQ(mainForm->WindowMenuItems().size(), 1u);
+}
+
+} // namespace
