@@ -18,6 +18,7 @@
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
+#include "platform/gui/Themes.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -563,7 +564,7 @@ TMainForm::TMainForm(vcl::TComponent* AOwner) : TCustomDVForm(AOwner) {
     FMRUAnchor = dynamic_cast<vcl::TMenuItem*>(FindComponent("MRUAnchor"));
     FMRUList->OnChange = [this](vcl::TObject*) { RebuildMRUMenu(); };
     ReadHistories();
-    for (const char* path : {"MainForm.ShowMRU", "MainForm.MaxFileMRU"})
+    for (const char* path : {"MainForm.ShowMRU", "MainForm.MaxFileMRU", "MainForm.Style"})
         if (dv::TDVPreferenceNode* n = Pref(path)) OptChange(n);
     CreateStatusBar();
     FillFindHistory();
@@ -1137,8 +1138,11 @@ void TMainForm::OptChange(dv::TDVPreferenceNode* Node) {
         FMRUList->SetVisible(Node->GetAsBoolean(dv::viValue));
     } else if (name == "MaxFileMRU") {
         FMRUList->SetMaxItems(Node->GetAsInteger(dv::viValue));
+    } else if (name == "Style") {
+        vcl::SetCurrentTheme(Node->GetAsString(dv::viValue));
+        Invalidate();
     }
-    // "Style" waits for the themes; the other nodes need no reaction.
+    // The other attached nodes need no reaction.
 }
 
 } // namespace kestrix

@@ -21,6 +21,7 @@
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
+#include "platform/gui/Themes.h"
 #include "platform/os/Registry.h"
 
 #include <gtest/gtest.h>
@@ -753,6 +754,22 @@ TEST_F(KestrixTwoWindows, WindowMenuListsTheDocumentWindows) {
     dv::FrameOfView(views[1])->FreeFrame();
     mainForm->UpdateWindowList();
     EXPECT_EQ(mainForm->WindowMenuItems().size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(KestrixApp, ThemeFollowsStyleAndFallsBackToDefault) {
+    EXPECT_EQ(vcl::CurrentTheme(), "Default");
+    EXPECT_EQ(vcl::ThemeNames().size(), 7u);
+    const vcl::TColor classic = vcl::GetSysColor(vcl::COLOR_BTNFACE);
+    Pref("MainForm.Style").SetAsString(dv::viValue, "Office2003");
+    EXPECT_EQ(vcl::CurrentTheme(), "Office2003");
+    EXPECT_EQ(vcl::GetSysColor(vcl::COLOR_BTNFACE), vcl::RGB(196, 218, 250));
+    Pref("MainForm.Style").SetAsString(dv::viValue, "Keins");
+    EXPECT_EQ(vcl::CurrentTheme(), "Default") << "an unknown name";
+    EXPECT_EQ(vcl::GetSysColor(vcl::COLOR_BTNFACE), classic);
 }
 
 } // namespace
