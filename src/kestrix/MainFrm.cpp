@@ -232,8 +232,8 @@ const TMainActionDef kMainActions[] = {
      {Ctrl('A')},
      "Alles &markieren|Markiert das gesamte Dokument",
      false},
-    // Focuses the search box, which comes with the toolbars.
-    {"EditGotoFindCombo", Make<dv::TDVAction>, "Bearbeiten", "Suchen", {Ctrl('D')}, "", true},
+    // Focuses the search box.
+    {"EditGotoFindCombo", Make<dv::TDVAction>, "Bearbeiten", "Suchen", {Ctrl('D')}, "", false},
     {"WindowNew",
      Make<dv::TDVWindowNewAction>,
      "Fenster",
@@ -829,6 +829,9 @@ void TMainForm::CreateActions() {
     FindAction("WindowDialog")->OnExecute = [this](vcl::TObject*) {
         TDVWindowsDialog dlg(this);
         dlg.ShowModal();
+    };
+    FindAction("EditGotoFindCombo")->OnExecute = [this](vcl::TObject*) {
+        if (FSearchBox && FSearchBox->CanFocus()) FSearchBox->SetFocus();
     };
     // The window menu's list follows the document windows when idle.
     FindAction("WindowDialog")->OnUpdate = [this](vcl::TObject*) { UpdateWindowList(); };

@@ -444,6 +444,7 @@ TEST_F(KestrixApp, SearchBoxFindsOnlyWithText) {
     fo.OnFind = [&](vcl::TObject*) { ++finds; };
     mainForm->SearchBoxAccept("");
     EXPECT_EQ(finds, 0);
+    EXPECT_TRUE(mainForm->FindAction("EditGotoFindCombo")->Enabled()) << "Ctrl+D goes to the box";
     EXPECT_EQ(fo.FindText, before);
     mainForm->SearchBoxAccept("needle");
     EXPECT_EQ(finds, 1);
@@ -669,8 +670,11 @@ TEST_F(KestrixApp, AboutBoxShowsTheAllocatorState) {
         EXPECT_EQ(lines[i].substr(lines[i].size() - 3), " kB");
     }
     EXPECT_EQ(lines[9], "HeapErrorCode=0");
-    // Something is allocated by now.
+#ifndef __SANITIZE_ADDRESS__
+    // Something is allocated by now (the sanitizer's allocator reports nothing
+    // to the C library's statistics).
     EXPECT_NE(lines[3], "TotalAllocated=0 kB");
+#endif
 }
 
 } // namespace
