@@ -3,6 +3,7 @@
 #include "dvtoolbars/DVTBXMRUList.h"
 #include "dvtoolbars/TBXStatusBar.h"
 #include "dvtoolbars/TBXToolbar.h"
+#include "dvtoolbars/dvtb2kpref.h"
 #include "dvvcl/DVDocManager.h"
 #include "dvvcl/DVDocTemplates.h"
 #include "dvvcl/DVPreferences.h"
@@ -473,6 +474,7 @@ struct TToolItemDef {
 };
 
 struct TToolbarDef {
+    const char* Name;
     const char* Caption;
     std::vector<TToolItemDef> Items;
     bool Visible;
@@ -480,7 +482,8 @@ struct TToolbarDef {
 
 const std::vector<TToolbarDef>& ToolbarDefs() {
     static const std::vector<TToolbarDef> defs = {
-        {"Standard",
+        {"StandardToolbar",
+         "Standard",
          {{"FileNew", "document-new"},
           {"FileOpen", "document-open"},
           {"FileSave", "document-save"},
@@ -503,11 +506,16 @@ const std::vector<TToolbarDef>& ToolbarDefs() {
           {"EditToggleViewControlChars", "format-show-whitespace"},
           {"EditToggleViewLineNumbers", "format-show-line-numbers"}},
          true},
-        {"Faltung", {{"EditExpand", "list-add"}, {"EditCollapse", "list-remove"}}, true},
-        {"Text Editor",
+        {"FoldingToolbar",
+         "Faltung",
+         {{"EditExpand", "list-add"}, {"EditCollapse", "list-remove"}},
+         true},
+        {"TextEditorToolbar",
+         "Text Editor",
          {{"EditIndent", "format-indent-more"}, {"EditUnIndent", "format-indent-less"}},
          true},
-        {"Web",
+        {"WebToolbar",
+         "Web",
          {{"WebNavigateBack", "go-previous"},
           {"WebNavigateForward", "go-next"},
           {"WebStopBrowser", "process-stop"},
@@ -560,6 +568,7 @@ TMainForm::TMainForm(vcl::TComponent* AOwner) : TCustomDVForm(AOwner) {
     FMRUList = new dv::TDVTBXMRUList(this);
     FMRUList->SetName("MRUList");
     CreateToolbars();
+    SetToolbars();
     CreateMenus();
     FMRUAnchor = dynamic_cast<vcl::TMenuItem*>(FindComponent("MRUAnchor"));
     FMRUList->OnChange = [this](vcl::TObject*) { RebuildMRUMenu(); };
@@ -582,6 +591,7 @@ TMainForm::TMainForm(vcl::TComponent* AOwner) : TCustomDVForm(AOwner) {
 }
 
 TMainForm::~TMainForm() {
+    SaveToolbars();
     WriteHistories();
     if (gMainForm == this) {
         gMainForm = nullptr;
@@ -597,6 +607,7 @@ void TMainForm::CreateToolbars() {
     for (const TToolbarDef& d : ToolbarDefs()) {
         auto* bar = new dv::TTBXToolbar(this);
         bar->SetCaption(d.Caption);
+        bar->SetName(d.Name);
         for (const TToolItemDef& i : d.Items) {
             std::string_view name = i.Action;
             if (name == "-") {
@@ -644,6 +655,21 @@ void TMainForm::CreateToolbars() {
                 };
                 FFileNewPopup->Items()->Add(item);
             }
+}
+
+void TMainForm::SetToolbars() {
+    dv::TDVPreferenceNode* node = Pref("MainForm.Toolbars");
+    if (!node) return;
+    for (dv::TTBXToolbar* t : FTopDock->Toolbars())
+        t->SetVisible(dv::ToolbarPrefReadInteger(*node, t->Name(), "Visible", t->Visible()) != 0);
+}
+
+void TMainForm::SaveToolbars() {
+    dv::TDocManager* dm = dv::DocManagerInstance();
+    dv::TDVPreferenceNode* node = dm ? dm->Preferences().Find("MainForm.Toolbars") : nullptr;
+    if (!node) return;
+    for (dv::TTBXToolbar* t : FTopDock->Toolbars())
+        dv::ToolbarPrefWriteInteger(*node, t->Name(), "Visible", t->Visible() ? 1 : 0);
 }
 
 dv::TTBXToolbar* TMainForm::FindToolbar(std::string_view Caption) const {

@@ -63,6 +63,10 @@ public:
     dv::TTBXDock* TopDock() const { return FTopDock; }
     // A toolbar by its caption ("Standard"), or nullptr.
     dv::TTBXToolbar* FindToolbar(std::string_view Caption) const;
+    // Loads the toolbars' visibility from MainForm\Toolbars (SaveToolbars
+    // writes it there when the window goes).
+    void SetToolbars();
+    void SaveToolbars();
     vcl::TMenuItem* ToolbarsMenu() const { return FToolbarsMenu; }
     // The File-New drop-down's menu: one entry per document template.
     vcl::TPopupMenu* FileNewPopup() const { return FFileNewPopup; }

@@ -777,3 +777,29 @@ TEST_F(KestrixApp, ThemeFollowsStyleAndFallsBackToDefault) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(KestrixApp, ToolbarVisibilityIsThereInTheNextRun) {
+    mainForm->FindToolbar("Web")->SetVisible(true);
+    mainForm->FindToolbar("Faltung")->SetVisible(false);
+    vcl::Free(mainForm); // writes MainForm\Toolbars
+    {
+        dv::TRegistryPrefWriter writer("kestrix", "brennow", "0.23");
+        dv::DocManager().Preferences().Write(&writer, dv::psLocal, false);
+    }
+    {
+        dv::TRegistryPrefReader reader("kestrix", "brennow", "0.23");
+        dv::DocManager().Preferences().Read(&reader, dv::psLocal);
+    }
+    vcl::ResetRegistryCache();
+    std::filesystem::remove(vcl::RegistryFileName(vcl::HKEY_CURRENT_USER));
+    vcl::Application()->CreateForm(mainForm);
+    EXPECT_TRUE(mainForm->FindToolbar("Web")->Visible());
+    EXPECT_FALSE(mainForm->FindToolbar("Faltung")->Visible());
+    EXPECT_TRUE(mainForm->FindToolbar("Standard")->Visible());
+    EXPECT_TRUE(mainForm->ToolbarsMenu()->Items(3)->Checked());
+    EXPECT_FALSE(mainForm->ToolbarsMenu()->Items(1)->Checked());
+}
+
+} // namespace
