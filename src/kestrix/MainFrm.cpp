@@ -3,6 +3,7 @@
 #include "dvtoolbars/DVTBXMRUList.h"
 #include "dvtoolbars/TBXStatusBar.h"
 #include "dvtoolbars/TBXToolbar.h"
+#include "dvtoolbars/dvtb2kpref.h"
 #include "dvvcl/DVDocManager.h"
 #include "dvvcl/DVDocTemplates.h"
 #include "dvvcl/DVPreferences.h"
@@ -18,6 +19,7 @@
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
+#include "platform/gui/Themes.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -231,8 +233,8 @@ const TMainActionDef kMainActions[] = {
      {Ctrl('A')},
      "Alles &markieren|Markiert das gesamte Dokument",
      false},
-    // Focuses the search box, which comes with the toolbars.
-    {"EditGotoFindCombo", Make<dv::TDVAction>, "Bearbeiten", "Suchen", {Ctrl('D')}, "", true},
+    // Focuses the search box.
+    {"EditGotoFindCombo", Make<dv::TDVAction>, "Bearbeiten", "Suchen", {Ctrl('D')}, "", false},
     {"WindowNew",
      Make<dv::TDVWindowNewAction>,
      "Fenster",
@@ -472,6 +474,7 @@ struct TToolItemDef {
 };
 
 struct TToolbarDef {
+    const char* Name;
     const char* Caption;
     std::vector<TToolItemDef> Items;
     bool Visible;
@@ -479,7 +482,8 @@ struct TToolbarDef {
 
 const std::vector<TToolbarDef>& ToolbarDefs() {
     static const std::vector<TToolbarDef> defs = {
-        {"Standard",
+        {"StandardToolbar",
+         "Standard",
          {{"FileNew", "document-new"},
           {"FileOpen", "document-open"},
           {"FileSave", "document-save"},
@@ -502,11 +506,16 @@ const std::vector<TToolbarDef>& ToolbarDefs() {
           {"EditToggleViewControlChars", "format-show-whitespace"},
           {"EditToggleViewLineNumbers", "format-show-line-numbers"}},
          true},
-        {"Faltung", {{"EditExpand", "list-add"}, {"EditCollapse", "list-remove"}}, true},
-        {"Text Editor",
+        {"FoldingToolbar",
+         "Faltung",
+         {{"EditExpand", "list-add"}, {"EditCollapse", "list-remove"}},
+         true},
+        {"TextEditorToolbar",
+         "Text Editor",
          {{"EditIndent", "format-indent-more"}, {"EditUnIndent", "format-indent-less"}},
          true},
-        {"Web",
+        {"WebToolbar",
+         "Web",
          {{"WebNavigateBack", "go-previous"},
           {"WebNavigateForward", "go-next"},
           {"WebStopBrowser", "process-stop"},
@@ -559,11 +568,12 @@ TMainForm::TMainForm(vcl::TComponent* AOwner) : TCustomDVForm(AOwner) {
     FMRUList = new dv::TDVTBXMRUList(this);
     FMRUList->SetName("MRUList");
     CreateToolbars();
+    SetToolbars();
     CreateMenus();
     FMRUAnchor = dynamic_cast<vcl::TMenuItem*>(FindComponent("MRUAnchor"));
     FMRUList->OnChange = [this](vcl::TObject*) { RebuildMRUMenu(); };
     ReadHistories();
-    for (const char* path : {"MainForm.ShowMRU", "MainForm.MaxFileMRU"})
+    for (const char* path : {"MainForm.ShowMRU", "MainForm.MaxFileMRU", "MainForm.Style"})
         if (dv::TDVPreferenceNode* n = Pref(path)) OptChange(n);
     CreateStatusBar();
     FillFindHistory();
@@ -581,6 +591,7 @@ TMainForm::TMainForm(vcl::TComponent* AOwner) : TCustomDVForm(AOwner) {
 }
 
 TMainForm::~TMainForm() {
+    SaveToolbars();
     WriteHistories();
     if (gMainForm == this) {
         gMainForm = nullptr;
@@ -596,6 +607,7 @@ void TMainForm::CreateToolbars() {
     for (const TToolbarDef& d : ToolbarDefs()) {
         auto* bar = new dv::TTBXToolbar(this);
         bar->SetCaption(d.Caption);
+        bar->SetName(d.Name);
         for (const TToolItemDef& i : d.Items) {
             std::string_view name = i.Action;
             if (name == "-") {
@@ -643,6 +655,21 @@ void TMainForm::CreateToolbars() {
                 };
                 FFileNewPopup->Items()->Add(item);
             }
+}
+
+void TMainForm::SetToolbars() {
+    dv::TDVPreferenceNode* node = Pref("MainForm.Toolbars");
+    if (!node) return;
+    for (dv::TTBXToolbar* t : FTopDock->Toolbars())
+        t->SetVisible(dv::ToolbarPrefReadInteger(*node, t->Name(), "Visible", t->Visible()) != 0);
+}
+
+void TMainForm::SaveToolbars() {
+    dv::TDocManager* dm = dv::DocManagerInstance();
+    dv::TDVPreferenceNode* node = dm ? dm->Preferences().Find("MainForm.Toolbars") : nullptr;
+    if (!node) return;
+    for (dv::TTBXToolbar* t : FTopDock->Toolbars())
+        dv::ToolbarPrefWriteInteger(*node, t->Name(), "Visible", t->Visible() ? 1 : 0);
 }
 
 dv::TTBXToolbar* TMainForm::FindToolbar(std::string_view Caption) const {
@@ -717,6 +744,38 @@ void TMainForm::WriteHistories() {
     h->WriteStrings("FileMRU", files);
     h->WriteStrings("Find", *FindOptions().FindHistory());
     h->WriteStrings("Replace", *FindOptions().ReplaceHistory());
+}
+
+void TMainForm::UpdateWindowList() {
+    vcl::TMenuItem* anchor = dynamic_cast<vcl::TMenuItem*>(FindComponent("WindowsAnchor"));
+    if (!anchor) return;
+    std::vector<std::pair<vcl::TCustomForm*, std::string>> now;
+    for (int i = 0; i < MDIChildCount(); ++i)
+        now.push_back({MDIChildren(i), MDIChildren(i)->Caption()});
+    vcl::TCustomForm* active = ActiveMDIChild();
+    if (now == FWindowListState && active == FWindowListActive) return;
+    FWindowListState = now;
+    FWindowListActive = active;
+    for (vcl::TMenuItem* i : FWindowItems) vcl::Free(i);
+    FWindowItems.clear();
+    vcl::TMenuItem* menu = anchor->Parent();
+    int at = 0;
+    while (menu->Items(at) != anchor) ++at;
+    for (size_t k = 0; k < now.size(); ++k) {
+        vcl::TCustomForm* f = now[k].first;
+        auto* item = new vcl::TMenuItem(this);
+        item->SetCaption(k < 9 ? vcl::Format("&%d %s", int(k + 1), now[k].second) : now[k].second);
+        item->SetChecked(f == active);
+        item->OnClick = [f](vcl::TObject*) {
+            if (auto* frame = dynamic_cast<dv::TCustomDVForm*>(f))
+                frame->ShowFrame();
+            else
+                f->Show();
+        };
+        menu->Insert(at + 1 + int(k), item);
+        FWindowItems.push_back(item);
+    }
+    FMainMenu->Rebuild();
 }
 
 std::vector<vcl::TMenuItem*> TMainForm::MRUMenuItems() const {
@@ -797,6 +856,11 @@ void TMainForm::CreateActions() {
         TDVWindowsDialog dlg(this);
         dlg.ShowModal();
     };
+    FindAction("EditGotoFindCombo")->OnExecute = [this](vcl::TObject*) {
+        if (FSearchBox && FSearchBox->CanFocus()) FSearchBox->SetFocus();
+    };
+    // The window menu's list follows the document windows when idle.
+    FindAction("WindowDialog")->OnUpdate = [this](vcl::TObject*) { UpdateWindowList(); };
     FindAction("InfoAction")->OnExecute = [this](vcl::TObject*) {
         TAboutBox box(this);
         box.ShowModal();
@@ -1103,8 +1167,11 @@ void TMainForm::OptChange(dv::TDVPreferenceNode* Node) {
         FMRUList->SetVisible(Node->GetAsBoolean(dv::viValue));
     } else if (name == "MaxFileMRU") {
         FMRUList->SetMaxItems(Node->GetAsInteger(dv::viValue));
+    } else if (name == "Style") {
+        vcl::SetCurrentTheme(Node->GetAsString(dv::viValue));
+        Invalidate();
     }
-    // "Style" waits for the themes; the other nodes need no reaction.
+    // The other attached nodes need no reaction.
 }
 
 } // namespace kestrix

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vcl {
@@ -62,6 +63,10 @@ public:
     dv::TTBXDock* TopDock() const { return FTopDock; }
     // A toolbar by its caption ("Standard"), or nullptr.
     dv::TTBXToolbar* FindToolbar(std::string_view Caption) const;
+    // Loads the toolbars' visibility from MainForm\Toolbars (SaveToolbars
+    // writes it there when the window goes).
+    void SetToolbars();
+    void SaveToolbars();
     vcl::TMenuItem* ToolbarsMenu() const { return FToolbarsMenu; }
     // The File-New drop-down's menu: one entry per document template.
     vcl::TPopupMenu* FileNewPopup() const { return FFileNewPopup; }
@@ -83,6 +88,10 @@ public:
     std::vector<vcl::TMenuItem*> MRUMenuItems() const;
     // A click on recent-files entry Index.
     void MRUClick(int Index);
+    // The window menu's entries of the document windows ("&1 a.c"), the
+    // active one checked; rebuilt when the windows changed.
+    void UpdateWindowList();
+    const std::vector<vcl::TMenuItem*>& WindowMenuItems() const { return FWindowItems; }
 
     // ---- status bar
     dv::TTBXStatusBar* StatusBar() const { return FStatusBar; }
@@ -132,6 +141,9 @@ private:
     dv::TDVTBXMRUList* FMRUList = nullptr;
     vcl::TMenuItem* FMRUAnchor = nullptr;
     std::vector<vcl::TMenuItem*> FMRUItems;
+    std::vector<vcl::TMenuItem*> FWindowItems;
+    std::vector<std::pair<vcl::TCustomForm*, std::string>> FWindowListState;
+    vcl::TCustomForm* FWindowListActive = nullptr;
     dv::TTBXStatusBar* FStatusBar = nullptr;
     dv::TTBXStatusPanel* FMessagePanel = nullptr;
     dv::TTBXStatusPanel* FClockPanel = nullptr;

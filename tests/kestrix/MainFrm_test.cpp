@@ -21,6 +21,7 @@
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
+#include "platform/gui/Themes.h"
 #include "platform/os/Registry.h"
 
 #include <gtest/gtest.h>
@@ -443,6 +444,7 @@ TEST_F(KestrixApp, SearchBoxFindsOnlyWithText) {
     fo.OnFind = [&](vcl::TObject*) { ++finds; };
     mainForm->SearchBoxAccept("");
     EXPECT_EQ(finds, 0);
+    EXPECT_TRUE(mainForm->FindAction("EditGotoFindCombo")->Enabled()) << "Ctrl+D goes to the box";
     EXPECT_EQ(fo.FindText, before);
     mainForm->SearchBoxAccept("needle");
     EXPECT_EQ(finds, 1);
@@ -668,8 +670,11 @@ TEST_F(KestrixApp, AboutBoxShowsTheAllocatorState) {
         EXPECT_EQ(lines[i].substr(lines[i].size() - 3), " kB");
     }
     EXPECT_EQ(lines[9], "HeapErrorCode=0");
-    // Something is allocated by now.
+#ifndef __SANITIZE_ADDRESS__
+    // Something is allocated by now (the sanitizer's allocator reports nothing
+    // to the C library's statistics).
     EXPECT_NE(lines[3], "TotalAllocated=0 kB");
+#endif
 }
 
 } // namespace
@@ -731,6 +736,70 @@ TEST_F(KestrixApp, FileNewDialogListsTemplatesAndKeepsTheViewStyle) {
     EXPECT_EQ(style, 3);
     ASSERT_EQ(responder.Boxes.size(), 1u);
     EXPECT_EQ(dv::DocManager().GetOpenDocumentCount(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(KestrixTwoWindows, WindowMenuListsTheDocumentWindows) {
+    mainForm->UpdateWindowList();
+    const std::vector<vcl::TMenuItem*>& items = mainForm->WindowMenuItems();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0]->Caption(), "&1 one.c");
+    EXPECT_EQ(items[1]->Caption(), "&2 two.c");
+    EXPECT_FALSE(items[0]->Checked());
+    EXPECT_TRUE(items[1]->Checked()) << "the active window";
+    EXPECT_EQ(items[0]->Parent()->Caption(), "&Fenster");
+    items[0]->Click();
+    EXPECT_EQ(dv::DocManager().GetActiveView(), views[0]);
+    mainForm->UpdateWindowList();
+    EXPECT_TRUE(mainForm->WindowMenuItems()[0]->Checked());
+    dv::FrameOfView(views[1])->FreeFrame();
+    mainForm->UpdateWindowList();
+    EXPECT_EQ(mainForm->WindowMenuItems().size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(KestrixApp, ThemeFollowsStyleAndFallsBackToDefault) {
+    EXPECT_EQ(vcl::CurrentTheme(), "Default");
+    EXPECT_EQ(vcl::ThemeNames().size(), 7u);
+    const vcl::TColor classic = vcl::GetSysColor(vcl::COLOR_BTNFACE);
+    Pref("MainForm.Style").SetAsString(dv::viValue, "Office2003");
+    EXPECT_EQ(vcl::CurrentTheme(), "Office2003");
+    EXPECT_EQ(vcl::GetSysColor(vcl::COLOR_BTNFACE), vcl::RGB(196, 218, 250));
+    Pref("MainForm.Style").SetAsString(dv::viValue, "Keins");
+    EXPECT_EQ(vcl::CurrentTheme(), "Default") << "an unknown name";
+    EXPECT_EQ(vcl::GetSysColor(vcl::COLOR_BTNFACE), classic);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(KestrixApp, ToolbarVisibilityIsThereInTheNextRun) {
+    mainForm->FindToolbar("Web")->SetVisible(true);
+    mainForm->FindToolbar("Faltung")->SetVisible(false);
+    vcl::Free(mainForm); // writes MainForm\Toolbars
+    {
+        dv::TRegistryPrefWriter writer("kestrix", "brennow", "0.23");
+        dv::DocManager().Preferences().Write(&writer, dv::psLocal, false);
+    }
+    {
+        dv::TRegistryPrefReader reader("kestrix", "brennow", "0.23");
+        dv::DocManager().Preferences().Read(&reader, dv::psLocal);
+    }
+    vcl::ResetRegistryCache();
+    std::filesystem::remove(vcl::RegistryFileName(vcl::HKEY_CURRENT_USER));
+    vcl::Application()->CreateForm(mainForm);
+    EXPECT_TRUE(mainForm->FindToolbar("Web")->Visible());
+    EXPECT_FALSE(mainForm->FindToolbar("Faltung")->Visible());
+    EXPECT_TRUE(mainForm->FindToolbar("Standard")->Visible());
+    EXPECT_TRUE(mainForm->ToolbarsMenu()->Items(3)->Checked());
+    EXPECT_FALSE(mainForm->ToolbarsMenu()->Items(1)->Checked());
 }
 
 } // namespace

@@ -541,6 +541,12 @@ void TComboBox::CreateWnd() {
     QObject::connect(b, &QComboBox::activated, b, [this, outer](int) {
         if (Alive(outer)) Application()->Guard(this, [&] { Select(); });
     });
+    // Enter on a text that is no entry of the list: the box itself reports
+    // only the entries (as activated).
+    QObject::connect(b->lineEdit(), &QLineEdit::returnPressed, b, [this, outer, b] {
+        if (Alive(outer) && b->findText(b->currentText()) < 0)
+            Application()->Guard(this, [&] { Select(); });
+    });
     UpdateWidget();
 }
 
