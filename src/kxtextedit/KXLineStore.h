@@ -39,7 +39,9 @@ class TKXLineStore {
 public:
     // Block sizes in bytes: blocks are filled to Target on load, split above
     // Max and merged below Max/8. Small values let tests force splits and merges.
-    explicit TKXLineStore(uint32_t blockTarget = 64 * 1024);
+    // The default keeps blocks below 64 KB, where every offset fits its two
+    // bytes and no block needs wrap entries.
+    explicit TKXLineStore(uint32_t blockTarget = 32 * 1024);
     ~TKXLineStore();
     TKXLineStore(const TKXLineStore&) = delete;
     TKXLineStore& operator=(const TKXLineStore&) = delete;
