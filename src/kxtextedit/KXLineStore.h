@@ -39,9 +39,9 @@ class TKXLineStore {
 public:
     // Block sizes in bytes: blocks are filled to Target on load, split above
     // Max and merged below Max/8. Small values let tests force splits and merges.
-    // The default keeps blocks below 64 KB, where every offset fits its two
-    // bytes and no block needs wrap entries.
-    explicit TKXLineStore(uint32_t blockTarget = 32 * 1024);
+    // Loaded blocks of the default size hold no offset past 65535; a block
+    // that edits grow past it keeps wrap entries until it is split.
+    explicit TKXLineStore(uint32_t blockTarget = 64 * 1024);
     ~TKXLineStore();
     TKXLineStore(const TKXLineStore&) = delete;
     TKXLineStore& operator=(const TKXLineStore&) = delete;
