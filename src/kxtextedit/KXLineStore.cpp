@@ -35,24 +35,51 @@ public:
     // Adds delta to the offsets from line k on.
     void AdjustFrom(size_t k, int64_t delta) {
         if (k >= size() || delta == 0) return;
-        if (FWrap.empty() && int64_t(FLo.back()) + delta <= 0xFFFF) {
-            for (size_t i = k; i < size(); ++i) FLo[i] = uint16_t(int64_t(FLo[i]) + delta);
-            return;
+        if (delta > -0x10000 && delta < 0x10000) {
+            // In place when no offset passes a multiple of 65536 (the low
+            // parts carry nowhere): the wrap entries stay.
+            const uint16_t d = uint16_t(delta);
+            // When neither the largest low part after k carries nor the
+            // smallest borrows, no high part changes.
+            uint16_t lo = 0xFFFF, hi = 0;
+            for (size_t i = k; i < size(); ++i) {
+                lo = std::min(lo, FLo[i]);
+                hi = std::max(hi, FLo[i]);
+            }
+            const bool carry = delta > 0 ? int64_t(hi) + delta > 0xFFFF : int64_t(lo) + delta < 0;
+            if (!carry) {
+                for (size_t i = k; i < size(); ++i) FLo[i] = uint16_t(FLo[i] + d);
+                return;
+            }
         }
-        std::vector<uint32_t> tail = Tail(k);
-        Truncate(k);
-        for (uint32_t v : tail) push_back(uint32_t(int64_t(v) + delta));
+        Rewrap(k, {}, 0, delta);
     }
     void Insert(size_t k, const std::vector<uint32_t>& values) {
-        std::vector<uint32_t> tail = Tail(k);
-        Truncate(k);
-        for (uint32_t v : values) push_back(v);
-        for (uint32_t v : tail) push_back(v);
+        const uint32_t hi = k < size() ? (*this)[k] >> 16 : (k ? (*this)[k - 1] >> 16 : 0);
+        const bool same =
+            (k == 0 || ((*this)[k - 1] >> 16) == hi) &&
+            std::all_of(values.begin(), values.end(), [&](uint32_t v) { return (v >> 16) == hi; });
+        FLo.insert(FLo.begin() + long(k), values.size(), uint16_t(0));
+        if (same) {
+            // Every line around and inserted has the same high part: the
+            // entries after k move along.
+            for (size_t i = 0; i < values.size(); ++i) FLo[k + i] = uint16_t(values[i]);
+            for (uint32_t& w : FWrap)
+                if (w >= k) w += uint32_t(values.size());
+            return;
+        }
+        Rewrap(k, values, 0, 0);
     }
     void Erase(size_t k, size_t n) {
-        std::vector<uint32_t> tail = Tail(k + n);
-        Truncate(k);
-        for (uint32_t v : tail) push_back(v);
+        const bool same = FWrap.empty() || (k + n < size() && (k == 0 ? 0 : (*this)[k - 1] >> 16) ==
+                                                                  ((*this)[k + n] >> 16));
+        FLo.erase(FLo.begin() + long(k), FLo.begin() + long(k + n));
+        if (same) {
+            for (uint32_t& w : FWrap)
+                if (w >= k) w -= uint32_t(n);
+            return;
+        }
+        Rewrap(k, {}, n, 0);
     }
     void shrink_to_fit() {
         FLo.shrink_to_fit();
@@ -63,11 +90,24 @@ public:
 private:
     std::vector<uint16_t> FLo;
     std::vector<uint32_t> FWrap;
-    std::vector<uint32_t> Tail(size_t k) const {
-        std::vector<uint32_t> t;
-        t.reserve(size() - std::min(k, size()));
-        for (size_t i = k; i < size(); ++i) t.push_back((*this)[i]);
-        return t;
+    // After lines from k on changed in place: the lines k .. k + ins.size()
+    // - 1 now hold ins, and each later line i held the old line
+    // i - ins.size() + erased, whose offset moves by delta. Rebuilds the low
+    // parts from k on and the wrap entries.
+    void Rewrap(size_t k, const std::vector<uint32_t>& ins, size_t erased, int64_t delta) {
+        const std::vector<uint32_t> old = FWrap; // a few entries
+        FWrap.resize(size_t(std::lower_bound(old.begin(), old.end(), uint32_t(k)) - old.begin()));
+        size_t j = FWrap.size(); // old entries at or before the old line
+        auto put = [&](size_t i, uint32_t v) {
+            FLo[i] = uint16_t(v);
+            while (FWrap.size() < (v >> 16)) FWrap.push_back(uint32_t(i));
+        };
+        for (size_t i = k; i < k + ins.size(); ++i) put(i, ins[i - k]);
+        for (size_t i = k + ins.size(); i < size(); ++i) {
+            const size_t o = i - ins.size() + erased;
+            while (j < old.size() && old[j] <= o) ++j;
+            put(i, uint32_t(int64_t(FLo[i] | (uint32_t(j) << 16)) + delta));
+        }
     }
 };
 

@@ -39,6 +39,8 @@ class TKXLineStore {
 public:
     // Block sizes in bytes: blocks are filled to Target on load, split above
     // Max and merged below Max/8. Small values let tests force splits and merges.
+    // Loaded blocks of the default size hold no offset past 65535; a block
+    // that edits grow past it keeps wrap entries until it is split.
     explicit TKXLineStore(uint32_t blockTarget = 64 * 1024);
     ~TKXLineStore();
     TKXLineStore(const TKXLineStore&) = delete;

@@ -402,8 +402,16 @@ void TKXTextDocument::UpdateAllViews(dv::TView* Source, dv::TUpdateContext* Cont
             // The line after the first one changed, and what the views show
             // (lines inserted below that are parsed when read).
             if (Count() > 0) {
+                // A change of a few lines is parsed to the line after it; the
+                // lines of a large insertion (an undo of a large deletion)
+                // are parsed when read.
+                const auto* ins = dynamic_cast<TKXInsertContext*>(ctx);
+                const int changedEnd = ins ? ins->EndPos.Y : ctx->StartLine;
+                int through = std::max(ctx->StartLine + 1, LinesShownExtent(*ctx) + 2);
+                if (changedEnd - ctx->StartLine < kSmallChange)
+                    through = std::max(through, changedEnd + 1);
                 TUpdateGuard update(*this);
-                ReparseThrough(std::max(ctx->StartLine + 1, LinesShownExtent(*ctx) + 2));
+                ReparseThrough(through);
             }
             int first, last;
             if (TakeReparsed(first, last)) {

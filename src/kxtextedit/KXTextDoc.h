@@ -343,12 +343,16 @@ public:
     // follow from the lines above them. Reading a line (formats, flags,
     // level, state) re-parses what is left above it first, so every line
     // read comes out as a parse of the whole text from the top would give.
-    bool ParseWorkLeft() const { return !FStale.empty() || !FEditStale.empty() || FReparsedFirst >= 0; }
+    bool ParseWorkLeft() const {
+        return !FStale.empty() || !FEditStale.empty() || FReparsedFirst >= 0;
+    }
     // Re-parses for at most about MaxMs milliseconds, tells the views which
     // lines were re-parsed (uhReparsed) and returns ParseWorkLeft().
     bool ParseSlice(int MaxMs);
     // Re-parses what is left up to line Line (inclusive).
     void ReparseThrough(int Line);
+    // Lines an insertion may create and still be parsed whole before its hint.
+    static constexpr int kSmallChange = 256;
     // Milliseconds of one idle slice.
     static constexpr int kIdleSliceMs = 4;
     void Idle() override;
@@ -394,8 +398,8 @@ public:
     // One line: the column of a match in the window StartColumn to
     // StartColumn + Count (Count > 0 forward, <= 0 backward), or -1.
     static int FindInStr(re_pattern_buffer* Pattern, const char* SearchText, const char* LineText,
-                         int LineLength, int StartColumn, int Count, bool WholeWord,
-                         bool MatchCase, int& MatchLength);
+                         int LineLength, int StartColumn, int Count, bool WholeWord, bool MatchCase,
+                         int& MatchLength);
     // Plain-text candidates in that window, compared through the case table.
     static int strlrpos(const char* SearchText, const char* LineText, int LineLength,
                         int StartColumn, int Count, bool MatchCase);
