@@ -83,7 +83,7 @@ TEST(KXTextDocReparse, AnOpenCommentAtTheTopParsesOnlyTheWindowThenTheRestInSlic
     parser.Calls = 0;
     TPoint p(0, 0);
     d->InsertText(nullptr, {}, false, urTyping, "/*", p);
-    const Hint& h = v.Hints.back();
+    const Hint h = v.Hints.back(); // a copy: later hints grow the vector
     EXPECT_EQ(h.Flags & uhSingleLine, 0u);
     EXPECT_EQ(h.FirstValidated, 1);
     // The window (lines 0..9) and a margin, in steps of a few hundred lines:
