@@ -13,15 +13,14 @@ namespace {
 // The start offsets of a block's lines in two bytes a line: the low 16 bits,
 // and for each multiple of 65536 the first line at or above it (offsets rise,
 // so a block of up to 128 KB has at most one such line, a long line more).
+// Moving the offsets of the lines from k on adds to their low parts in place
+// (modulo 65536) and finds the few changed entries by binary search: a line
+// break costs a pass over two bytes a line, whatever crosses a multiple.
 class TOffsets {
 public:
     size_t size() const { return FLo.size(); }
     bool empty() const { return FLo.empty(); }
-    uint32_t operator[](size_t k) const {
-        if (FWrap.empty()) return FLo[k];
-        const auto hi = std::upper_bound(FWrap.begin(), FWrap.end(), uint32_t(k)) - FWrap.begin();
-        return FLo[k] | (uint32_t(hi) << 16);
-    }
+    uint32_t operator[](size_t k) const { return FLo[k] | (High(k) << 16); }
     uint32_t back() const { return (*this)[size() - 1]; }
     void push_back(uint32_t v) {
         FLo.push_back(uint16_t(v));
@@ -32,82 +31,91 @@ public:
         FLo.resize(n);
         while (!FWrap.empty() && FWrap.back() >= n) FWrap.pop_back();
     }
-    // Adds delta to the offsets from line k on.
+    // Adds delta to the offsets from line k on (they must keep rising).
     void AdjustFrom(size_t k, int64_t delta) {
         if (k >= size() || delta == 0) return;
-        if (delta > -0x10000 && delta < 0x10000) {
-            // In place when no offset passes a multiple of 65536 (the low
-            // parts carry nowhere): the wrap entries stay.
-            const uint16_t d = uint16_t(delta);
-            // When neither the largest low part after k carries nor the
-            // smallest borrows, no high part changes.
-            uint16_t lo = 0xFFFF, hi = 0;
-            for (size_t i = k; i < size(); ++i) {
-                lo = std::min(lo, FLo[i]);
-                hi = std::max(hi, FLo[i]);
+        // Entries before k stay; the later ones are looked up among the
+        // moved offsets, before the low parts change.
+        const size_t keep = size_t(std::lower_bound(FWrap.begin(), FWrap.end(), k) - FWrap.begin());
+        const size_t want = size_t((int64_t(back()) + delta) >> 16);
+        if (keep < FWrap.size() || want > keep) {
+            std::vector<uint32_t> moved;
+            size_t lo = k;
+            for (size_t m = keep + 1; m <= want; ++m) {
+                const int64_t target = int64_t(m) << 16;
+                size_t hi = size();
+                while (lo < hi) {
+                    const size_t mid = lo + (hi - lo) / 2;
+                    if (int64_t((*this)[mid]) + delta >= target)
+                        hi = mid;
+                    else
+                        lo = mid + 1;
+                }
+                moved.push_back(uint32_t(lo));
             }
-            const bool carry = delta > 0 ? int64_t(hi) + delta > 0xFFFF : int64_t(lo) + delta < 0;
-            if (!carry) {
-                for (size_t i = k; i < size(); ++i) FLo[i] = uint16_t(FLo[i] + d);
-                return;
-            }
+            FWrap.resize(keep);
+            FWrap.insert(FWrap.end(), moved.begin(), moved.end());
         }
-        Rewrap(k, {}, 0, delta);
+        const uint16_t d = uint16_t(delta);
+        for (size_t i = k; i < size(); ++i) FLo[i] = uint16_t(FLo[i] + d);
     }
+    // Inserts the offsets values (rising, between those of lines k - 1 and k).
     void Insert(size_t k, const std::vector<uint32_t>& values) {
-        const uint32_t hi = k < size() ? (*this)[k] >> 16 : (k ? (*this)[k - 1] >> 16 : 0);
-        const bool same =
-            (k == 0 || ((*this)[k - 1] >> 16) == hi) &&
-            std::all_of(values.begin(), values.end(), [&](uint32_t v) { return (v >> 16) == hi; });
-        FLo.insert(FLo.begin() + long(k), values.size(), uint16_t(0));
-        if (same) {
-            // Every line around and inserted has the same high part: the
-            // entries after k move along.
-            for (size_t i = 0; i < values.size(); ++i) FLo[k + i] = uint16_t(values[i]);
-            for (uint32_t& w : FWrap)
-                if (w >= k) w += uint32_t(values.size());
-            return;
-        }
-        Rewrap(k, values, 0, 0);
+        const size_t n = values.size();
+        if (n == 0) return;
+        FLo.insert(FLo.begin() + long(k), n, uint16_t(0));
+        for (size_t i = 0; i < n; ++i) FLo[k + i] = uint16_t(values[i]);
+        // An entry at or after k names an inserted line when one reaches
+        // its multiple first, else the line it named, now n further on.
+        auto firstReaching = [&](size_t m) {
+            return size_t(std::lower_bound(values.begin(), values.end(), uint32_t(m << 16)) -
+                          values.begin());
+        };
+        for (size_t e = 0; e < FWrap.size(); ++e)
+            if (FWrap[e] >= k) {
+                const size_t j = firstReaching(e + 1);
+                FWrap[e] = j < n ? uint32_t(k + j) : FWrap[e] + uint32_t(n);
+            }
+        // Lines added at the end may reach further multiples.
+        for (size_t m = FWrap.size() + 1; m <= (values.back() >> 16); ++m)
+            FWrap.push_back(uint32_t(k + firstReaching(m)));
     }
+    // Removes lines k .. k + n - 1; the offsets of the others stay.
     void Erase(size_t k, size_t n) {
-        const bool same = FWrap.empty() || (k + n < size() && (k == 0 ? 0 : (*this)[k - 1] >> 16) ==
-                                                                  ((*this)[k + n] >> 16));
         FLo.erase(FLo.begin() + long(k), FLo.begin() + long(k + n));
-        if (same) {
-            for (uint32_t& w : FWrap)
-                if (w >= k) w -= uint32_t(n);
-            return;
+        size_t out = 0;
+        for (uint32_t w : FWrap) {
+            if (w >= k + n)
+                w -= uint32_t(n);
+            else if (w >= k && k >= size())
+                continue; // no line left reaches the multiple
+            else if (w >= k)
+                w = uint32_t(k); // the line after the removed ones reaches it first
+            FWrap[out++] = w;
         }
-        Rewrap(k, {}, n, 0);
+        FWrap.resize(out);
     }
     void shrink_to_fit() {
         FLo.shrink_to_fit();
         FWrap.shrink_to_fit();
     }
     size_t Memory() const { return FLo.capacity() * 2 + FWrap.capacity() * 4; }
+    // Empty when the entries fit the offsets: one per multiple the last line
+    // reaches, rising, each at a line whose offset reaches it.
+    std::string Check() const {
+        if (FLo.empty()) return FWrap.empty() ? "" : "wrap entries without lines";
+        if (FWrap.size() != (back() >> 16)) return "wrap entry count";
+        for (size_t e = 0; e < FWrap.size(); ++e)
+            if (FWrap[e] >= size() || (e > 0 && FWrap[e] < FWrap[e - 1])) return "wrap entries rise";
+        return {};
+    }
 
 private:
     std::vector<uint16_t> FLo;
     std::vector<uint32_t> FWrap;
-    // After lines from k on changed in place: the lines k .. k + ins.size()
-    // - 1 now hold ins, and each later line i held the old line
-    // i - ins.size() + erased, whose offset moves by delta. Rebuilds the low
-    // parts from k on and the wrap entries.
-    void Rewrap(size_t k, const std::vector<uint32_t>& ins, size_t erased, int64_t delta) {
-        const std::vector<uint32_t> old = FWrap; // a few entries
-        FWrap.resize(size_t(std::lower_bound(old.begin(), old.end(), uint32_t(k)) - old.begin()));
-        size_t j = FWrap.size(); // old entries at or before the old line
-        auto put = [&](size_t i, uint32_t v) {
-            FLo[i] = uint16_t(v);
-            while (FWrap.size() < (v >> 16)) FWrap.push_back(uint32_t(i));
-        };
-        for (size_t i = k; i < k + ins.size(); ++i) put(i, ins[i - k]);
-        for (size_t i = k + ins.size(); i < size(); ++i) {
-            const size_t o = i - ins.size() + erased;
-            while (j < old.size() && old[j] <= o) ++j;
-            put(i, uint32_t(int64_t(FLo[i] | (uint32_t(j) << 16)) + delta));
-        }
+    uint32_t High(size_t k) const {
+        if (FWrap.empty()) return 0;
+        return uint32_t(std::upper_bound(FWrap.begin(), FWrap.end(), uint32_t(k)) - FWrap.begin());
     }
 };
 
@@ -750,6 +758,7 @@ std::string TKXLineStore::CheckInvariants() const {
         if (!B.Res.empty() && B.Res.size() != B.Off.size()) return "results size";
         if (!B.Marks.empty() && B.Marks.size() != 3 * B.Off.size()) return "marks size";
         if (B.Off[0] != 0) return "first offset";
+        if (std::string w = B.Off.Check(); !w.empty()) return w + " in block " + std::to_string(b);
         for (int k = 0; k < B.N(); ++k) {
             if (k > 0 && B.Off[size_t(k)] <= B.Off[size_t(k) - 1]) return "offsets rise";
             if (B.Text[B.End(k) - 1] != '\0') return "NUL after line " + std::to_string(line + k);

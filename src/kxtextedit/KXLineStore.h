@@ -6,7 +6,8 @@
 // flags, an index into the document's table of parse results (end state-range
 // and fold level) and, only when any is set, the three mark bytes. What a line
 // costs besides its text: the NUL after it, 2 bytes of offset (the low 16 bits;
-// the block keeps the few lines where the offset passes a multiple of 65536),
+// the block keeps the few lines where the offset passes a multiple of 65536,
+// and moves the offsets in place when lines before them change),
 // 1 byte of flags, and once parsed 1 format byte per character and the NUL, and
 // a 2-byte result index (4 in a block that holds an index above 65535). Inserting or
 // deleting lines moves bytes inside one block and the first-line indexes of the

@@ -235,3 +235,64 @@ TEST(KXLineStore, LargeOffsetsAndManyDistinctResultsStayRight) {
 }
 
 } // namespace
+
+namespace {
+
+// One block past 64 KB, as a load of the default size leaves it once edits
+// grew it: line breaks, joins and typed characters in front of the 65536
+// boundary move the lines next to it across and back, and the block keeps
+// every line where it was (the offsets move in place, not rebuilt).
+TEST(KXLineStore, LinesMovingAcrossThe64KBoundaryKeepTheirText) {
+    TKXLineStore s;
+    std::vector<std::string> model;
+    for (int i = 0; i < 4300; ++i) model.push_back("l" + std::to_string(i) + "-abcdefghij");
+    s.InsertLines(0, std::vector<std::string_view>(model.begin(), model.end()));
+    ASSERT_EQ(s.BlockCount(), 1);
+    std::mt19937 rng(11);
+    for (int step = 0; step < 400; ++step) {
+        // Mostly just in front of the first line at or above 65536, some far before it.
+        int boundary = 0;
+        for (size_t at = 0; at < 65536; ++boundary) at += model[size_t(boundary)].size() + 1;
+        const int i = step % 4 ? boundary - 1 - int(rng() % 20) : int(rng() % 3000);
+        const size_t len = model[size_t(i)].size();
+        switch (rng() % 4) {
+        case 0: { // a line break
+            const size_t x = rng() % (len + 1);
+            const std::string tail = model[size_t(i)].substr(x);
+            s.Splice(i, int(x), int(len - x), {});
+            s.InsertLines(i + 1, {tail});
+            model[size_t(i)].resize(x);
+            model.insert(model.begin() + i + 1, tail);
+            break;
+        }
+        case 1: { // a join with the next line
+            const std::string next = model[size_t(i) + 1];
+            s.DeleteLines(i + 1, 1);
+            s.Splice(i, int(len), 0, next);
+            model[size_t(i)] += next;
+            model.erase(model.begin() + i + 1);
+            break;
+        }
+        case 2: // typing
+            s.Splice(i, int(len / 2), 0, "x");
+            model[size_t(i)].insert(len / 2, "x");
+            break;
+        default: // a line of 70 KB, in and out again
+            s.InsertLines(i, {std::string(70000, 'w')});
+            ASSERT_EQ(s.CheckInvariants(), "") << "step " << step;
+            s.DeleteLines(i, 1);
+        }
+        ASSERT_EQ(s.CheckInvariants(), "") << "step " << step;
+        ASSERT_EQ(s.Count(), int(model.size()));
+        for (int k = boundary - 100; k < std::min(s.Count(), boundary + 100); ++k)
+            ASSERT_EQ(std::string_view(s.Text(k), size_t(s.Length(k))), model[size_t(k)])
+                << "step " << step << " line " << k;
+    }
+    EXPECT_EQ(Joined(s).size(), [&] {
+        size_t n = model.size() - 1;
+        for (const std::string& m : model) n += m.size();
+        return n;
+    }());
+}
+
+} // namespace
