@@ -1,6 +1,7 @@
 #include "kxtextedit/KXLineStore.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstdlib>
 #include <cstring>
@@ -191,6 +192,19 @@ inline uint16_t UnpackFlags(uint8_t f) {
     return uint16_t(f & 0xF7) | ((f & kPackedReadOnly) ? uint16_t(lfReadOnly) : 0);
 }
 
+// Row v holds the format bytes of every line whose characters all have format v.
+constexpr auto kFillRows = [] {
+    std::array<std::array<uint8_t, TKXLineStore::kMaxFill>, 256> t{};
+    for (size_t v = 0; v < t.size(); ++v) t[v].fill(uint8_t(v));
+    return t;
+}();
+
+uint8_t* FillRow(uint16_t v) {
+    // Read only: records hand format pointers out as uint8_t*, which only a
+    // parser writes, into its own line's buffer.
+    return const_cast<uint8_t*>(kFillRows[v].data());
+}
+
 } // namespace
 
 struct TKXLineStore::TBlock {
@@ -255,16 +269,16 @@ struct TKXLineStore::TBlock {
         Off.shrink_to_fit();
         Flags.shrink_to_fit();
     }
-    // Copies lines [from, to) of src to the end of this block.
-    void AppendFrom(TBlock& src, int from, int to) {
+    // Copies lines [from, to) of src to the end of this block, their format
+    // buffer too when withFormats.
+    void AppendFrom(TBlock& src, int from, int to, bool withFormats) {
         if (from >= to) return;
         uint32_t b0 = src.Off[size_t(from)], b1 = src.End(to - 1);
         uint32_t bytes = b1 - b0;
-        if (src.Fmt) EnsureFmt();
         Reserve(size_t(Used) + bytes);
-        if (src.Fmt) EnsureFmt();
+        if (withFormats) EnsureFmt();
         std::memcpy(Text + Used, src.Text + b0, bytes);
-        if (Fmt && src.Fmt) std::memcpy(Fmt + Used, src.Fmt + b0, bytes);
+        if (withFormats) std::memcpy(Fmt + Used, src.Fmt + b0, bytes);
         int64_t delta = int64_t(Used) - int64_t(b0);
         int base = N();
         for (int k = from; k < to; ++k)
@@ -303,8 +317,8 @@ struct TKXLineStore::TBlock {
 
 TKXLineStore::TKXLineStore(uint32_t blockTarget)
     : FTarget(std::max<uint32_t>(blockTarget, 16)), FMax(2 * FTarget), FMin(FTarget / 4) {
-    FResults.push_back(TKXParseResult{});
-    FResultIndex.emplace(TKXParseResult{}, 0u);
+    FResults.push_back(TStoredResult{});
+    FResultIndex.emplace(TStoredResult{}, 0u);
 }
 
 TKXLineStore::~TKXLineStore() = default;
@@ -318,7 +332,7 @@ void TKXLineStore::Clear() {
     FLoadLineOpen = false;
     FResults.resize(1);
     FResultIndex.clear();
-    FResultIndex.emplace(TKXParseResult{}, 0u);
+    FResultIndex.emplace(TStoredResult{}, 0u);
     FLastResult = 0;
     for (TCachedResult& c : FResultCache) c = TCachedResult{};
 }
@@ -344,7 +358,7 @@ void TKXLineStore::Renumber(size_t fromBlock) {
     FHitCount = 0;
 }
 
-uint32_t TKXLineStore::InternSlow(const TKXParseResult& r) {
+uint32_t TKXLineStore::InternSlow(const TStoredResult& r) {
     TCachedResult& c = FResultCache[Mix(r) >> (64 - kResultCacheBits)];
     if (c.Index != 0 && c.Result == r) return FLastResult = c.Index;
     // find before emplace: emplace would allocate a node even for a known result.
@@ -378,25 +392,59 @@ void TKXLineStore::SetFlags(int i, uint16_t f) {
     FBlocks[size_t(b)]->Flags[size_t(i - FStart[size_t(b)])] = PackFlags(f);
 }
 
-uint8_t* TKXLineStore::Formats(int i) {
+inline const TKXLineStore::TStoredResult& TKXLineStore::StoredAt(const TBlock& B,
+                                                                  size_t k) const {
+    return FResults[B.Res.empty() ? 0 : B.Res[k]];
+}
+
+inline uint8_t* TKXLineStore::StoredFormats(TBlock& B, size_t k, uint32_t off,
+                                            int32_t length) const {
+    if (length <= 0) return nullptr;
+    const uint16_t fill = StoredAt(B, k).Fill;
+    if (fill != kNoFill) return FillRow(fill);
+    B.EnsureFmt();
+    return B.Fmt + off;
+}
+
+const uint8_t* TKXLineStore::Formats(int i) {
     size_t k;
     TBlock& B = Locate(i, k);
-    if (B.Len(int(k)) == 0) return nullptr;
-    B.EnsureFmt();
-    return B.Fmt + B.Off[k];
+    const uint32_t off = B.Off[k];
+    return StoredFormats(B, k, off, int32_t(B.End(int(k)) - off) - 1);
+}
+
+void TKXLineStore::FillFormats(int i, uint8_t v) {
+    size_t k;
+    TBlock& B = Locate(i, k);
+    const int len = B.Len(int(k));
+    TStoredResult r = StoredAt(B, k);
+    r.Fill = len > 0 && len <= kMaxFill ? v : kNoFill;
+    if (r.Fill == kNoFill && len > 0) {
+        B.EnsureFmt();
+        std::memset(B.Fmt + B.Off[k], v, size_t(len));
+    }
+    SetParseIn(B, k, Intern(r));
 }
 
 TKXParseResult TKXLineStore::Parse(int i) const {
-    int b = FindBlock(i);
-    const TBlock& B = *FBlocks[size_t(b)];
-    if (B.Res.empty()) return FResults[0];
-    return FResults[B.Res[size_t(i - FStart[size_t(b)])]];
+    size_t k;
+    const TBlock& B = Locate(i, k);
+    return StoredAt(B, k).Parse;
 }
 
 void TKXLineStore::SetParse(int i, const TKXParseResult& r) {
-    uint32_t idx = Intern(r);
-    int b = FindBlock(i);
-    SetParseIn(*FBlocks[size_t(b)], size_t(i - FStart[size_t(b)]), idx);
+    size_t k;
+    TBlock& B = Locate(i, k);
+    TStoredResult s = StoredAt(B, k);
+    s.Parse = r;
+    SetParseIn(B, k, Intern(s));
+}
+
+bool TKXLineStore::HasBufferedFormats(const TBlock& B, int from, int to) const {
+    if (!B.Fmt) return false;
+    for (int k = from; k < to; ++k)
+        if (StoredAt(B, size_t(k)).Fill == kNoFill && B.Len(k) > 0) return true;
+    return false;
 }
 
 void TKXLineStore::SetParseIn(TBlock& B, size_t k, uint32_t idx) {
@@ -434,22 +482,20 @@ int TKXLineStore::FindMark(TMark m, uint8_t v) const {
 }
 
 TKXLineRec TKXLineStore::Record(int i) {
-    int b = FindBlock(i);
-    return RecordAt(*FBlocks[size_t(b)], size_t(i - FStart[size_t(b)]));
+    size_t k;
+    TBlock& B = Locate(i, k);
+    return RecordAt(B, k, nullptr);
 }
 
-// Every field given, so a record built in place is written once.
-inline TKXLineRec TKXLineStore::RecordAt(TBlock& B, size_t k) {
+// Every field given, so a record built in place is written once. formats:
+// where the record's format bytes are, nullptr for the stored ones.
+inline TKXLineRec TKXLineStore::RecordAt(TBlock& B, size_t k, uint8_t* formats) {
     static constexpr uint8_t kNoMarks[3] = {};
     const uint32_t off = B.Off[k];
     const int32_t length = int32_t(B.End(int(k)) - off) - 1;
-    uint8_t* formats = nullptr;
-    if (length > 0) {
-        B.EnsureFmt();
-        formats = B.Fmt + off;
-    }
+    if (!formats) formats = StoredFormats(B, k, off, length);
     const uint8_t* marks = B.Marks.empty() ? kNoMarks : &B.Marks[3 * k];
-    const TKXParseResult& p = FResults[B.Res.empty() ? 0 : B.Res[k]];
+    const TKXParseResult& p = StoredAt(B, k).Parse;
     return TKXLineRec{.Text = B.Text + off,
                       .Length = length,
                       .Formats = formats,
@@ -466,7 +512,7 @@ void TKXLineStore::StoreRecord(int i, const TKXLineRec& r) {
     SetParse(i, TKXParseResult{r.EndState, r.Level});
 }
 
-uint8_t* TKXLineStore::ParseLines(int first, int last, TParseFn Parse, void* Ctx) {
+const uint8_t* TKXLineStore::ParseLines(int first, int last, TParseFn Parse, void* Ctx) {
     if (first > last) return nullptr;
     size_t k;
     TBlock* B = &Locate(first, k);
@@ -479,20 +525,46 @@ uint8_t* TKXLineStore::ParseLines(int first, int last, TParseFn Parse, void* Ctx
     // too (a fold that the following line's indentation decides).
     uint8_t* prevFlags = nullptr;
     if (k > 0) {
-        prev = new (slots[1]) TKXLineRec(RecordAt(*B, k - 1));
+        prev = new (slots[1]) TKXLineRec(RecordAt(*B, k - 1, nullptr));
         prevFlags = &B->Flags[k - 1];
     } else if (first > 0) {
         TBlock& P = *FBlocks[size_t(b) - 1];
-        prev = new (slots[1]) TKXLineRec(RecordAt(P, size_t(P.N() - 1)));
+        prev = new (slots[1]) TKXLineRec(RecordAt(P, size_t(P.N() - 1), nullptr));
         prevFlags = &P.Flags[size_t(P.N() - 1)];
     }
     for (int i = first, cur = 0;; cur ^= 1) {
-        TKXLineRec& rec = *new (slots[cur]) TKXLineRec(RecordAt(*B, k));
+        // A line that may come out in one format is written aside while its
+        // block has no format buffer, so that a block of such lines needs none.
+        const uint32_t off = B->Off[k];
+        const int32_t length = int32_t(B->End(int(k)) - off) - 1;
+        uint8_t* target = FScratch;
+        if (B->Fmt || length > kMaxFill) {
+            B->EnsureFmt();
+            target = B->Fmt + off;
+        }
+        TKXLineRec& rec = *new (slots[cur]) TKXLineRec(RecordAt(*B, k, target));
+        if (length <= 0) rec.Formats = nullptr;
         Parse(Ctx, prev, &rec);
         if (prevFlags) *prevFlags = PackFlags(prev->Flags);
         B->Flags[k] = PackFlags(rec.Flags);
         prevFlags = &B->Flags[k];
-        SetParseIn(*B, k, Intern(TKXParseResult{rec.EndState, rec.Level}));
+        uint16_t fill = kNoFill;
+        if (length > 0 && length <= kMaxFill) {
+            fill = target[0];
+            for (int32_t x = 1; x < length; ++x)
+                if (target[x] != fill) {
+                    fill = kNoFill;
+                    break;
+                }
+        }
+        if (fill != kNoFill) {
+            rec.Formats = FillRow(fill);
+        } else if (target == FScratch && length > 0) {
+            B->EnsureFmt();
+            rec.Formats = B->Fmt + off;
+            std::memcpy(rec.Formats, FScratch, size_t(length));
+        }
+        SetParseIn(*B, k, Intern(TStoredResult{{rec.EndState, rec.Level}, fill}));
         if (++i > last) return rec.Formats;
         prev = &rec;
         if (++k == size_t(B->N())) {
@@ -531,6 +603,13 @@ void TKXLineStore::Splice(int i, int x, int delCount, std::string_view ins) {
         if (delta < 0) B.Shift(pos + uint32_t(delCount), delta);
     }
     if (delta != 0) B.AdjustOffsets(k + 1, delta);
+    // A shared format stands only for lines it can cover.
+    const int len = B.Len(k);
+    if (StoredAt(B, size_t(k)).Fill != kNoFill && (len < 1 || len > kMaxFill)) {
+        TStoredResult r = StoredAt(B, size_t(k));
+        r.Fill = kNoFill;
+        SetParseIn(B, size_t(k), Intern(r));
+    }
     SplitIfLarge(size_t(b));
 }
 
@@ -617,10 +696,14 @@ void TKXLineStore::SplitIfLarge(size_t b) {
         auto nb = std::make_unique<TBlock>();
         int to = c + 1 < cuts.size() ? cuts[c + 1] : B.N();
         nb->Reserve(std::max<size_t>(B.End(to - 1) - B.Off[size_t(cuts[c])], FTarget));
-        nb->AppendFrom(B, cuts[c], to);
+        nb->AppendFrom(B, cuts[c], to, HasBufferedFormats(B, cuts[c], to));
         pieces.push_back(std::move(nb));
     }
     B.Truncate(cuts[0]);
+    if (B.Fmt && !HasBufferedFormats(B, 0, B.N())) {
+        std::free(B.Fmt);
+        B.Fmt = nullptr;
+    }
     FBlocks.insert(FBlocks.begin() + long(b) + 1, std::make_move_iterator(pieces.begin()),
                    std::make_move_iterator(pieces.end()));
     Renumber(b);
@@ -629,10 +712,12 @@ void TKXLineStore::SplitIfLarge(size_t b) {
 void TKXLineStore::MergeIfSmall(size_t b) {
     if (b >= FBlocks.size() || FBlocks[b]->Used >= FMin) return;
     if (b + 1 < FBlocks.size() && FBlocks[b]->Used + FBlocks[b + 1]->Used <= FMax) {
-        FBlocks[b]->AppendFrom(*FBlocks[b + 1], 0, FBlocks[b + 1]->N());
+        TBlock& next = *FBlocks[b + 1];
+        FBlocks[b]->AppendFrom(next, 0, next.N(), HasBufferedFormats(next, 0, next.N()));
         FBlocks.erase(FBlocks.begin() + long(b) + 1);
     } else if (b > 0 && FBlocks[b - 1]->Used + FBlocks[b]->Used <= FMax) {
-        FBlocks[b - 1]->AppendFrom(*FBlocks[b], 0, FBlocks[b]->N());
+        TBlock& cur = *FBlocks[b];
+        FBlocks[b - 1]->AppendFrom(cur, 0, cur.N(), HasBufferedFormats(cur, 0, cur.N()));
         FBlocks.erase(FBlocks.begin() + long(b));
         --b;
     } else {
@@ -741,7 +826,7 @@ void TKXLineStore::LoadFinish() {
 
 size_t TKXLineStore::MemoryUsed() const {
     size_t m = sizeof(*this) + FBlocks.capacity() * sizeof(void*) + FStart.capacity() * 4 +
-               FResults.capacity() * sizeof(TKXParseResult) + FResultIndex.size() * 48;
+               FResults.capacity() * sizeof(TStoredResult) + FResultIndex.size() * 48;
     for (const auto& b : FBlocks) m += b->Memory();
     return m;
 }
@@ -762,6 +847,11 @@ std::string TKXLineStore::CheckInvariants() const {
         for (int k = 0; k < B.N(); ++k) {
             if (k > 0 && B.Off[size_t(k)] <= B.Off[size_t(k) - 1]) return "offsets rise";
             if (B.Text[B.End(k) - 1] != '\0') return "NUL after line " + std::to_string(line + k);
+            if (!B.Res.empty() && B.Res[size_t(k)] >= FResults.size())
+                return "result index of line " + std::to_string(line + k);
+            const uint16_t fill = StoredAt(B, size_t(k)).Fill;
+            if (fill != kNoFill && (fill > 0xFF || B.Len(k) < 1 || B.Len(k) > kMaxFill))
+                return "shared format of line " + std::to_string(line + k);
         }
         line += B.N();
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <random>
 
 using kx::TKXLineStore;
@@ -293,6 +294,117 @@ TEST(KXLineStore, LinesMovingAcrossThe64KBoundaryKeepTheirText) {
         for (const std::string& m : model) n += m.size();
         return n;
     }());
+}
+
+} // namespace
+
+namespace {
+
+// Formats by character class: letters 1, digits 2, anything else 3, so a
+// line of letters shares one format and "a1" does not.
+uint8_t ClassOf(char c) {
+    return uint8_t(std::isalpha(static_cast<unsigned char>(c)) ? 1
+                   : std::isdigit(static_cast<unsigned char>(c)) ? 2
+                                                                 : 3);
+}
+
+void ParseAll(TKXLineStore& s, int first = 0, int last = -1) {
+    s.ParseLines(
+        first, last < 0 ? s.Count() - 1 : last,
+        [](void*, kx::TKXLineRec*, kx::TKXLineRec* Line) {
+            for (int x = 0; x < Line->Length; ++x) Line->Formats[x] = ClassOf(Line->Text[x]);
+            Line->Flags = 0;
+            Line->EndState = {0, 0};
+        },
+        nullptr);
+}
+
+std::string FormatsOf(TKXLineStore& s, int i) {
+    const uint8_t* f = s.Formats(i);
+    std::string r;
+    for (int x = 0; x < s.Length(i); ++x) r += char('0' + f[x]);
+    return r;
+}
+
+std::string Expected(const std::string& text) {
+    std::string r;
+    for (char c : text) r += char('0' + ClassOf(c));
+    return r;
+}
+
+// Lines whose characters share one format keep only that format, others
+// their bytes; a line changes between the two forms when it is parsed again,
+// and lines move between blocks with and without a format buffer. After each
+// random edit the changed lines are parsed again, and every line reads back
+// the formats of its text.
+TEST(KXLineStore, SharedAndSeparateFormatsFollowEditsAcrossBlocks) {
+    TKXLineStore s(48);
+    const std::string letters(kx::TKXLineStore::kMaxFill, 'q');
+    std::vector<std::string> model = {"abc", "a1", "", "zz", letters, letters + "q", "9", "x y"};
+    for (int i = 0; i < 60; ++i) model.push_back(i % 3 ? "word" : "w" + std::to_string(i));
+    s.InsertLines(0, std::vector<std::string_view>(model.begin(), model.end()));
+    std::mt19937 rng(5);
+    const std::vector<std::string> pieces = {"k", "7", " ", letters, "", "ab"};
+    ParseAll(s);
+    for (int step = 0; step < 300; ++step) {
+        ASSERT_EQ(s.CheckInvariants(), "") << "step " << step;
+        for (int i = 0; i < s.Count(); ++i)
+            ASSERT_EQ(FormatsOf(s, i), Expected(model[size_t(i)]))
+                << "step " << step << " line " << i << " '" << model[size_t(i)] << "'";
+        const size_t i = rng() % model.size();
+        const std::string& ins = pieces[rng() % pieces.size()];
+        switch (rng() % 4) {
+        case 0: { // typing or cutting inside a line (also past the shared form's length)
+            const size_t x = rng() % (model[i].size() + 1);
+            const size_t del = rng() % 2 ? 0 : std::min<size_t>(model[i].size() - x, 1 + rng() % 4);
+            s.Splice(int(i), int(x), int(del), ins);
+            model[i].replace(x, del, ins);
+            ASSERT_EQ(s.CheckInvariants(), "") << "step " << step << " before the parse";
+            ParseAll(s, int(i), int(i));
+            break;
+        }
+        case 1:
+            s.InsertLines(int(i), {ins, "1"});
+            model.insert(model.begin() + long(i), {ins, "1"});
+            ParseAll(s, int(i), int(i) + 1);
+            break;
+        case 2:
+            if (model.size() > 4) { // at least one line stays
+                const size_t n = std::min(model.size() - std::max<size_t>(i, 1), size_t(1 + rng() % 6));
+                s.DeleteLines(int(i), int(n));
+                model.erase(model.begin() + long(i), model.begin() + long(i + n));
+            }
+            break;
+        default: // a line parsed without a parser: every character format 0
+            s.FillFormats(int(i), 0);
+            ASSERT_EQ(FormatsOf(s, int(i)), std::string(model[i].size(), '0'));
+            ParseAll(s, int(i), int(i));
+        }
+    }
+}
+
+// What a parsed line costs besides its text and index: a block of lines that
+// each share one format holds no format bytes, one line of mixed formats
+// brings a byte per character back for its block only.
+TEST(KXLineStore, LinesSharingOneFormatHoldNoFormatBytes) {
+    TKXLineStore s;
+    std::vector<std::string> lines(20000, "abcdefghijklmno");
+    lines[15000] = "mixed 1";
+    for (const std::string& l : lines) {
+        s.LoadAppend(l.data(), l.size());
+        s.LoadEndLine();
+    }
+    s.LoadFinish();
+    ASSERT_GT(s.BlockCount(), 3);
+    const size_t loaded = s.MemoryUsed();
+    ParseAll(s);
+    const size_t parsed = s.MemoryUsed() - loaded;
+    const size_t blockBytes = 64 * 1024;
+    // Two bytes of result index a line, and one block's format buffer.
+    EXPECT_LE(parsed, 2 * s.Count() + blockBytes + 4096);
+    EXPECT_GE(parsed, 2 * s.Count() + blockBytes / 2);
+    EXPECT_EQ(FormatsOf(s, 15000), "1111132");
+    EXPECT_EQ(FormatsOf(s, 100), std::string(15, '1'));
 }
 
 } // namespace
