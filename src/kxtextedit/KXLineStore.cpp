@@ -269,8 +269,9 @@ struct TKXLineStore::TBlock {
         Off.shrink_to_fit();
         Flags.shrink_to_fit();
     }
-    // Copies lines [from, to) of src to the end of this block, their format
-    // buffer too when withFormats.
+    // Copies lines [from, to) of src to the end of this block, with their
+    // format bytes when this block is to have a buffer (withFormats) and src
+    // has one.
     void AppendFrom(TBlock& src, int from, int to, bool withFormats) {
         if (from >= to) return;
         uint32_t b0 = src.Off[size_t(from)], b1 = src.End(to - 1);
@@ -278,7 +279,7 @@ struct TKXLineStore::TBlock {
         Reserve(size_t(Used) + bytes);
         if (withFormats) EnsureFmt();
         std::memcpy(Text + Used, src.Text + b0, bytes);
-        if (withFormats) std::memcpy(Fmt + Used, src.Fmt + b0, bytes);
+        if (withFormats && src.Fmt) std::memcpy(Fmt + Used, src.Fmt + b0, bytes);
         int64_t delta = int64_t(Used) - int64_t(b0);
         int base = N();
         for (int k = from; k < to; ++k)
@@ -397,13 +398,38 @@ inline const TKXLineStore::TStoredResult& TKXLineStore::StoredAt(const TBlock& B
     return FResults[B.Res.empty() ? 0 : B.Res[k]];
 }
 
+// A block's format buffer, once there, holds the formats of every parsed
+// line, those kept in one format too: readers of a block with a buffer take
+// it without looking at the line's result.
 inline uint8_t* TKXLineStore::StoredFormats(TBlock& B, size_t k, uint32_t off,
                                             int32_t length) const {
     if (length <= 0) return nullptr;
+    if (B.Fmt) return B.Fmt + off;
     const uint16_t fill = StoredAt(B, k).Fill;
     if (fill != kNoFill) return FillRow(fill);
-    B.EnsureFmt();
+    EnsureFormatBuffer(B);
     return B.Fmt + off;
+}
+
+void TKXLineStore::EnsureFormatBuffer(TBlock& B) const {
+    if (B.Fmt) return;
+    B.EnsureFmt();
+    FillShared(B, 0);
+}
+
+void TKXLineStore::FillShared(TBlock& B, int from) const {
+    if (!B.Fmt || B.Res.empty()) return;
+    for (int k = from; k < B.N(); ++k)
+        if (const uint16_t fill = StoredAt(B, size_t(k)).Fill; fill != kNoFill)
+            std::memset(B.Fmt + B.Off[size_t(k)], fill, size_t(B.Len(k)));
+}
+
+void TKXLineStore::AppendLines(TBlock& dst, TBlock& src, int from, int to) {
+    const bool withFormats = dst.Fmt || HasBufferedFormats(src, from, to);
+    if (withFormats) EnsureFormatBuffer(dst);
+    const int base = dst.N();
+    dst.AppendFrom(src, from, to, withFormats);
+    if (withFormats && !src.Fmt) FillShared(dst, base);
 }
 
 const uint8_t* TKXLineStore::Formats(int i) {
@@ -419,10 +445,8 @@ void TKXLineStore::FillFormats(int i, uint8_t v) {
     const int len = B.Len(int(k));
     TStoredResult r = StoredAt(B, k);
     r.Fill = len > 0 && len <= kMaxFill ? v : kNoFill;
-    if (r.Fill == kNoFill && len > 0) {
-        B.EnsureFmt();
-        std::memset(B.Fmt + B.Off[k], v, size_t(len));
-    }
+    if (r.Fill == kNoFill && len > 0) EnsureFormatBuffer(B);
+    if (B.Fmt && len > 0) std::memset(B.Fmt + B.Off[k], v, size_t(len));
     SetParseIn(B, k, Intern(r));
 }
 
@@ -539,7 +563,7 @@ const uint8_t* TKXLineStore::ParseLines(int first, int last, TParseFn Parse, voi
         const int32_t length = int32_t(B->End(int(k)) - off) - 1;
         uint8_t* target = FScratch;
         if (B->Fmt || length > kMaxFill) {
-            B->EnsureFmt();
+            EnsureFormatBuffer(*B);
             target = B->Fmt + off;
         }
         TKXLineRec& rec = *new (slots[cur]) TKXLineRec(RecordAt(*B, k, target));
@@ -557,13 +581,11 @@ const uint8_t* TKXLineStore::ParseLines(int first, int last, TParseFn Parse, voi
                     break;
                 }
         }
-        if (fill != kNoFill) {
-            rec.Formats = FillRow(fill);
-        } else if (target == FScratch && length > 0) {
-            B->EnsureFmt();
-            rec.Formats = B->Fmt + off;
-            std::memcpy(rec.Formats, FScratch, size_t(length));
+        if (fill == kNoFill && target == FScratch && length > 0) {
+            EnsureFormatBuffer(*B);
+            std::memcpy(B->Fmt + off, FScratch, size_t(length));
         }
+        if (length > 0) rec.Formats = B->Fmt ? B->Fmt + off : FillRow(fill);
         SetParseIn(*B, k, Intern(TStoredResult{{rec.EndState, rec.Level}, fill}));
         if (++i > last) return rec.Formats;
         prev = &rec;
@@ -603,12 +625,17 @@ void TKXLineStore::Splice(int i, int x, int delCount, std::string_view ins) {
         if (delta < 0) B.Shift(pos + uint32_t(delCount), delta);
     }
     if (delta != 0) B.AdjustOffsets(k + 1, delta);
-    // A shared format stands only for lines it can cover.
+    // A shared format stands only for lines it can cover, and a format
+    // buffer holds it for every character.
     const int len = B.Len(k);
-    if (StoredAt(B, size_t(k)).Fill != kNoFill && (len < 1 || len > kMaxFill)) {
-        TStoredResult r = StoredAt(B, size_t(k));
-        r.Fill = kNoFill;
-        SetParseIn(B, size_t(k), Intern(r));
+    if (const uint16_t fill = StoredAt(B, size_t(k)).Fill; fill != kNoFill) {
+        if (len < 1 || len > kMaxFill) {
+            TStoredResult r = StoredAt(B, size_t(k));
+            r.Fill = kNoFill;
+            SetParseIn(B, size_t(k), Intern(r));
+        } else if (B.Fmt && !ins.empty()) {
+            std::memset(B.Fmt + pos, fill, ins.size());
+        }
     }
     SplitIfLarge(size_t(b));
 }
@@ -696,7 +723,7 @@ void TKXLineStore::SplitIfLarge(size_t b) {
         auto nb = std::make_unique<TBlock>();
         int to = c + 1 < cuts.size() ? cuts[c + 1] : B.N();
         nb->Reserve(std::max<size_t>(B.End(to - 1) - B.Off[size_t(cuts[c])], FTarget));
-        nb->AppendFrom(B, cuts[c], to, HasBufferedFormats(B, cuts[c], to));
+        AppendLines(*nb, B, cuts[c], to);
         pieces.push_back(std::move(nb));
     }
     B.Truncate(cuts[0]);
@@ -713,11 +740,11 @@ void TKXLineStore::MergeIfSmall(size_t b) {
     if (b >= FBlocks.size() || FBlocks[b]->Used >= FMin) return;
     if (b + 1 < FBlocks.size() && FBlocks[b]->Used + FBlocks[b + 1]->Used <= FMax) {
         TBlock& next = *FBlocks[b + 1];
-        FBlocks[b]->AppendFrom(next, 0, next.N(), HasBufferedFormats(next, 0, next.N()));
+        AppendLines(*FBlocks[b], next, 0, next.N());
         FBlocks.erase(FBlocks.begin() + long(b) + 1);
     } else if (b > 0 && FBlocks[b - 1]->Used + FBlocks[b]->Used <= FMax) {
         TBlock& cur = *FBlocks[b];
-        FBlocks[b - 1]->AppendFrom(cur, 0, cur.N(), HasBufferedFormats(cur, 0, cur.N()));
+        AppendLines(*FBlocks[b - 1], cur, 0, cur.N());
         FBlocks.erase(FBlocks.begin() + long(b));
         --b;
     } else {
@@ -852,6 +879,12 @@ std::string TKXLineStore::CheckInvariants() const {
             const uint16_t fill = StoredAt(B, size_t(k)).Fill;
             if (fill != kNoFill && (fill > 0xFF || B.Len(k) < 1 || B.Len(k) > kMaxFill))
                 return "shared format of line " + std::to_string(line + k);
+            if (fill != kNoFill && B.Fmt) {
+                const uint8_t* f = B.Fmt + B.Off[size_t(k)];
+                if (std::any_of(f, f + B.Len(k), [&](uint8_t x) { return x != fill; }))
+                    return "format buffer differs from the shared format of line " +
+                           std::to_string(line + k);
+            }
         }
         line += B.N();
     }

@@ -181,6 +181,12 @@ private:
     void SetParseIn(TBlock& B, size_t k, uint32_t idx);
     // Whether lines [from, to) of B have format bytes in its buffer to keep.
     bool HasBufferedFormats(const TBlock& B, int from, int to) const;
+    // Gives B its format buffer, with the formats of its lines kept in one.
+    void EnsureFormatBuffer(TBlock& B) const;
+    // Writes the shared formats of B's lines from `from` on into its buffer.
+    void FillShared(TBlock& B, int from) const;
+    // Appends lines [from, to) of src to dst, format bytes as needed.
+    void AppendLines(TBlock& dst, TBlock& src, int from, int to);
     // The index of r in FResults, added when new. The last result interned
     // comes first: neighbouring lines mostly end alike.
     uint32_t Intern(const TStoredResult& r) {

@@ -341,7 +341,7 @@ TEST(KXLineStore, SharedAndSeparateFormatsFollowEditsAcrossBlocks) {
     TKXLineStore s(48);
     const std::string letters(kx::TKXLineStore::kMaxFill, 'q');
     std::vector<std::string> model = {"abc", "a1", "", "zz", letters, letters + "q", "9", "x y"};
-    for (int i = 0; i < 60; ++i) model.push_back(i % 3 ? "word" : "w" + std::to_string(i));
+    for (int i = 0; i < 60; ++i) model.push_back(i % 10 ? "word" : "w" + std::to_string(i));
     s.InsertLines(0, std::vector<std::string_view>(model.begin(), model.end()));
     std::mt19937 rng(5);
     const std::vector<std::string> pieces = {"k", "7", " ", letters, "", "ab"};
@@ -381,6 +381,27 @@ TEST(KXLineStore, SharedAndSeparateFormatsFollowEditsAcrossBlocks) {
             ParseAll(s, int(i), int(i));
         }
     }
+}
+
+// A block with a format buffer takes in the lines of one without: those
+// lines' shared formats are written into the buffer, which readers then take.
+TEST(KXLineStore, MergingIntoABlockWithAFormatBufferKeepsSharedFormats) {
+    TKXLineStore s(48);
+    // Block 0: a mixed line and 44 letters (48 bytes with the NULs); then
+    // blocks of punctuation, each line in one format and no buffer.
+    std::vector<std::string> model = {"a1", std::string(44, 'b')};
+    for (int i = 0; i < 30; ++i) model.push_back("..");
+    s.InsertLines(0, std::vector<std::string_view>(model.begin(), model.end()));
+    ParseAll(s);
+    const int blocks = s.BlockCount();
+    ASSERT_GT(blocks, 2);
+    // Emptied down to its mixed line, block 0 takes in the next one.
+    s.DeleteLines(1, 1);
+    model.erase(model.begin() + 1);
+    ASSERT_EQ(s.BlockCount(), blocks - 1);
+    ASSERT_EQ(s.CheckInvariants(), "");
+    for (int i = 0; i < s.Count(); ++i)
+        EXPECT_EQ(FormatsOf(s, i), Expected(model[size_t(i)])) << "line " << i;
 }
 
 // What a parsed line costs besides its text and index: a block of lines that
