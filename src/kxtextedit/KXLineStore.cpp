@@ -508,16 +508,19 @@ int TKXLineStore::FindMark(TMark m, uint8_t v) const {
 TKXLineRec TKXLineStore::Record(int i) {
     size_t k;
     TBlock& B = Locate(i, k);
-    return RecordAt(B, k, nullptr);
+    return RecordAt(B, k);
 }
 
-// Every field given, so a record built in place is written once. formats:
-// where the record's format bytes are, nullptr for the stored ones.
-inline TKXLineRec TKXLineStore::RecordAt(TBlock& B, size_t k, uint8_t* formats) {
-    static constexpr uint8_t kNoMarks[3] = {};
+inline TKXLineRec TKXLineStore::RecordAt(TBlock& B, size_t k) {
     const uint32_t off = B.Off[k];
     const int32_t length = int32_t(B.End(int(k)) - off) - 1;
-    if (!formats) formats = StoredFormats(B, k, off, length);
+    return RecordAt(B, k, off, length, StoredFormats(B, k, off, length));
+}
+
+// Every field given, so a record built in place is written once.
+[[gnu::always_inline]] inline TKXLineRec TKXLineStore::RecordAt(TBlock& B, size_t k, uint32_t off,
+                                                                int32_t length, uint8_t* formats) {
+    static constexpr uint8_t kNoMarks[3] = {};
     const uint8_t* marks = B.Marks.empty() ? kNoMarks : &B.Marks[3 * k];
     const TKXParseResult& p = StoredAt(B, k).Parse;
     return TKXLineRec{.Text = B.Text + off,
@@ -549,31 +552,35 @@ const uint8_t* TKXLineStore::ParseLines(int first, int last, TParseFn Parse, voi
     // too (a fold that the following line's indentation decides).
     uint8_t* prevFlags = nullptr;
     if (k > 0) {
-        prev = new (slots[1]) TKXLineRec(RecordAt(*B, k - 1, nullptr));
+        prev = new (slots[1]) TKXLineRec(RecordAt(*B, k - 1));
         prevFlags = &B->Flags[k - 1];
     } else if (first > 0) {
         TBlock& P = *FBlocks[size_t(b) - 1];
-        prev = new (slots[1]) TKXLineRec(RecordAt(P, size_t(P.N() - 1), nullptr));
+        prev = new (slots[1]) TKXLineRec(RecordAt(P, size_t(P.N() - 1)));
         prevFlags = &P.Flags[size_t(P.N() - 1)];
     }
     for (int i = first, cur = 0;; cur ^= 1) {
-        // A line that may come out in one format is written aside while its
-        // block has no format buffer, so that a block of such lines needs none.
+        // While its block has no format buffer, a line that may come out in
+        // one format is written aside, so that a block of such lines needs
+        // none. Once the block has a buffer, lines write into it and keep
+        // their bytes: a shared format would save nothing there.
         const uint32_t off = B->Off[k];
         const int32_t length = int32_t(B->End(int(k)) - off) - 1;
         uint8_t* target = FScratch;
-        if (B->Fmt || length > kMaxFill) {
+        if (B->Fmt) {
+            target = B->Fmt + off;
+        } else if (length > kMaxFill) {
             EnsureFormatBuffer(*B);
             target = B->Fmt + off;
         }
-        TKXLineRec& rec = *new (slots[cur]) TKXLineRec(RecordAt(*B, k, target));
-        if (length <= 0) rec.Formats = nullptr;
+        TKXLineRec& rec = *new (slots[cur])
+            TKXLineRec(RecordAt(*B, k, off, length, length > 0 ? target : nullptr));
         Parse(Ctx, prev, &rec);
         if (prevFlags) *prevFlags = PackFlags(prev->Flags);
         B->Flags[k] = PackFlags(rec.Flags);
         prevFlags = &B->Flags[k];
         uint16_t fill = kNoFill;
-        if (length > 0 && length <= kMaxFill) {
+        if (target == FScratch && length > 0) {
             fill = target[0];
             for (int32_t x = 1; x < length; ++x)
                 if (target[x] != fill) {
@@ -585,7 +592,7 @@ const uint8_t* TKXLineStore::ParseLines(int first, int last, TParseFn Parse, voi
             EnsureFormatBuffer(*B);
             std::memcpy(B->Fmt + off, FScratch, size_t(length));
         }
-        if (length > 0) rec.Formats = B->Fmt ? B->Fmt + off : FillRow(fill);
+        if (target == FScratch && length > 0) rec.Formats = B->Fmt ? B->Fmt + off : FillRow(fill);
         SetParseIn(*B, k, Intern(TStoredResult{{rec.EndState, rec.Level}, fill}));
         if (++i > last) return rec.Formats;
         prev = &rec;

@@ -59,9 +59,10 @@ public:
     int Length(int i) const;
     uint16_t Flags(int i) const;
     void SetFlags(int i, uint16_t f);
-    // A parsed line of 1..kMaxFill characters that all have one format keeps
-    // only that format (in its parse result); its format bytes are read from
-    // a shared table. Other lines keep theirs in the block's format buffer.
+    // A line of 1..kMaxFill characters that all have one format, parsed while
+    // its block has no format buffer, keeps only that format (in its parse
+    // result); its format bytes are read from a shared table. Other lines
+    // keep theirs in the block's format buffer.
     static constexpr int kMaxFill = 256;
     // The format bytes of line i (contents undefined until the line was
     // parsed); nullptr for an empty line. Valid until the next structural
@@ -177,7 +178,8 @@ private:
     const TStoredResult& StoredAt(const TBlock& B, size_t k) const;
     // Line k's format bytes for reading, as Formats gives them.
     uint8_t* StoredFormats(TBlock& B, size_t k, uint32_t off, int32_t length) const;
-    TKXLineRec RecordAt(TBlock& B, size_t k, uint8_t* formats);
+    TKXLineRec RecordAt(TBlock& B, size_t k);
+    TKXLineRec RecordAt(TBlock& B, size_t k, uint32_t off, int32_t length, uint8_t* formats);
     void SetParseIn(TBlock& B, size_t k, uint32_t idx);
     // Whether lines [from, to) of B have format bytes in its buffer to keep.
     bool HasBufferedFormats(const TBlock& B, int from, int to) const;
