@@ -1,6 +1,7 @@
 #include "kxtextedit/KXLineStore.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstdlib>
 #include <cstring>
@@ -13,15 +14,14 @@ namespace {
 // The start offsets of a block's lines in two bytes a line: the low 16 bits,
 // and for each multiple of 65536 the first line at or above it (offsets rise,
 // so a block of up to 128 KB has at most one such line, a long line more).
+// Moving the offsets of the lines from k on adds to their low parts in place
+// (modulo 65536) and finds the few changed entries by binary search: a line
+// break costs a pass over two bytes a line, whatever crosses a multiple.
 class TOffsets {
 public:
     size_t size() const { return FLo.size(); }
     bool empty() const { return FLo.empty(); }
-    uint32_t operator[](size_t k) const {
-        if (FWrap.empty()) return FLo[k];
-        const auto hi = std::upper_bound(FWrap.begin(), FWrap.end(), uint32_t(k)) - FWrap.begin();
-        return FLo[k] | (uint32_t(hi) << 16);
-    }
+    uint32_t operator[](size_t k) const { return FLo[k] | (High(k) << 16); }
     uint32_t back() const { return (*this)[size() - 1]; }
     void push_back(uint32_t v) {
         FLo.push_back(uint16_t(v));
@@ -32,82 +32,91 @@ public:
         FLo.resize(n);
         while (!FWrap.empty() && FWrap.back() >= n) FWrap.pop_back();
     }
-    // Adds delta to the offsets from line k on.
+    // Adds delta to the offsets from line k on (they must keep rising).
     void AdjustFrom(size_t k, int64_t delta) {
         if (k >= size() || delta == 0) return;
-        if (delta > -0x10000 && delta < 0x10000) {
-            // In place when no offset passes a multiple of 65536 (the low
-            // parts carry nowhere): the wrap entries stay.
-            const uint16_t d = uint16_t(delta);
-            // When neither the largest low part after k carries nor the
-            // smallest borrows, no high part changes.
-            uint16_t lo = 0xFFFF, hi = 0;
-            for (size_t i = k; i < size(); ++i) {
-                lo = std::min(lo, FLo[i]);
-                hi = std::max(hi, FLo[i]);
+        // Entries before k stay; the later ones are looked up among the
+        // moved offsets, before the low parts change.
+        const size_t keep = size_t(std::lower_bound(FWrap.begin(), FWrap.end(), k) - FWrap.begin());
+        const size_t want = size_t((int64_t(back()) + delta) >> 16);
+        if (keep < FWrap.size() || want > keep) {
+            std::vector<uint32_t> moved;
+            size_t lo = k;
+            for (size_t m = keep + 1; m <= want; ++m) {
+                const int64_t target = int64_t(m) << 16;
+                size_t hi = size();
+                while (lo < hi) {
+                    const size_t mid = lo + (hi - lo) / 2;
+                    if (int64_t((*this)[mid]) + delta >= target)
+                        hi = mid;
+                    else
+                        lo = mid + 1;
+                }
+                moved.push_back(uint32_t(lo));
             }
-            const bool carry = delta > 0 ? int64_t(hi) + delta > 0xFFFF : int64_t(lo) + delta < 0;
-            if (!carry) {
-                for (size_t i = k; i < size(); ++i) FLo[i] = uint16_t(FLo[i] + d);
-                return;
-            }
+            FWrap.resize(keep);
+            FWrap.insert(FWrap.end(), moved.begin(), moved.end());
         }
-        Rewrap(k, {}, 0, delta);
+        const uint16_t d = uint16_t(delta);
+        for (size_t i = k; i < size(); ++i) FLo[i] = uint16_t(FLo[i] + d);
     }
+    // Inserts the offsets values (rising, between those of lines k - 1 and k).
     void Insert(size_t k, const std::vector<uint32_t>& values) {
-        const uint32_t hi = k < size() ? (*this)[k] >> 16 : (k ? (*this)[k - 1] >> 16 : 0);
-        const bool same =
-            (k == 0 || ((*this)[k - 1] >> 16) == hi) &&
-            std::all_of(values.begin(), values.end(), [&](uint32_t v) { return (v >> 16) == hi; });
-        FLo.insert(FLo.begin() + long(k), values.size(), uint16_t(0));
-        if (same) {
-            // Every line around and inserted has the same high part: the
-            // entries after k move along.
-            for (size_t i = 0; i < values.size(); ++i) FLo[k + i] = uint16_t(values[i]);
-            for (uint32_t& w : FWrap)
-                if (w >= k) w += uint32_t(values.size());
-            return;
-        }
-        Rewrap(k, values, 0, 0);
+        const size_t n = values.size();
+        if (n == 0) return;
+        FLo.insert(FLo.begin() + long(k), n, uint16_t(0));
+        for (size_t i = 0; i < n; ++i) FLo[k + i] = uint16_t(values[i]);
+        // An entry at or after k names an inserted line when one reaches
+        // its multiple first, else the line it named, now n further on.
+        auto firstReaching = [&](size_t m) {
+            return size_t(std::lower_bound(values.begin(), values.end(), uint32_t(m << 16)) -
+                          values.begin());
+        };
+        for (size_t e = 0; e < FWrap.size(); ++e)
+            if (FWrap[e] >= k) {
+                const size_t j = firstReaching(e + 1);
+                FWrap[e] = j < n ? uint32_t(k + j) : FWrap[e] + uint32_t(n);
+            }
+        // Lines added at the end may reach further multiples.
+        for (size_t m = FWrap.size() + 1; m <= (values.back() >> 16); ++m)
+            FWrap.push_back(uint32_t(k + firstReaching(m)));
     }
+    // Removes lines k .. k + n - 1; the offsets of the others stay.
     void Erase(size_t k, size_t n) {
-        const bool same = FWrap.empty() || (k + n < size() && (k == 0 ? 0 : (*this)[k - 1] >> 16) ==
-                                                                  ((*this)[k + n] >> 16));
         FLo.erase(FLo.begin() + long(k), FLo.begin() + long(k + n));
-        if (same) {
-            for (uint32_t& w : FWrap)
-                if (w >= k) w -= uint32_t(n);
-            return;
+        size_t out = 0;
+        for (uint32_t w : FWrap) {
+            if (w >= k + n)
+                w -= uint32_t(n);
+            else if (w >= k && k >= size())
+                continue; // no line left reaches the multiple
+            else if (w >= k)
+                w = uint32_t(k); // the line after the removed ones reaches it first
+            FWrap[out++] = w;
         }
-        Rewrap(k, {}, n, 0);
+        FWrap.resize(out);
     }
     void shrink_to_fit() {
         FLo.shrink_to_fit();
         FWrap.shrink_to_fit();
     }
     size_t Memory() const { return FLo.capacity() * 2 + FWrap.capacity() * 4; }
+    // Empty when the entries fit the offsets: one per multiple the last line
+    // reaches, rising, each at a line whose offset reaches it.
+    std::string Check() const {
+        if (FLo.empty()) return FWrap.empty() ? "" : "wrap entries without lines";
+        if (FWrap.size() != (back() >> 16)) return "wrap entry count";
+        for (size_t e = 0; e < FWrap.size(); ++e)
+            if (FWrap[e] >= size() || (e > 0 && FWrap[e] < FWrap[e - 1])) return "wrap entries rise";
+        return {};
+    }
 
 private:
     std::vector<uint16_t> FLo;
     std::vector<uint32_t> FWrap;
-    // After lines from k on changed in place: the lines k .. k + ins.size()
-    // - 1 now hold ins, and each later line i held the old line
-    // i - ins.size() + erased, whose offset moves by delta. Rebuilds the low
-    // parts from k on and the wrap entries.
-    void Rewrap(size_t k, const std::vector<uint32_t>& ins, size_t erased, int64_t delta) {
-        const std::vector<uint32_t> old = FWrap; // a few entries
-        FWrap.resize(size_t(std::lower_bound(old.begin(), old.end(), uint32_t(k)) - old.begin()));
-        size_t j = FWrap.size(); // old entries at or before the old line
-        auto put = [&](size_t i, uint32_t v) {
-            FLo[i] = uint16_t(v);
-            while (FWrap.size() < (v >> 16)) FWrap.push_back(uint32_t(i));
-        };
-        for (size_t i = k; i < k + ins.size(); ++i) put(i, ins[i - k]);
-        for (size_t i = k + ins.size(); i < size(); ++i) {
-            const size_t o = i - ins.size() + erased;
-            while (j < old.size() && old[j] <= o) ++j;
-            put(i, uint32_t(int64_t(FLo[i] | (uint32_t(j) << 16)) + delta));
-        }
+    uint32_t High(size_t k) const {
+        if (FWrap.empty()) return 0;
+        return uint32_t(std::upper_bound(FWrap.begin(), FWrap.end(), uint32_t(k)) - FWrap.begin());
     }
 };
 
@@ -183,6 +192,19 @@ inline uint16_t UnpackFlags(uint8_t f) {
     return uint16_t(f & 0xF7) | ((f & kPackedReadOnly) ? uint16_t(lfReadOnly) : 0);
 }
 
+// Row v holds the format bytes of every line whose characters all have format v.
+constexpr auto kFillRows = [] {
+    std::array<std::array<uint8_t, TKXLineStore::kMaxFill>, 256> t{};
+    for (size_t v = 0; v < t.size(); ++v) t[v].fill(uint8_t(v));
+    return t;
+}();
+
+uint8_t* FillRow(uint16_t v) {
+    // Read only: records hand format pointers out as uint8_t*, which only a
+    // parser writes, into its own line's buffer.
+    return const_cast<uint8_t*>(kFillRows[v].data());
+}
+
 } // namespace
 
 struct TKXLineStore::TBlock {
@@ -247,16 +269,17 @@ struct TKXLineStore::TBlock {
         Off.shrink_to_fit();
         Flags.shrink_to_fit();
     }
-    // Copies lines [from, to) of src to the end of this block.
-    void AppendFrom(TBlock& src, int from, int to) {
+    // Copies lines [from, to) of src to the end of this block, with their
+    // format bytes when this block is to have a buffer (withFormats) and src
+    // has one.
+    void AppendFrom(TBlock& src, int from, int to, bool withFormats) {
         if (from >= to) return;
         uint32_t b0 = src.Off[size_t(from)], b1 = src.End(to - 1);
         uint32_t bytes = b1 - b0;
-        if (src.Fmt) EnsureFmt();
         Reserve(size_t(Used) + bytes);
-        if (src.Fmt) EnsureFmt();
+        if (withFormats) EnsureFmt();
         std::memcpy(Text + Used, src.Text + b0, bytes);
-        if (Fmt && src.Fmt) std::memcpy(Fmt + Used, src.Fmt + b0, bytes);
+        if (withFormats && src.Fmt) std::memcpy(Fmt + Used, src.Fmt + b0, bytes);
         int64_t delta = int64_t(Used) - int64_t(b0);
         int base = N();
         for (int k = from; k < to; ++k)
@@ -295,8 +318,8 @@ struct TKXLineStore::TBlock {
 
 TKXLineStore::TKXLineStore(uint32_t blockTarget)
     : FTarget(std::max<uint32_t>(blockTarget, 16)), FMax(2 * FTarget), FMin(FTarget / 4) {
-    FResults.push_back(TKXParseResult{});
-    FResultIndex.emplace(TKXParseResult{}, 0u);
+    FResults.push_back(TStoredResult{});
+    FResultIndex.emplace(TStoredResult{}, 0u);
 }
 
 TKXLineStore::~TKXLineStore() = default;
@@ -310,7 +333,7 @@ void TKXLineStore::Clear() {
     FLoadLineOpen = false;
     FResults.resize(1);
     FResultIndex.clear();
-    FResultIndex.emplace(TKXParseResult{}, 0u);
+    FResultIndex.emplace(TStoredResult{}, 0u);
     FLastResult = 0;
     for (TCachedResult& c : FResultCache) c = TCachedResult{};
 }
@@ -336,7 +359,7 @@ void TKXLineStore::Renumber(size_t fromBlock) {
     FHitCount = 0;
 }
 
-uint32_t TKXLineStore::InternSlow(const TKXParseResult& r) {
+uint32_t TKXLineStore::InternSlow(const TStoredResult& r) {
     TCachedResult& c = FResultCache[Mix(r) >> (64 - kResultCacheBits)];
     if (c.Index != 0 && c.Result == r) return FLastResult = c.Index;
     // find before emplace: emplace would allocate a node even for a known result.
@@ -370,25 +393,82 @@ void TKXLineStore::SetFlags(int i, uint16_t f) {
     FBlocks[size_t(b)]->Flags[size_t(i - FStart[size_t(b)])] = PackFlags(f);
 }
 
-uint8_t* TKXLineStore::Formats(int i) {
+inline const TKXLineStore::TStoredResult& TKXLineStore::StoredAt(const TBlock& B,
+                                                                  size_t k) const {
+    return FResults[B.Res.empty() ? 0 : B.Res[k]];
+}
+
+// A block's format buffer, once there, holds the formats of every parsed
+// line, those kept in one format too: readers of a block with a buffer take
+// it without looking at the line's result.
+inline uint8_t* TKXLineStore::StoredFormats(TBlock& B, size_t k, uint32_t off,
+                                            int32_t length) const {
+    if (length <= 0) return nullptr;
+    if (B.Fmt) return B.Fmt + off;
+    const uint16_t fill = StoredAt(B, k).Fill;
+    if (fill != kNoFill) return FillRow(fill);
+    EnsureFormatBuffer(B);
+    return B.Fmt + off;
+}
+
+void TKXLineStore::EnsureFormatBuffer(TBlock& B) const {
+    if (B.Fmt) return;
+    B.EnsureFmt();
+    FillShared(B, 0);
+}
+
+void TKXLineStore::FillShared(TBlock& B, int from) const {
+    if (!B.Fmt || B.Res.empty()) return;
+    for (int k = from; k < B.N(); ++k)
+        if (const uint16_t fill = StoredAt(B, size_t(k)).Fill; fill != kNoFill)
+            std::memset(B.Fmt + B.Off[size_t(k)], fill, size_t(B.Len(k)));
+}
+
+void TKXLineStore::AppendLines(TBlock& dst, TBlock& src, int from, int to) {
+    const bool withFormats = dst.Fmt || HasBufferedFormats(src, from, to);
+    if (withFormats) EnsureFormatBuffer(dst);
+    const int base = dst.N();
+    dst.AppendFrom(src, from, to, withFormats);
+    if (withFormats && !src.Fmt) FillShared(dst, base);
+}
+
+const uint8_t* TKXLineStore::Formats(int i) {
     size_t k;
     TBlock& B = Locate(i, k);
-    if (B.Len(int(k)) == 0) return nullptr;
-    B.EnsureFmt();
-    return B.Fmt + B.Off[k];
+    const uint32_t off = B.Off[k];
+    return StoredFormats(B, k, off, int32_t(B.End(int(k)) - off) - 1);
+}
+
+void TKXLineStore::FillFormats(int i, uint8_t v) {
+    size_t k;
+    TBlock& B = Locate(i, k);
+    const int len = B.Len(int(k));
+    TStoredResult r = StoredAt(B, k);
+    r.Fill = len > 0 && len <= kMaxFill ? v : kNoFill;
+    if (r.Fill == kNoFill && len > 0) EnsureFormatBuffer(B);
+    if (B.Fmt && len > 0) std::memset(B.Fmt + B.Off[k], v, size_t(len));
+    SetParseIn(B, k, Intern(r));
 }
 
 TKXParseResult TKXLineStore::Parse(int i) const {
-    int b = FindBlock(i);
-    const TBlock& B = *FBlocks[size_t(b)];
-    if (B.Res.empty()) return FResults[0];
-    return FResults[B.Res[size_t(i - FStart[size_t(b)])]];
+    size_t k;
+    const TBlock& B = Locate(i, k);
+    return StoredAt(B, k).Parse;
 }
 
 void TKXLineStore::SetParse(int i, const TKXParseResult& r) {
-    uint32_t idx = Intern(r);
-    int b = FindBlock(i);
-    SetParseIn(*FBlocks[size_t(b)], size_t(i - FStart[size_t(b)]), idx);
+    size_t k;
+    TBlock& B = Locate(i, k);
+    TStoredResult s = StoredAt(B, k);
+    s.Parse = r;
+    SetParseIn(B, k, Intern(s));
+}
+
+bool TKXLineStore::HasBufferedFormats(const TBlock& B, int from, int to) const {
+    if (!B.Fmt) return false;
+    for (int k = from; k < to; ++k)
+        if (StoredAt(B, size_t(k)).Fill == kNoFill && B.Len(k) > 0) return true;
+    return false;
 }
 
 void TKXLineStore::SetParseIn(TBlock& B, size_t k, uint32_t idx) {
@@ -426,22 +506,23 @@ int TKXLineStore::FindMark(TMark m, uint8_t v) const {
 }
 
 TKXLineRec TKXLineStore::Record(int i) {
-    int b = FindBlock(i);
-    return RecordAt(*FBlocks[size_t(b)], size_t(i - FStart[size_t(b)]));
+    size_t k;
+    TBlock& B = Locate(i, k);
+    return RecordAt(B, k);
+}
+
+inline TKXLineRec TKXLineStore::RecordAt(TBlock& B, size_t k) {
+    const uint32_t off = B.Off[k];
+    const int32_t length = int32_t(B.End(int(k)) - off) - 1;
+    return RecordAt(B, k, off, length, StoredFormats(B, k, off, length));
 }
 
 // Every field given, so a record built in place is written once.
-inline TKXLineRec TKXLineStore::RecordAt(TBlock& B, size_t k) {
+[[gnu::always_inline]] inline TKXLineRec TKXLineStore::RecordAt(TBlock& B, size_t k, uint32_t off,
+                                                                int32_t length, uint8_t* formats) {
     static constexpr uint8_t kNoMarks[3] = {};
-    const uint32_t off = B.Off[k];
-    const int32_t length = int32_t(B.End(int(k)) - off) - 1;
-    uint8_t* formats = nullptr;
-    if (length > 0) {
-        B.EnsureFmt();
-        formats = B.Fmt + off;
-    }
     const uint8_t* marks = B.Marks.empty() ? kNoMarks : &B.Marks[3 * k];
-    const TKXParseResult& p = FResults[B.Res.empty() ? 0 : B.Res[k]];
+    const TKXParseResult& p = StoredAt(B, k).Parse;
     return TKXLineRec{.Text = B.Text + off,
                       .Length = length,
                       .Formats = formats,
@@ -458,7 +539,7 @@ void TKXLineStore::StoreRecord(int i, const TKXLineRec& r) {
     SetParse(i, TKXParseResult{r.EndState, r.Level});
 }
 
-uint8_t* TKXLineStore::ParseLines(int first, int last, TParseFn Parse, void* Ctx) {
+const uint8_t* TKXLineStore::ParseLines(int first, int last, TParseFn Parse, void* Ctx) {
     if (first > last) return nullptr;
     size_t k;
     TBlock* B = &Locate(first, k);
@@ -479,12 +560,40 @@ uint8_t* TKXLineStore::ParseLines(int first, int last, TParseFn Parse, void* Ctx
         prevFlags = &P.Flags[size_t(P.N() - 1)];
     }
     for (int i = first, cur = 0;; cur ^= 1) {
-        TKXLineRec& rec = *new (slots[cur]) TKXLineRec(RecordAt(*B, k));
+        // While its block has no format buffer, a line that may come out in
+        // one format is written aside, so that a block of such lines needs
+        // none. Once the block has a buffer, lines write into it and keep
+        // their bytes: a shared format would save nothing there.
+        const uint32_t off = B->Off[k];
+        const int32_t length = int32_t(B->End(int(k)) - off) - 1;
+        uint8_t* target = FScratch;
+        if (B->Fmt) {
+            target = B->Fmt + off;
+        } else if (length > kMaxFill) {
+            EnsureFormatBuffer(*B);
+            target = B->Fmt + off;
+        }
+        TKXLineRec& rec = *new (slots[cur])
+            TKXLineRec(RecordAt(*B, k, off, length, length > 0 ? target : nullptr));
         Parse(Ctx, prev, &rec);
         if (prevFlags) *prevFlags = PackFlags(prev->Flags);
         B->Flags[k] = PackFlags(rec.Flags);
         prevFlags = &B->Flags[k];
-        SetParseIn(*B, k, Intern(TKXParseResult{rec.EndState, rec.Level}));
+        uint16_t fill = kNoFill;
+        if (target == FScratch && length > 0) {
+            fill = target[0];
+            for (int32_t x = 1; x < length; ++x)
+                if (target[x] != fill) {
+                    fill = kNoFill;
+                    break;
+                }
+        }
+        if (fill == kNoFill && target == FScratch && length > 0) {
+            EnsureFormatBuffer(*B);
+            std::memcpy(B->Fmt + off, FScratch, size_t(length));
+        }
+        if (target == FScratch && length > 0) rec.Formats = B->Fmt ? B->Fmt + off : FillRow(fill);
+        SetParseIn(*B, k, Intern(TStoredResult{{rec.EndState, rec.Level}, fill}));
         if (++i > last) return rec.Formats;
         prev = &rec;
         if (++k == size_t(B->N())) {
@@ -523,6 +632,18 @@ void TKXLineStore::Splice(int i, int x, int delCount, std::string_view ins) {
         if (delta < 0) B.Shift(pos + uint32_t(delCount), delta);
     }
     if (delta != 0) B.AdjustOffsets(k + 1, delta);
+    // A shared format stands only for lines it can cover, and a format
+    // buffer holds it for every character.
+    const int len = B.Len(k);
+    if (const uint16_t fill = StoredAt(B, size_t(k)).Fill; fill != kNoFill) {
+        if (len < 1 || len > kMaxFill) {
+            TStoredResult r = StoredAt(B, size_t(k));
+            r.Fill = kNoFill;
+            SetParseIn(B, size_t(k), Intern(r));
+        } else if (B.Fmt && !ins.empty()) {
+            std::memset(B.Fmt + pos, fill, ins.size());
+        }
+    }
     SplitIfLarge(size_t(b));
 }
 
@@ -609,10 +730,14 @@ void TKXLineStore::SplitIfLarge(size_t b) {
         auto nb = std::make_unique<TBlock>();
         int to = c + 1 < cuts.size() ? cuts[c + 1] : B.N();
         nb->Reserve(std::max<size_t>(B.End(to - 1) - B.Off[size_t(cuts[c])], FTarget));
-        nb->AppendFrom(B, cuts[c], to);
+        AppendLines(*nb, B, cuts[c], to);
         pieces.push_back(std::move(nb));
     }
     B.Truncate(cuts[0]);
+    if (B.Fmt && !HasBufferedFormats(B, 0, B.N())) {
+        std::free(B.Fmt);
+        B.Fmt = nullptr;
+    }
     FBlocks.insert(FBlocks.begin() + long(b) + 1, std::make_move_iterator(pieces.begin()),
                    std::make_move_iterator(pieces.end()));
     Renumber(b);
@@ -621,10 +746,12 @@ void TKXLineStore::SplitIfLarge(size_t b) {
 void TKXLineStore::MergeIfSmall(size_t b) {
     if (b >= FBlocks.size() || FBlocks[b]->Used >= FMin) return;
     if (b + 1 < FBlocks.size() && FBlocks[b]->Used + FBlocks[b + 1]->Used <= FMax) {
-        FBlocks[b]->AppendFrom(*FBlocks[b + 1], 0, FBlocks[b + 1]->N());
+        TBlock& next = *FBlocks[b + 1];
+        AppendLines(*FBlocks[b], next, 0, next.N());
         FBlocks.erase(FBlocks.begin() + long(b) + 1);
     } else if (b > 0 && FBlocks[b - 1]->Used + FBlocks[b]->Used <= FMax) {
-        FBlocks[b - 1]->AppendFrom(*FBlocks[b], 0, FBlocks[b]->N());
+        TBlock& cur = *FBlocks[b];
+        AppendLines(*FBlocks[b - 1], cur, 0, cur.N());
         FBlocks.erase(FBlocks.begin() + long(b));
         --b;
     } else {
@@ -733,7 +860,7 @@ void TKXLineStore::LoadFinish() {
 
 size_t TKXLineStore::MemoryUsed() const {
     size_t m = sizeof(*this) + FBlocks.capacity() * sizeof(void*) + FStart.capacity() * 4 +
-               FResults.capacity() * sizeof(TKXParseResult) + FResultIndex.size() * 48;
+               FResults.capacity() * sizeof(TStoredResult) + FResultIndex.size() * 48;
     for (const auto& b : FBlocks) m += b->Memory();
     return m;
 }
@@ -750,9 +877,21 @@ std::string TKXLineStore::CheckInvariants() const {
         if (!B.Res.empty() && B.Res.size() != B.Off.size()) return "results size";
         if (!B.Marks.empty() && B.Marks.size() != 3 * B.Off.size()) return "marks size";
         if (B.Off[0] != 0) return "first offset";
+        if (std::string w = B.Off.Check(); !w.empty()) return w + " in block " + std::to_string(b);
         for (int k = 0; k < B.N(); ++k) {
             if (k > 0 && B.Off[size_t(k)] <= B.Off[size_t(k) - 1]) return "offsets rise";
             if (B.Text[B.End(k) - 1] != '\0') return "NUL after line " + std::to_string(line + k);
+            if (!B.Res.empty() && B.Res[size_t(k)] >= FResults.size())
+                return "result index of line " + std::to_string(line + k);
+            const uint16_t fill = StoredAt(B, size_t(k)).Fill;
+            if (fill != kNoFill && (fill > 0xFF || B.Len(k) < 1 || B.Len(k) > kMaxFill))
+                return "shared format of line " + std::to_string(line + k);
+            if (fill != kNoFill && B.Fmt) {
+                const uint8_t* f = B.Fmt + B.Off[size_t(k)];
+                if (std::any_of(f, f + B.Len(k), [&](uint8_t x) { return x != fill; }))
+                    return "format buffer differs from the shared format of line " +
+                           std::to_string(line + k);
+            }
         }
         line += B.N();
     }

@@ -182,10 +182,10 @@ void TKXTextDocument::ParseLine(int Index) {
     ParseRun(Index, Index);
 }
 
-uint8_t* TKXTextDocument::ParseRun(int first, int last) {
+const uint8_t* TKXTextDocument::ParseRun(int first, int last) {
     const TKXParseResult oldLast = FLines.Parse(last);
     const uint16_t oldLastFlags = FLines.Flags(last) & ~lfDirty;
-    uint8_t* f = nullptr;
+    const uint8_t* f = nullptr;
     if (TKXParser* parser = GetParser()) {
         f = FLines.ParseLines(
             first, last,
@@ -197,9 +197,10 @@ uint8_t* TKXTextDocument::ParseRun(int first, int last) {
         // Without a parser every character shows in the normal format; the
         // line counts as parsed so it is not parsed again on every read.
         for (int i = first; i <= last; ++i) {
-            if ((f = FLines.Formats(i))) std::memset(f, 0, size_t(FLines.Length(i)));
+            FLines.FillFormats(i, 0);
             FLines.SetFlags(i, 0);
         }
+        f = FLines.Formats(last);
     }
     // The lines parsed follow from the lines above them now; the line after
     // them does when line last ends as it did before.

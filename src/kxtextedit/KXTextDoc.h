@@ -471,7 +471,7 @@ private:
     void SaveArchive(vcl::TStream& stream);
     int TrimmedLength(int i);
     // Parses lines first..last in order; the format bytes of line last.
-    uint8_t* ParseRun(int first, int last);
+    const uint8_t* ParseRun(int first, int last);
     int FirstStale() const;
     // After line `at` changed: the line after it is stale.
     void MarkEdited(int at);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <random>
 
 using kx::TKXLineStore;
@@ -232,6 +233,199 @@ TEST(KXLineStore, LargeOffsetsAndManyDistinctResultsStayRight) {
         EXPECT_EQ(s.Record(5).Flags, f);
     }
     EXPECT_EQ(s.CheckInvariants(), "");
+}
+
+} // namespace
+
+namespace {
+
+// One block past 64 KB, as a load of the default size leaves it once edits
+// grew it: line breaks, joins and typed characters in front of the 65536
+// boundary move the lines next to it across and back, and the block keeps
+// every line where it was (the offsets move in place, not rebuilt).
+TEST(KXLineStore, LinesMovingAcrossThe64KBoundaryKeepTheirText) {
+    TKXLineStore s;
+    std::vector<std::string> model;
+    for (int i = 0; i < 4300; ++i) model.push_back("l" + std::to_string(i) + "-abcdefghij");
+    s.InsertLines(0, std::vector<std::string_view>(model.begin(), model.end()));
+    ASSERT_EQ(s.BlockCount(), 1);
+    std::mt19937 rng(11);
+    for (int step = 0; step < 400; ++step) {
+        // Mostly just in front of the first line at or above 65536, some far before it.
+        int boundary = 0;
+        for (size_t at = 0; at < 65536; ++boundary) at += model[size_t(boundary)].size() + 1;
+        const int i = step % 4 ? boundary - 1 - int(rng() % 20) : int(rng() % 3000);
+        const size_t len = model[size_t(i)].size();
+        switch (rng() % 4) {
+        case 0: { // a line break
+            const size_t x = rng() % (len + 1);
+            const std::string tail = model[size_t(i)].substr(x);
+            s.Splice(i, int(x), int(len - x), {});
+            s.InsertLines(i + 1, {tail});
+            model[size_t(i)].resize(x);
+            model.insert(model.begin() + i + 1, tail);
+            break;
+        }
+        case 1: { // a join with the next line
+            const std::string next = model[size_t(i) + 1];
+            s.DeleteLines(i + 1, 1);
+            s.Splice(i, int(len), 0, next);
+            model[size_t(i)] += next;
+            model.erase(model.begin() + i + 1);
+            break;
+        }
+        case 2: // typing
+            s.Splice(i, int(len / 2), 0, "x");
+            model[size_t(i)].insert(len / 2, "x");
+            break;
+        default: // a line of 70 KB, in and out again
+            s.InsertLines(i, {std::string(70000, 'w')});
+            ASSERT_EQ(s.CheckInvariants(), "") << "step " << step;
+            s.DeleteLines(i, 1);
+        }
+        ASSERT_EQ(s.CheckInvariants(), "") << "step " << step;
+        ASSERT_EQ(s.Count(), int(model.size()));
+        for (int k = boundary - 100; k < std::min(s.Count(), boundary + 100); ++k)
+            ASSERT_EQ(std::string_view(s.Text(k), size_t(s.Length(k))), model[size_t(k)])
+                << "step " << step << " line " << k;
+    }
+    EXPECT_EQ(Joined(s).size(), [&] {
+        size_t n = model.size() - 1;
+        for (const std::string& m : model) n += m.size();
+        return n;
+    }());
+}
+
+} // namespace
+
+namespace {
+
+// Formats by character class: letters 1, digits 2, anything else 3, so a
+// line of letters shares one format and "a1" does not.
+uint8_t ClassOf(char c) {
+    return uint8_t(std::isalpha(static_cast<unsigned char>(c)) ? 1
+                   : std::isdigit(static_cast<unsigned char>(c)) ? 2
+                                                                 : 3);
+}
+
+void ParseAll(TKXLineStore& s, int first = 0, int last = -1) {
+    s.ParseLines(
+        first, last < 0 ? s.Count() - 1 : last,
+        [](void*, kx::TKXLineRec*, kx::TKXLineRec* Line) {
+            for (int x = 0; x < Line->Length; ++x) Line->Formats[x] = ClassOf(Line->Text[x]);
+            Line->Flags = 0;
+            Line->EndState = {0, 0};
+        },
+        nullptr);
+}
+
+std::string FormatsOf(TKXLineStore& s, int i) {
+    const uint8_t* f = s.Formats(i);
+    std::string r;
+    for (int x = 0; x < s.Length(i); ++x) r += char('0' + f[x]);
+    return r;
+}
+
+std::string Expected(const std::string& text) {
+    std::string r;
+    for (char c : text) r += char('0' + ClassOf(c));
+    return r;
+}
+
+// Lines whose characters share one format keep only that format, others
+// their bytes; a line changes between the two forms when it is parsed again,
+// and lines move between blocks with and without a format buffer. After each
+// random edit the changed lines are parsed again, and every line reads back
+// the formats of its text.
+TEST(KXLineStore, SharedAndSeparateFormatsFollowEditsAcrossBlocks) {
+    TKXLineStore s(48);
+    const std::string letters(kx::TKXLineStore::kMaxFill, 'q');
+    std::vector<std::string> model = {"abc", "a1", "", "zz", letters, letters + "q", "9", "x y"};
+    for (int i = 0; i < 60; ++i) model.push_back(i % 10 ? "word" : "w" + std::to_string(i));
+    s.InsertLines(0, std::vector<std::string_view>(model.begin(), model.end()));
+    std::mt19937 rng(5);
+    const std::vector<std::string> pieces = {"k", "7", " ", letters, "", "ab"};
+    ParseAll(s);
+    for (int step = 0; step < 300; ++step) {
+        ASSERT_EQ(s.CheckInvariants(), "") << "step " << step;
+        for (int i = 0; i < s.Count(); ++i)
+            ASSERT_EQ(FormatsOf(s, i), Expected(model[size_t(i)]))
+                << "step " << step << " line " << i << " '" << model[size_t(i)] << "'";
+        const size_t i = rng() % model.size();
+        const std::string& ins = pieces[rng() % pieces.size()];
+        switch (rng() % 4) {
+        case 0: { // typing or cutting inside a line (also past the shared form's length)
+            const size_t x = rng() % (model[i].size() + 1);
+            const size_t del = rng() % 2 ? 0 : std::min<size_t>(model[i].size() - x, 1 + rng() % 4);
+            s.Splice(int(i), int(x), int(del), ins);
+            model[i].replace(x, del, ins);
+            ASSERT_EQ(s.CheckInvariants(), "") << "step " << step << " before the parse";
+            ParseAll(s, int(i), int(i));
+            break;
+        }
+        case 1:
+            s.InsertLines(int(i), {ins, "1"});
+            model.insert(model.begin() + long(i), {ins, "1"});
+            ParseAll(s, int(i), int(i) + 1);
+            break;
+        case 2:
+            if (model.size() > 4) { // at least one line stays
+                const size_t n = std::min(model.size() - std::max<size_t>(i, 1), size_t(1 + rng() % 6));
+                s.DeleteLines(int(i), int(n));
+                model.erase(model.begin() + long(i), model.begin() + long(i + n));
+            }
+            break;
+        default: // a line parsed without a parser: every character format 0
+            s.FillFormats(int(i), 0);
+            ASSERT_EQ(FormatsOf(s, int(i)), std::string(model[i].size(), '0'));
+            ParseAll(s, int(i), int(i));
+        }
+    }
+}
+
+// A block with a format buffer takes in the lines of one without: those
+// lines' shared formats are written into the buffer, which readers then take.
+TEST(KXLineStore, MergingIntoABlockWithAFormatBufferKeepsSharedFormats) {
+    TKXLineStore s(48);
+    // Block 0: a mixed line and 44 letters (48 bytes with the NULs); then
+    // blocks of punctuation, each line in one format and no buffer.
+    std::vector<std::string> model = {"a1", std::string(44, 'b')};
+    for (int i = 0; i < 30; ++i) model.push_back("..");
+    s.InsertLines(0, std::vector<std::string_view>(model.begin(), model.end()));
+    ParseAll(s);
+    const int blocks = s.BlockCount();
+    ASSERT_GT(blocks, 2);
+    // Emptied down to its mixed line, block 0 takes in the next one.
+    s.DeleteLines(1, 1);
+    model.erase(model.begin() + 1);
+    ASSERT_EQ(s.BlockCount(), blocks - 1);
+    ASSERT_EQ(s.CheckInvariants(), "");
+    for (int i = 0; i < s.Count(); ++i)
+        EXPECT_EQ(FormatsOf(s, i), Expected(model[size_t(i)])) << "line " << i;
+}
+
+// What a parsed line costs besides its text and index: a block of lines that
+// each share one format holds no format bytes, one line of mixed formats
+// brings a byte per character back for its block only.
+TEST(KXLineStore, LinesSharingOneFormatHoldNoFormatBytes) {
+    TKXLineStore s;
+    std::vector<std::string> lines(20000, "abcdefghijklmno");
+    lines[15000] = "mixed 1";
+    for (const std::string& l : lines) {
+        s.LoadAppend(l.data(), l.size());
+        s.LoadEndLine();
+    }
+    s.LoadFinish();
+    ASSERT_GT(s.BlockCount(), 3);
+    const size_t loaded = s.MemoryUsed();
+    ParseAll(s);
+    const size_t parsed = s.MemoryUsed() - loaded;
+    const size_t blockBytes = 64 * 1024;
+    // Two bytes of result index a line, and one block's format buffer.
+    EXPECT_LE(parsed, 2 * s.Count() + blockBytes + 4096);
+    EXPECT_GE(parsed, 2 * s.Count() + blockBytes / 2);
+    EXPECT_EQ(FormatsOf(s, 15000), "1111132");
+    EXPECT_EQ(FormatsOf(s, 100), std::string(15, '1'));
 }
 
 } // namespace

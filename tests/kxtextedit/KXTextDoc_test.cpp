@@ -1,4 +1,5 @@
 #include "TextDocFixture.h"
+#include "kxtextedit/KXLineStore.h"
 
 #include <gtest/gtest.h>
 
@@ -451,6 +452,8 @@ TEST(KXTextDoc, EditsAcrossBlocksParseAsAFreshDocument) {
                     : i % 7 == 3  ? "}\n"
                                   : "x = " + std::to_string(i) + ";\n";
     const std::string longLine(300, 'y'); // more than a block
+    // As long as a line whose characters share one format can be kept in that one format.
+    const std::string fullLine = std::string(kx::TKXLineStore::kMaxFill, 'z') + "\n";
     struct TStep {
         TPoint At; // where text goes in, or where the deleted range starts
         const char* Insert;
@@ -463,6 +466,12 @@ TEST(KXTextDoc, EditsAcrossBlocksParseAsAFreshDocument) {
         {{{2, 40}, longLine.c_str(), {}}, {{0, 39}, nullptr, {1, 41}}},
         {{{0, 1}, nullptr, {0, 119}}, {{0, 0}, "{\n/*\n*/\n}\n", {}}}, // nearly all, then new lines
         {{{0, 100}, "}\n}\n", {}}, {{0, 5}, nullptr, {0, 95}}, {{0, 6}, "{", {}}},
+        // One format for the whole line, then one character too long for it,
+        // back, and all of it inside a comment.
+        {{{0, 50}, fullLine.c_str(), {}},
+         {{0, 50}, "z", {}},
+         {{0, 50}, nullptr, {2, 50}},
+         {{0, 50}, "/*", {}}},
     };
     ToyParser parser;
     for (size_t c = 0; c < cases.size(); ++c) {
