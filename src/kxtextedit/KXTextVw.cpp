@@ -337,9 +337,11 @@ const uint8_t* TCustomKXTextView::GetLineFormats(int Line) const {
     return Document()->GetpFormat(Line);
 }
 
+// A long line whose scan is not through shows its flags as far as they are
+// known (the tab flag exactly), so that painting part of it scans no further.
 uint16_t TCustomKXTextView::GetLineFlags(int Line) const {
     if (Line < 0 || Line >= GetLineCount()) return 0;
-    return Document()->GetFlag(Line);
+    return Document()->GetFlagPart(Line);
 }
 
 int TCustomKXTextView::GetLineLengthWithTab(int Line) const {
@@ -386,7 +388,7 @@ TKXCells TCustomKXTextView::LineCells(int Line) const {
         }
     }
     // The parser's tab flag spares a search of the line for tabs.
-    return TKXCells(s, FTabDefault, utf8, d->GetFlag(Line) & lfHasTab);
+    return TKXCells(s, FTabDefault, utf8, d->GetFlagPart(Line) & lfHasTab);
 }
 
 void TCustomKXTextView::CheckUtf8() {
@@ -651,8 +653,6 @@ void TCustomKXTextView::DrawSingleLine(TCanvas& C, const TRect& R, int Row) {
     const int cw = GetCharWidth();
     const TKXCells cells = LineCells(line);
     const int len = cells.Length();
-    const uint8_t* fmts = GetLineFormats(line);
-    const uint16_t flags = GetLineFlags(line);
     const int x0 = R.Left - cw * FLeftChar;
 
     // Start at the character under the first visible cell; the runs before it
@@ -665,6 +665,10 @@ void TCustomKXTextView::DrawSingleLine(TCanvas& C, const TRect& R, int Row) {
     pen = x0 + cw * FPaintCol;
     const int lastByte =
         int(std::min<int64_t>(len, int64_t(i) + 4 * (int64_t(GetScreenChars()) + 2) + 4));
+    // The formats as far as the row shows them: a long line is parsed only
+    // that far (its flags follow, so that they are known when its end shows).
+    const uint8_t* fmts = Document()->GetpFormatPart(line, lastByte);
+    const uint16_t flags = GetLineFlags(line);
     uint8_t lastFormat = p ? p->NORMALTEXT_FORMAT : 0;
     bool drewRun = false;
     while (i < lastByte && pen <= R.Right) {
