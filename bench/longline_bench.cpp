@@ -1,0 +1,160 @@
+// A C++ file that is one 50 MB line of code (generated, no line break), in an
+// edit view of 120 x 60 cells painting into an offscreen image (ms):
+// - the first screen after the load (the view's reset, the part of the line
+//   it shows parsed, the paint), goal <= 100;
+// - the idle scan of the rest, in slices of the document's idle length:
+//   the whole time and the longest slice;
+// - a horizontal scroll by one screen, while the rest is still pending and
+//   after the idle scan, and a jump 1 MB to the right while pending (the
+//   scan up to the new window included), goal <= 16 a step;
+// - typing a character in the middle of the line, with its re-parse and the
+//   repaint of the row, goal <= 16; of that, the document's insertion alone.
+#include "Corpus.h"
+#include "ViewBench.h"
+#include "highlighters/CppParser.h"
+#include "kxtextedit/KXEditVw.h"
+#include "kxtextedit/KXTextDoc.h"
+#include "platform/gui/Canvas.h"
+#include "platform/gui/Forms.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+using kxbench::Doc;
+using ViewOn = kxbench::ViewOn<kx::TKXEditView>;
+
+constexpr size_t kBytes = 50u * 1000 * 1000;
+
+const std::string& LineFile() {
+    static const std::string file = kxbench::WriteTempFile(kxbench::MakeLongCLine(kBytes), ".cpp");
+    return file;
+}
+
+Doc Load() {
+    return kxbench::LoadFile(LineFile());
+}
+
+double Ms(std::chrono::steady_clock::time_point a) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count();
+}
+
+// Idle slices until the document has no parse work left: total ms, slices
+// and the longest slice.
+void RunIdle(kx::TKXTextDocument& d, benchmark::State& state) {
+    double longest = 0;
+    int slices = 0;
+    const auto t = std::chrono::steady_clock::now();
+    while (d.ParseWorkLeft()) {
+        const auto s = std::chrono::steady_clock::now();
+        d.ParseSlice(kx::TKXTextDocument::kIdleSliceMs);
+        longest = std::max(longest, Ms(s));
+        ++slices;
+    }
+    state.counters["idle_ms"] = Ms(t);
+    state.counters["slices"] = slices;
+    state.counters["longest_slice_ms"] = longest;
+}
+
+void BM_LongLineFirstScreen(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        Doc d = Load();
+        state.ResumeTiming();
+        const auto t = std::chrono::steady_clock::now();
+        ViewOn v(d.get(), 120, 60);
+        v.PaintAll();
+        state.SetIterationTime(Ms(t) / 1000);
+        state.PauseTiming();
+        if (!d->LinePending(0)) std::abort(); // the first screen scanned it all
+        RunIdle(*d, state);
+        state.ResumeTiming();
+    }
+    state.SetLabel("ms from the loaded 50 MB line to its first screen, goal <= 100");
+}
+BENCHMARK(BM_LongLineFirstScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Scrolls right by Step cells per iteration; Pending: before the idle scan.
+void ScrollSteps(benchmark::State& state, int step, bool pending) {
+    Doc d = Load();
+    ViewOn v(d.get(), 120, 60);
+    v.PaintAll();
+    if (!pending) RunIdle(*d, state);
+    int left = 0;
+    for (auto _ : state) {
+        left += step;
+        v.View->SetLeftChar(left);
+        v.PaintAll();
+    }
+    if (pending && !d->LinePending(0)) std::abort();
+}
+
+void BM_LongLineScrollScreenPending(benchmark::State& state) {
+    ScrollSteps(state, 120, true);
+    state.SetLabel("ms per one-screen horizontal scroll while the rest is pending, goal <= 16");
+}
+BENCHMARK(BM_LongLineScrollScreenPending)->Unit(benchmark::kMillisecond)->Iterations(2000);
+
+void BM_LongLineScrollScreenScanned(benchmark::State& state) {
+    ScrollSteps(state, 120, false);
+    state.SetLabel("ms per one-screen horizontal scroll after the idle scan, goal <= 16");
+}
+BENCHMARK(BM_LongLineScrollScreenScanned)->Unit(benchmark::kMillisecond)->Iterations(2000);
+
+void BM_LongLineJump1MBPending(benchmark::State& state) {
+    ScrollSteps(state, 1000 * 1000, true);
+    state.SetLabel("ms per 1 MB jump to the right while pending (scan to the window included)");
+}
+BENCHMARK(BM_LongLineJump1MBPending)->Unit(benchmark::kMillisecond)->Iterations(40);
+
+void BM_LongLineTypeInTheMiddle(benchmark::State& state) {
+    Doc d = Load();
+    ViewOn v(d.get(), 120, 60);
+    v.PaintAll();
+    RunIdle(*d, state);
+    // The caret in the middle, on a blank after a word: typing grows a word.
+    const std::string_view text = d->GetLine(0);
+    const int x = int(text.find(" count ", text.size() / 2)) + 6;
+    v.View->SetCursorPos({x, 0}, true);
+    v.PaintAll();
+    double insertMs = 0;
+    int n = 0;
+    for (auto _ : state) {
+        v.View->TypeChar(U'q');
+        v.PaintAll();
+        // The document's part: one character inserted and undone (with its
+        // re-parse), without the view.
+        state.PauseTiming();
+        vcl::TPoint p{x, 0};
+        const auto t = std::chrono::steady_clock::now();
+        d->InsertText(nullptr, {}, false, kx::urTyping, "q", p);
+        insertMs += Ms(t);
+        kx::TKXTextRange r{{x, 0}, {x + 1, 0}};
+        d->DeleteText(nullptr, {}, false, kx::urDelete, r);
+        ++n;
+        state.ResumeTiming();
+    }
+    state.counters["doc_insert_ms"] = insertMs / std::max(n, 1);
+    state.counters["pending_after"] = d->LinePending(0) ? 1 : 0;
+    state.SetLabel("ms per character typed in the middle of the 50 MB line, repaint included, "
+                   "goal <= 16");
+}
+BENCHMARK(BM_LongLineTypeInTheMiddle)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    kx::RegisterCppParsers();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::remove(LineFile().c_str());
+    vcl::Application()->Finalize();
+    return 0;
+}

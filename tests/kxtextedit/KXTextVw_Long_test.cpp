@@ -1,0 +1,51 @@
+// A long line in the text view: painting a window of it parses only that
+// far, and what it shows equals the paint of the line parsed in one go.
+#include "TextViewFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace kxtest {
+namespace {
+
+// Code without line breaks; a block comment runs across many steps.
+std::string LongCode() {
+    std::string s;
+    for (int i = 0; s.size() < 60000; ++i) {
+        s += i % 50 == 7 ? "/* a comment { that runs on " : "int x = 1; { y(\"s\"); } ";
+        if (i % 50 == 30) s += "*/ ";
+    }
+    return s;
+}
+
+// The pixels of the two views' paints that differ.
+int Differences(ViewFixture& a, ViewFixture& b) {
+    auto pa = a.Paint(), pb = b.Paint();
+    int n = 0;
+    for (int y = 0; y < a.H; ++y)
+        for (int x = 0; x < a.W; ++x) n += pa->Pixel(x, y) != pb->Pixel(x, y);
+    return n;
+}
+
+TEST(KXTextVwLong, AWindowOfAPendingLinePaintsAsTheLineParsedInOneGo) {
+    const std::string text = LongCode();
+    ViewFixture pending(text), whole(text);
+    pending.Doc->SetLongLineLimits(4096, 512);
+    whole.Doc->GetpFormat(0);
+    for (int left : {0, 1500, 20000}) {
+        SCOPED_TRACE("LeftChar " + std::to_string(left));
+        pending.V().SetLeftChar(left);
+        whole.V().SetLeftChar(left);
+        EXPECT_EQ(Differences(pending, whole), 0);
+        EXPECT_TRUE(pending.Doc->LinePending(0)) << "the paint scanned beyond its window";
+    }
+    // Typing a comment opener into the window: the row shows the change at once.
+    for (ViewFixture* f : {&pending, &whole}) f->Insert({20010, 0}, "/*");
+    EXPECT_EQ(Differences(pending, whole), 0);
+    // The end of the line, once shown, is right too (flags included).
+    pending.V().SetLeftChar(int(text.size()) - 20);
+    whole.V().SetLeftChar(int(text.size()) - 20);
+    EXPECT_EQ(Differences(pending, whole), 0);
+}
+
+} // namespace
+} // namespace kxtest
