@@ -7,8 +7,9 @@
 // - a horizontal scroll by one screen, while the rest is still pending and
 //   after the idle scan, and a jump 1 MB to the right while pending (the
 //   scan up to the new window included), goal <= 16 a step;
-// - typing a character in the middle of the line, with its re-parse and the
-//   repaint of the row, goal <= 16; of that, the document's insertion alone.
+// - typing a character at the start, in the middle and at the end of the
+//   line, with its re-parse and the repaint of the row, goal <= 16; of that,
+//   the document's insertion alone, and the undo of one character.
 #include "Corpus.h"
 #include "ViewBench.h"
 #include "highlighters/CppParser.h"
@@ -19,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -36,8 +38,13 @@ const std::string& LineFile() {
     return file;
 }
 
+// The C++ parser is looked up by the file name, which the document manager
+// sets after the load (DoOpenDocument leaves it empty).
 Doc Load() {
-    return kxbench::LoadFile(LineFile());
+    Doc d = kxbench::LoadFile(LineFile());
+    d->SetFilename(LineFile(), false);
+    if (d->GetParser()->LanguageName() != "C/C++") std::abort();
+    return d;
 }
 
 double Ms(std::chrono::steady_clock::time_point a) {
@@ -112,39 +119,46 @@ void BM_LongLineJump1MBPending(benchmark::State& state) {
 }
 BENCHMARK(BM_LongLineJump1MBPending)->Unit(benchmark::kMillisecond)->Iterations(40);
 
-void BM_LongLineTypeInTheMiddle(benchmark::State& state) {
+// Typing at the start, in the middle or at the end of the line (the
+// argument: where, in percent of the line).
+void BM_LongLineType(benchmark::State& state) {
     Doc d = Load();
     ViewOn v(d.get(), 120, 60);
     v.PaintAll();
     RunIdle(*d, state);
-    // The caret in the middle, on a blank after a word: typing grows a word.
+    // The caret on a blank after a word: typing grows a word.
     const std::string_view text = d->GetLine(0);
-    const int x = int(text.find(" count ", text.size() / 2)) + 6;
+    const size_t at = text.size() / 100 * size_t(state.range(0));
+    size_t word = text.find(" count ", at);
+    if (word == std::string_view::npos) word = text.rfind(" count ");
+    const int x = int(word) + 6;
     v.View->SetCursorPos({x, 0}, true);
     v.PaintAll();
-    double insertMs = 0;
+    double insertMs = 0, undoMs = 0;
     int n = 0;
     for (auto _ : state) {
         v.View->TypeChar(U'q');
         v.PaintAll();
-        // The document's part: one character inserted and undone (with its
-        // re-parse), without the view.
+        // The document's part alone: one character inserted (with its
+        // re-parse and its undo record), and its undo.
         state.PauseTiming();
         vcl::TPoint p{x, 0};
-        const auto t = std::chrono::steady_clock::now();
-        d->InsertText(nullptr, {}, false, kx::urTyping, "q", p);
+        auto t = std::chrono::steady_clock::now();
+        d->InsertText(nullptr, {}, true, kx::urTyping, "q", p);
         insertMs += Ms(t);
-        kx::TKXTextRange r{{x, 0}, {x + 1, 0}};
-        d->DeleteText(nullptr, {}, false, kx::urDelete, r);
+        kx::TKXTextRange r;
+        t = std::chrono::steady_clock::now();
+        d->Undo(r);
+        undoMs += Ms(t);
         ++n;
         state.ResumeTiming();
     }
     state.counters["doc_insert_ms"] = insertMs / std::max(n, 1);
+    state.counters["doc_undo_ms"] = undoMs / std::max(n, 1);
     state.counters["pending_after"] = d->LinePending(0) ? 1 : 0;
-    state.SetLabel("ms per character typed in the middle of the 50 MB line, repaint included, "
-                   "goal <= 16");
+    state.SetLabel("ms per character typed into the 50 MB line, repaint included, goal <= 16");
 }
-BENCHMARK(BM_LongLineTypeInTheMiddle)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_LongLineType)->Arg(0)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 } // namespace
 

@@ -607,7 +607,8 @@ void TKXParser::EndParseLine() {
     TKXLineRec* Line = FLine;
     const int len = Line->Length;
     Line->EndState = TKXStateRange::FromCookies(GetyyStateRange());
-    if (len > 0 && std::memchr(Line->Text, '\t', size_t(len))) Line->Flags |= lfHasTab;
+    if (FKnownTab >= 0 ? FKnownTab > 0 : len > 0 && std::memchr(Line->Text, '\t', size_t(len)))
+        Line->Flags |= lfHasTab;
     FLine = nullptr;
     FPrevLine = nullptr;
     FText = nullptr;
@@ -624,7 +625,7 @@ bool TKXParser::ScansInSteps() const {
 }
 
 bool TKXParser::ScanLineStep(TKXLineRec* Prev, TKXLineRec* Line, const TKXScanPoint* From,
-                             int StopAfter, TKXScanPoint& At) {
+                             int StopAfter, TKXScanPoint& At, int HasTab) {
     if (!From) {
         BeginParseLine(Prev, Line);
     } else {
@@ -662,7 +663,9 @@ bool TKXParser::ScanLineStep(TKXLineRec* Prev, TKXLineRec* Line, const TKXScanPo
         done = true;
     }
     if (done) {
+        FKnownTab = HasTab;
         EndParseLine();
+        FKnownTab = -1;
     } else {
         At = TKXScanPoint{};
         At.Pos = FPos;

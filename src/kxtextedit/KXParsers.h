@@ -256,9 +256,10 @@ public:
     // or to the line end. At the line end Line is as ParseLine leaves it
     // (Flags, EndState, Level) and the result is true. Otherwise At is where
     // the scan stopped; the formats before At.Pos are written, Line's Flags
-    // and Level are left alone, and the result is false.
+    // and Level are left alone, and the result is false. HasTab 0 or 1 says
+    // whether the line holds a tab, so that its end does not search it.
     bool ScanLineStep(TKXLineRec* Prev, TKXLineRec* Line, const TKXScanPoint* From, int StopAfter,
-                      TKXScanPoint& At);
+                      TKXScanPoint& At, int HasTab = -1);
 
     // Gives every format the face and size of Font (each keeps its style and
     // explicit foreground).
@@ -406,6 +407,7 @@ private:
     // A scan stops after the first token that ends past this position: the
     // line's length, or where a step of a long line ends.
     int FScanEnd = -1;
+    int FKnownTab = -1; // whether the line holds a tab, when the caller knows
     int FBefore = 0;  // scan position after the previous token
     int FStalled = 0; // tokens in a row that did not move it
     std::unique_ptr<TKXFormatCollection> FFormatCollection;

@@ -89,7 +89,8 @@ bool TKXTextDocument::ScanLong(int i, TKXLineRec* Prev, TKXLineRec& Line, int En
         if (!L.Old.empty()) stop = std::min(stop, L.Old.front().Pos - 1);
         TKXScanPoint at;
         if (parser->ScanLineStep(Prev, &Line, L.Points.empty() ? nullptr : &L.Points.back(), stop,
-                                 at)) {
+                                 at, L.HasTab)) {
+            L.HasTab = (Line.Flags & lfHasTab) ? 1 : 0;
             L.Old.clear();
             L.OldDone = false;
             return true;
