@@ -70,7 +70,7 @@ std::string MakeCLikeText(size_t bytes, uint64_t seed) {
     return out;
 }
 
-std::string MakeLongCLine(size_t bytes, uint64_t seed) {
+std::string MakeLongCLine(size_t bytes, uint64_t seed, bool Tabs) {
     const std::string lines = MakeCLikeText(bytes, seed);
     std::string out;
     out.reserve(lines.size() + lines.size() / 16);
@@ -79,6 +79,11 @@ std::string MakeLongCLine(size_t bytes, uint64_t seed) {
         size_t end = lines.find('\n', start);
         if (end == std::string::npos) end = lines.size();
         std::string_view line(lines.data() + start, end - start);
+        if (Tabs)
+            while (line.starts_with("    ")) {
+                out += '\t';
+                line.remove_prefix(4);
+            }
         const size_t c = line.find("// ");
         if (c == std::string_view::npos) {
             out += line;

@@ -1,4 +1,5 @@
-// A C++ file that is one 50 MB line of code (generated, no line break), in an
+// A C++ file that is one 50 MB line of code (generated, no line break; once
+// without tabs, once indented with tabs, argument 1), in an
 // edit view of 120 x 60 cells painting into an offscreen image (ms):
 // - the first screen after the load (the view's reset, the part of the line
 //   it shows parsed, the paint), goal <= 100;
@@ -33,16 +34,20 @@ using ViewOn = kxbench::ViewOn<kx::TKXEditView>;
 
 constexpr size_t kBytes = 50u * 1000 * 1000;
 
-const std::string& LineFile() {
-    static const std::string file = kxbench::WriteTempFile(kxbench::MakeLongCLine(kBytes), ".cpp");
-    return file;
+// The line without tabs, or (Tabs) indented with tabs, so that cells and
+// bytes differ.
+const std::string& LineFile(bool Tabs = false) {
+    static const std::string files[2] = {
+        kxbench::WriteTempFile(kxbench::MakeLongCLine(kBytes), ".cpp"),
+        kxbench::WriteTempFile(kxbench::MakeLongCLine(kBytes, 42, true), "_tabs.cpp")};
+    return files[Tabs];
 }
 
 // The C++ parser is looked up by the file name, which the document manager
 // sets after the load (DoOpenDocument leaves it empty).
-Doc Load() {
-    Doc d = kxbench::LoadFile(LineFile());
-    d->SetFilename(LineFile(), false);
+Doc Load(bool Tabs = false) {
+    Doc d = kxbench::LoadFile(LineFile(Tabs));
+    d->SetFilename(LineFile(Tabs), false);
     if (d->GetParser()->LanguageName() != "C/C++") std::abort();
     return d;
 }
@@ -68,10 +73,11 @@ void RunIdle(kx::TKXTextDocument& d, benchmark::State& state) {
     state.counters["longest_slice_ms"] = longest;
 }
 
+// The argument: 1 for the line with tabs.
 void BM_LongLineFirstScreen(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
-        Doc d = Load();
+        Doc d = Load(state.range(0));
         state.ResumeTiming();
         const auto t = std::chrono::steady_clock::now();
         ViewOn v(d.get(), 120, 60);
@@ -84,11 +90,16 @@ void BM_LongLineFirstScreen(benchmark::State& state) {
     }
     state.SetLabel("ms from the loaded 50 MB line to its first screen, goal <= 100");
 }
-BENCHMARK(BM_LongLineFirstScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LongLineFirstScreen)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // Scrolls right by Step cells per iteration; Pending: before the idle scan.
 void ScrollSteps(benchmark::State& state, int step, bool pending) {
-    Doc d = Load();
+    Doc d = Load(state.range(0));
     ViewOn v(d.get(), 120, 60);
     v.PaintAll();
     if (!pending) RunIdle(*d, state);
@@ -105,24 +116,32 @@ void BM_LongLineScrollScreenPending(benchmark::State& state) {
     ScrollSteps(state, 120, true);
     state.SetLabel("ms per one-screen horizontal scroll while the rest is pending, goal <= 16");
 }
-BENCHMARK(BM_LongLineScrollScreenPending)->Unit(benchmark::kMillisecond)->Iterations(2000);
+BENCHMARK(BM_LongLineScrollScreenPending)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2000);
 
 void BM_LongLineScrollScreenScanned(benchmark::State& state) {
     ScrollSteps(state, 120, false);
     state.SetLabel("ms per one-screen horizontal scroll after the idle scan, goal <= 16");
 }
-BENCHMARK(BM_LongLineScrollScreenScanned)->Unit(benchmark::kMillisecond)->Iterations(2000);
+BENCHMARK(BM_LongLineScrollScreenScanned)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2000);
 
 void BM_LongLineJump1MBPending(benchmark::State& state) {
     ScrollSteps(state, 1000 * 1000, true);
     state.SetLabel("ms per 1 MB jump to the right while pending (scan to the window included)");
 }
-BENCHMARK(BM_LongLineJump1MBPending)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_LongLineJump1MBPending)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 // Typing at the start, in the middle or at the end of the line (the
-// argument: where, in percent of the line).
+// arguments: where, in percent of the line; 1 for the line with tabs).
 void BM_LongLineType(benchmark::State& state) {
-    Doc d = Load();
+    Doc d = Load(state.range(1));
     ViewOn v(d.get(), 120, 60);
     v.PaintAll();
     RunIdle(*d, state);
@@ -158,7 +177,13 @@ void BM_LongLineType(benchmark::State& state) {
     state.counters["pending_after"] = d->LinePending(0) ? 1 : 0;
     state.SetLabel("ms per character typed into the 50 MB line, repaint included, goal <= 16");
 }
-BENCHMARK(BM_LongLineType)->Arg(0)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_LongLineType)
+    ->Args({0, 0})
+    ->Args({50, 0})
+    ->Args({100, 0})
+    ->Args({50, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(100);
 
 } // namespace
 
@@ -168,7 +193,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::remove(LineFile().c_str());
+    for (bool tabs : {false, true}) std::remove(LineFile(tabs).c_str());
     vcl::Application()->Finalize();
     return 0;
 }

@@ -81,9 +81,28 @@ bool ValidUtf8(std::string_view Text, bool& Multi) {
     return true;
 }
 
-TKXCells::TKXCells(std::string_view Text, int TabSize, bool Utf8, bool MayHaveTab)
-    : FText(Text), FTab(std::max(TabSize, 1)), FUtf8(Utf8) {
+TKXCells::TKXCells(std::string_view Text, int TabSize, bool Utf8, bool MayHaveTab,
+                   TKXCellMarks* Marks)
+    : FText(Text), FMarks(Marks), FTab(std::max(TabSize, 1)), FUtf8(Utf8) {
     FPlain = !Utf8 && (!MayHaveTab || std::memchr(Text.data(), '\t', Text.size()) == nullptr);
+}
+
+void TKXCells::Seek(bool ByColumn, int Key, int& I, int& Col) const {
+    I = Col = 0;
+    if (!FMarks || FMarks->Points.empty()) return;
+    const auto& P = FMarks->Points;
+    auto it = ByColumn ? std::lower_bound(P.begin(), P.end(), Key,
+                                          [](const std::pair<int, int>& p, int k) {
+                                              return p.second < k;
+                                          })
+                       : std::upper_bound(P.begin(), P.end(), Key,
+                                          [](int k, const std::pair<int, int>& p) {
+                                              return k < p.first;
+                                          });
+    if (it == P.begin()) return;
+    --it;
+    I = it->first;
+    Col = it->second;
 }
 
 int TKXCells::CharBytes(int X) const {
@@ -134,8 +153,10 @@ int TKXCells::ColumnOf(int X) const {
     if (X <= 0) return 0;
     if (FPlain) return X;
     const int len = Length();
-    int col = 0, i = 0;
+    int col, i;
+    Seek(false, X, i, col);
     while (i < X && i < len) {
+        Note(i, col);
         int n;
         col += Step(i, col, n);
         i += n;
@@ -147,8 +168,10 @@ int TKXCells::OffsetOfColumn(int Col) const {
     if (Col <= 0) return 0;
     if (FPlain) return Col;
     const int len = Length();
-    int col = 0, i = 0;
+    int col, i;
+    Seek(true, Col, i, col);
     while (i < len) {
+        Note(i, col);
         int n;
         const int e = col + Step(i, col, n);
         if (e >= Col) {
@@ -165,8 +188,10 @@ int TKXCells::OffsetAtCell(int Cell) const {
     if (Cell < 0) return 0;
     if (FPlain) return Cell;
     const int len = Length();
-    int col = 0, i = 0;
+    int col, i;
+    Seek(true, Cell + 1, i, col);
     while (i < len) {
+        Note(i, col);
         int n;
         const int e = col + Step(i, col, n);
         if (e > Cell) return i;

@@ -207,6 +207,7 @@ void TCustomKXTextView::SetTabDefault(int v) {
     if (v <= 0) throw KXTextViewException("Illegaler Default-Tabulator-Wert, muß größer 0 sein");
     if (v == FTabDefault) return;
     FTabDefault = v;
+    FCellMarks.clear();
     ClearMaxLineLength();
     RecalcHorzScrollBar(false);
     Invalidate();
@@ -388,7 +389,10 @@ TKXCells TCustomKXTextView::LineCells(int Line) const {
         }
     }
     // The parser's tab flag spares a search of the line for tabs.
-    return TKXCells(s, FTabDefault, utf8, d->GetFlagPart(Line) & lfHasTab);
+    const bool tabs = d->GetFlagPart(Line) & lfHasTab;
+    TKXCellMarks* marks =
+        (tabs || utf8) && s.size() > size_t(TKXCellMarks::kStep) ? &FCellMarks[Line] : nullptr;
+    return TKXCells(s, FTabDefault, utf8, tabs, marks);
 }
 
 void TCustomKXTextView::CheckUtf8() {
@@ -396,6 +400,7 @@ void TCustomKXTextView::CheckUtf8() {
     // holds at least one multi-byte sequence.
     FUtf8 = false;
     FUtf8Lines.clear();
+    FCellMarks.clear();
     TKXTextDocument* d = Document();
     if (!d) return;
     bool any = false;
@@ -1115,7 +1120,19 @@ void TCustomKXTextView::ResetView() {
 void TCustomKXTextView::DoUpdateView(dv::TView* Source, dv::TUpdateContext* Context,
                                      uint32_t Flags) {
     TCustomView::DoUpdateView(Source, Context, Flags);
-    FUtf8Lines.clear();
+    // What is cached of a line's text: kept for hints that leave the text
+    // alone; a change within one line keeps the column marks before it.
+    if (Flags & (uhTextChanged | uhReset | uhFileEvent | uhReparseAll)) {
+        auto* edit = dynamic_cast<TKXDeleteContext*>(Context);
+        if ((Flags & uhTextChanged) && edit && edit->LineCount == 0) {
+            FUtf8Lines.erase(edit->StartLine);
+            if (auto it = FCellMarks.find(edit->StartLine); it != FCellMarks.end())
+                it->second.TruncateAfter(edit->StartPos.X);
+        } else {
+            FUtf8Lines.clear();
+            FCellMarks.clear();
+        }
+    }
     if (!Document()) return;
     if (Flags & uhFileEvent) {
         const TPoint caret = GetCursorPos();

@@ -112,5 +112,42 @@ TEST(KXCells, LongPlainLineMapsInConstantTimeAndExpandStopsAtTheLimit) {
     EXPECT_EQ(out.size(), 120u);
 }
 
+
+TEST(KXCells, MarksOfALongLineGiveWhatAWalkFromTheStartGives) {
+    // Tabs and wide UTF-8 characters (2 cells, 3 bytes) over several mark steps.
+    std::string line;
+    for (int i = 0; line.size() < 5 * size_t(TKXCellMarks::kStep); ++i)
+        line += i % 7 == 0 ? "\tab" : i % 11 == 0 ? "\xE4\xB8\xAD" "x" : "word ";
+    for (bool utf8 : {false, true}) {
+        SCOPED_TRACE(utf8 ? "UTF-8" : "single-byte");
+        const TKXCells plain(line, 4, utf8);
+        TKXCellMarks marks;
+        const int len = int(line.size()), cells = plain.CellLength();
+        // Far first, then back and forth: the marks noted on the way serve later queries.
+        for (int k : {97, 3, 50, 71, 12, 99, 0, 64, 26}) {
+            const TKXCells m(line, 4, utf8, true, &marks);
+            const int x = plain.CharStart(int(int64_t(len) * k / 100));
+            const int c = int(int64_t(cells) * k / 100);
+            ASSERT_EQ(m.ColumnOf(x), plain.ColumnOf(x)) << k;
+            ASSERT_EQ(m.OffsetAtCell(c), plain.OffsetAtCell(c)) << k;
+            ASSERT_EQ(m.OffsetOfColumn(c), plain.OffsetOfColumn(c)) << k;
+            ASSERT_EQ(m.OffsetOfColumn(c + 1), plain.OffsetOfColumn(c + 1)) << k;
+        }
+        EXPECT_GE(marks.Points.size(), 4u);
+        // A change from byte X on: the marks after it go, the rest still hold.
+        std::string changed = line;
+        const int x = plain.CharStart(len / 3);
+        changed.insert(size_t(x), "\t\xE4\xB8\xAD");
+        marks.TruncateAfter(x);
+        const TKXCells fresh(changed, 4, utf8);
+        const TKXCells m(changed, 4, utf8, true, &marks);
+        for (int k : {90, 20, 40}) {
+            const int y = fresh.CharStart(int(int64_t(changed.size()) * k / 100));
+            ASSERT_EQ(m.ColumnOf(y), fresh.ColumnOf(y)) << k;
+            ASSERT_EQ(m.OffsetAtCell(y), fresh.OffsetAtCell(y)) << k;
+        }
+    }
+}
+
 } // namespace
 } // namespace kx
