@@ -171,7 +171,7 @@ uint16_t TKXTextDocument::GetFlag(int i) {
     // Parsing the next line may set fold flags of this one (a language that
     // folds by indentation learns where a region starts from the line after);
     // a parser that scans in steps never does.
-    if (i + 1 < Count() && !(GetParser() && GetParser()->ScansInSteps())) GetpFormat(i + 1);
+    if (i + 1 < Count() && !(GetParser() && FParserSteps)) GetpFormat(i + 1);
     return FLines.Flags(i);
 }
 
@@ -203,7 +203,7 @@ uint8_t* TKXTextDocument::ParseRun(int first, int last) {
             TKXParser* Parser;
             int Next;
             bool Steps;
-        } ctx{this, parser, first, parser->ScansInSteps()};
+        } ctx{this, parser, first, FParserSteps};
         f = FLines.ParseLines(
             first, last,
             [](void* p, TKXLineRec* Prev, TKXLineRec* Line) {
@@ -416,6 +416,7 @@ void TKXTextDocument::SetParser(TKXParser* Parser) {
 void TKXTextDocument::HoldParser(TKXParser* Parser) {
     if (Parser == FParser) return;
     FLong.clear();
+    FParserSteps = Parser && Parser->ScansInSteps();
     AcquireParser(Parser);
     TKXParser* old = FParser;
     FParser = Parser;

@@ -468,6 +468,7 @@ public:
 private:
     TKXLineStore FLines;
     TKXParser* FParser = nullptr; // held in the registry's use count
+    bool FParserSteps = false;    // FParser scans long lines in steps
     bool FParserLookedUp = false;
     int FNotifying = 0;
     TUndoRedoList FUndoList{this};

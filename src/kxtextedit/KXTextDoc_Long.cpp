@@ -33,9 +33,7 @@ void Erase(std::vector<int>& v, int i) {
 } // namespace
 
 bool TKXTextDocument::IsLongStepLine(int i) {
-    if (FLines.Length(i) < FLongLine) return false;
-    TKXParser* p = GetParser();
-    return p && p->ScansInSteps();
+    return FLines.Length(i) >= FLongLine && GetParser() && FParserSteps;
 }
 
 TKXTextDocument::TLongLine* TKXTextDocument::FindLong(int i) {
