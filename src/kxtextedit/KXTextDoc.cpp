@@ -290,6 +290,10 @@ void TKXTextDocument::ClearStale() {
 }
 
 void TKXTextDocument::ReparseThrough(int Line) {
+    ReparseThrough(Line, kNoDeadline);
+}
+
+bool TKXTextDocument::ReparseThrough(int Line, TDeadline Deadline) {
     // Steps of this many lines: a re-parse that comes out unchanged stops
     // within one step, and an idle slice looks at the clock between steps.
     constexpr int kStep = 256;
@@ -297,7 +301,18 @@ void TKXTextDocument::ReparseThrough(int Line) {
     for (int b; (b = FirstStale()) <= Line;) {
         int start = b;
         if (b > 0 && (FLines.Flags(b - 1) & lfDirty)) start = FLines.DirtyRunStart(b - 1);
-        const int last = b - start >= kStep ? start + kStep - 1 : std::min(Line, b + kStep - 1);
+        int last = b - start >= kStep ? start + kStep - 1 : std::min(Line, b + kStep - 1);
+        // A long line in the run is scanned in its own steps, which look at
+        // the clock too.
+        if (FParserSteps && GetParser()) {
+            int k = start;
+            while (k <= last && FLines.Length(k) < FLongLine) ++k;
+            if (k == start) {
+                if (!ParseLongPart(k, INT_MAX, Deadline)) return false;
+                continue;
+            }
+            last = std::min(last, k - 1);
+        }
         const uint16_t prevFlags = start > 0 ? FLines.Flags(start - 1) : 0;
         ParseRun(start, last);
         // A parser may set the flags of the line above from the line after.
@@ -305,6 +320,7 @@ void TKXTextDocument::ReparseThrough(int Line) {
         FReparsedFirst = FReparsedFirst < 0 ? from : std::min(FReparsedFirst, from);
         FReparsedLast = std::max(FReparsedLast, last);
     }
+    return true;
 }
 
 bool TKXTextDocument::TakeReparsed(int& First, int& Last) {
@@ -329,10 +345,8 @@ bool TKXTextDocument::ParseSlice(int MaxMs) {
                 ParseLongPart(L, INT_MAX, end);
             else if (b >= Count())
                 break;
-            else if (IsLongStepLine(b))
-                ParseLongPart(b, INT_MAX, end);
             else
-                ReparseThrough(b);
+                ReparseThrough(b, end);
             if (clock::now() >= end) break;
         }
     }
@@ -469,6 +483,13 @@ void TKXTextDocument::UpdateAllViews(dv::TView* Source, dv::TUpdateContext* Cont
                 int through = std::max(ctx->StartLine + 1, LinesShownExtent(*ctx) + 2);
                 if (changedEnd - ctx->StartLine < kSmallChange)
                     through = std::max(through, changedEnd + 1);
+                // Nor is a long line scanned whole for the hint: its rows scan
+                // what they show, the idle scan the rest.
+                for (int k = ctx->StartLine, e = std::min(through, Count() - 1); k <= e; ++k)
+                    if (IsLongStepLine(k)) {
+                        through = k - 1;
+                        break;
+                    }
                 TUpdateGuard update(*this);
                 ReparseThrough(through);
             }

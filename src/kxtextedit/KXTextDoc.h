@@ -549,6 +549,8 @@ private:
     // or Deadline passed. True when the line is done: Line holds its flags,
     // end state and level.
     bool ScanLong(int i, TKXLineRec* Prev, TKXLineRec& Line, int End, TDeadline Deadline);
+    // ReparseThrough until Deadline; false when it stopped there.
+    bool ReparseThrough(int Line, TDeadline Deadline);
     // GetpFormatPart's work, with a deadline; true when line i is parsed to
     // its end.
     bool ParseLongPart(int i, int End, TDeadline Deadline);

@@ -213,3 +213,38 @@ TEST(KXTextDocLong, TypingThatLeavesTheScanAloneStaysOneRowAndAnOpenCommentWaits
     one->RemoveView(&w);
     d.RemoveView(&v);
 }
+
+namespace {
+// A view that shows document lines First..Last.
+class ShownView : public RecordingView, public IKXLinesShown {
+public:
+    int First = 0, Last = 1;
+    bool LinesShown(int& F, int& L) override {
+        F = First;
+        L = Last;
+        return true;
+    }
+};
+} // namespace
+
+TEST(KXTextDocLong, AnEditAboveALongLineLeavesItToTheRowsThatShowItAndToIdleSlices) {
+    LongDoc ld("int a;\nint b;\nint c;\n" + LongCText(30000, 6) + "\nint d;\nint e;");
+    TKXTextDocument& d = *ld.Doc;
+    d.GetpFormat(d.Count() - 1); // everything parsed once
+    ShownView v;
+    d.AddView(&v);
+    // An open comment at the top changes the state every line below starts in.
+    TPoint p(0, 0);
+    d.InsertText(nullptr, {}, false, urTyping, "/*", p);
+    EXPECT_TRUE(d.LinePending(3)) << "the long line was scanned whole for the hint";
+    ExpectPartAsFresh(d, 3, 500);
+    EXPECT_TRUE(d.LinePending(3));
+    int slices = 0;
+    for (; d.ParseWorkLeft(); ++slices) {
+        ASSERT_LT(slices, 100000);
+        d.ParseSlice(0);
+    }
+    EXPECT_GT(slices, 2) << "the long line in several slices";
+    ExpectAsFresh(d);
+    d.RemoveView(&v);
+}
