@@ -1117,6 +1117,21 @@ void TCustomKXTextView::ResetView() {
     ClearMaxLineLength();
 }
 
+// Whether a line shown as UTF-8 still is after an edit within it: well-formed
+// UTF-8 inserted where a character starts keeps it well-formed (and with its
+// multi-byte sequences); a deletion may take the last of them away.
+bool TCustomKXTextView::KeepsUtf8(const TKXDeleteContext* Edit, uint32_t Flags) const {
+    auto it = FUtf8Lines.find(Edit->StartLine);
+    if (it == FUtf8Lines.end() || !it->second || !(Flags & uhLinesInserted)) return false;
+    if (Edit->StartLine >= GetLineCount()) return false;
+    const std::string_view line = Document()->GetLine(Edit->StartLine);
+    const int a = Edit->StartPos.X, b = Edit->EndPos.X;
+    if (a < 0 || b < a || size_t(b) > line.size()) return false;
+    bool multi;
+    return ValidUtf8(line.substr(size_t(a), size_t(b - a)), multi) &&
+           (size_t(b) == line.size() || (uint8_t(line[size_t(b)]) & 0xC0) != 0x80);
+}
+
 void TCustomKXTextView::DoUpdateView(dv::TView* Source, dv::TUpdateContext* Context,
                                      uint32_t Flags) {
     TCustomView::DoUpdateView(Source, Context, Flags);
@@ -1125,7 +1140,7 @@ void TCustomKXTextView::DoUpdateView(dv::TView* Source, dv::TUpdateContext* Cont
     if (Flags & (uhTextChanged | uhReset | uhFileEvent | uhReparseAll)) {
         auto* edit = dynamic_cast<TKXDeleteContext*>(Context);
         if ((Flags & uhTextChanged) && edit && edit->LineCount == 0) {
-            FUtf8Lines.erase(edit->StartLine);
+            if (!KeepsUtf8(edit, Flags)) FUtf8Lines.erase(edit->StartLine);
             if (auto it = FCellMarks.find(edit->StartLine); it != FCellMarks.end())
                 it->second.TruncateAfter(edit->StartPos.X);
         } else {

@@ -505,6 +505,7 @@ private:
     bool FUtf8 = false;
     // Whether a long line is shown as UTF-8, by document line (until the text changes).
     mutable std::unordered_map<int, bool> FUtf8Lines;
+    bool KeepsUtf8(const TKXDeleteContext* Edit, uint32_t Flags) const;
     // Column marks of long lines with tabs or UTF-8 text, by document line
     // (TKXCellMarks; a change drops the marks after it).
     mutable std::unordered_map<int, TKXCellMarks> FCellMarks;

@@ -47,5 +47,24 @@ TEST(KXTextVwLong, AWindowOfAPendingLinePaintsAsTheLineParsedInOneGo) {
     EXPECT_EQ(Differences(pending, whole), 0);
 }
 
+TEST(KXTextVwLong, ALongUtf8LineStaysUtf8UntilAnEditBreaksIt) {
+    std::string line;
+    while (line.size() < 10000) line += "gr\xC3\xBC\xC3\x9F ";
+    ViewFixture f(line + "\n", false);
+    kx::TKXTextView& v = f.V();
+    const int cells = v.GetLineLengthWithTab(0);
+    ASSERT_LT(cells, int(line.size())) << "shown as UTF-8";
+    f.Insert({6, 0}, "\xC3\xA4");
+    EXPECT_EQ(v.GetLineLengthWithTab(0), cells + 1);
+    // A lone lead byte makes the line ill-formed: one cell per byte.
+    f.Insert({6, 0}, "\xC3");
+    EXPECT_EQ(v.GetLineLengthWithTab(0), int(line.size()) + 3);
+    // Inside a character (between its two bytes) the same.
+    f.Delete({6, 0}, {7, 0});
+    EXPECT_LT(v.GetLineLengthWithTab(0), int(line.size()) + 2);
+    f.Insert({3, 0}, "x");
+    EXPECT_EQ(v.GetLineLengthWithTab(0), int(line.size()) + 3);
+}
+
 } // namespace
 } // namespace kxtest
