@@ -101,6 +101,7 @@ BENCHMARK(BM_LongLineFirstScreen)
 void ScrollSteps(benchmark::State& state, int step, bool pending) {
     Doc d = Load(state.range(0));
     ViewOn v(d.get(), 120, 60);
+    v.View->SetMaxCharsPerLine(0);
     v.PaintAll();
     if (!pending) RunIdle(*d, state);
     int left = 0;
@@ -143,6 +144,9 @@ BENCHMARK(BM_LongLineJump1MBPending)->Arg(0)->Arg(1)->Unit(benchmark::kMilliseco
 void BM_LongLineType(benchmark::State& state) {
     Doc d = Load(state.range(1));
     ViewOn v(d.get(), 120, 60);
+    // No limit of the columns: the caret and the window go anywhere on the
+    // line, and the scroll bar follows the line's length.
+    v.View->SetMaxCharsPerLine(0);
     v.PaintAll();
     RunIdle(*d, state);
     // The caret on a blank after a word: typing grows a word.
@@ -152,6 +156,7 @@ void BM_LongLineType(benchmark::State& state) {
     if (word == std::string_view::npos) word = text.rfind(" count ");
     const int x = int(word) + 6;
     v.View->SetCursorPos({x, 0}, true);
+    if (v.View->LeftChar() == 0) std::abort(); // the window follows the caret
     v.PaintAll();
     double insertMs = 0, undoMs = 0;
     int n = 0;

@@ -34,14 +34,11 @@ constexpr char32_t kxWideTail = 0;
 // Byte offsets of a line with their visual columns, about every kStep bytes
 // (each at a character start): a long line with tabs or UTF-8 text is walked
 // from the point before the place asked for, and the points are noted as
-// the walks pass them. Whoever keeps them drops the points after a change.
+// the walks pass them. Whoever keeps them moves them with a change
+// (TKXCells::MoveMarks).
 struct TKXCellMarks {
     static constexpr int kStep = 64 * 1024;
     std::vector<std::pair<int, int>> Points; // (byte, column), rising
-    // Drops the points after byte X (the text changed from X on).
-    void TruncateAfter(int X) {
-        while (!Points.empty() && Points.back().first > X) Points.pop_back();
-    }
 };
 
 class TKXCells {
@@ -83,6 +80,13 @@ public:
     int Expand(int Start, int End, int C0, bool Marks, std::u32string& Out,
                int MaxCells = 1 << 30) const;
 
+    // After Del bytes at X were replaced by Ins bytes (this is the line as
+    // it is now, without marks): the marks before X stay, those inside the
+    // change go, and those after it move with the text. Their columns all
+    // move alike once a tab after the change has evened the shift out to
+    // whole tab stops, so only the stretch to that tab is walked.
+    void MoveMarks(TKXCellMarks& Marks, int X, int Del, int Ins) const;
+
     // Cells a code point takes (2 for East Asian wide and full-width ones).
     static int CellWidth(char32_t C);
     // The glyph that shows code point C in one cell: control characters get
@@ -106,6 +110,7 @@ private:
     int FTab;
     bool FUtf8;
     bool FPlain; // single-byte and without tabs: offset = column
+    bool FMayHaveTab;
 };
 
 } // namespace kx

@@ -1117,18 +1117,23 @@ void TCustomKXTextView::ResetView() {
     ClearMaxLineLength();
 }
 
-// Whether a line shown as UTF-8 still is after an edit within it: well-formed
-// UTF-8 inserted where a character starts keeps it well-formed (and with its
-// multi-byte sequences); a deletion may take the last of them away.
+// Whether what is cached of a long line's reading as UTF-8 still holds after
+// an edit within it: well-formed UTF-8 inserted where a character starts
+// keeps a line well-formed (and with its multi-byte sequences), plain ASCII
+// keeps one that is not as it was; a deletion may take the last multi-byte
+// sequence away.
 bool TCustomKXTextView::KeepsUtf8(const TKXDeleteContext* Edit, uint32_t Flags) const {
     auto it = FUtf8Lines.find(Edit->StartLine);
-    if (it == FUtf8Lines.end() || !it->second || !(Flags & uhLinesInserted)) return false;
+    if (it == FUtf8Lines.end() || !(Flags & uhLinesInserted)) return false;
     if (Edit->StartLine >= GetLineCount()) return false;
     const std::string_view line = Document()->GetLine(Edit->StartLine);
     const int a = Edit->StartPos.X, b = Edit->EndPos.X;
     if (a < 0 || b < a || size_t(b) > line.size()) return false;
+    const std::string_view ins = line.substr(size_t(a), size_t(b - a));
+    if (!it->second)
+        return std::all_of(ins.begin(), ins.end(), [](char c) { return uint8_t(c) < 0x80; });
     bool multi;
-    return ValidUtf8(line.substr(size_t(a), size_t(b - a)), multi) &&
+    return ValidUtf8(ins, multi) &&
            (size_t(b) == line.size() || (uint8_t(line[size_t(b)]) & 0xC0) != 0x80);
 }
 
@@ -1140,9 +1145,21 @@ void TCustomKXTextView::DoUpdateView(dv::TView* Source, dv::TUpdateContext* Cont
     if (Flags & (uhTextChanged | uhReset | uhFileEvent | uhReparseAll)) {
         auto* edit = dynamic_cast<TKXDeleteContext*>(Context);
         if ((Flags & uhTextChanged) && edit && edit->LineCount == 0) {
-            if (!KeepsUtf8(edit, Flags)) FUtf8Lines.erase(edit->StartLine);
-            if (auto it = FCellMarks.find(edit->StartLine); it != FCellMarks.end())
-                it->second.TruncateAfter(edit->StartPos.X);
+            const int line = edit->StartLine;
+            const bool keep = KeepsUtf8(edit, Flags);
+            if (!keep) FUtf8Lines.erase(line);
+            auto it = FCellMarks.find(line);
+            if (it != FCellMarks.end() && FUtf8 && !keep) {
+                FCellMarks.erase(it); // the line may be read another way now
+            } else if (it != FCellMarks.end() && line < GetLineCount()) {
+                // The marks move with the text after the change.
+                const int x = edit->StartPos.X, n = edit->EndPos.X - x;
+                const bool ins = Flags & uhLinesInserted;
+                const bool utf8 = FUtf8 && FUtf8Lines[line];
+                const TKXCells now(Document()->GetLine(line), FTabDefault, utf8,
+                                   Document()->GetFlagPart(line) & lfHasTab);
+                now.MoveMarks(it->second, x, ins ? 0 : n, ins ? n : 0);
+            }
         } else {
             FUtf8Lines.clear();
             FCellMarks.clear();

@@ -114,12 +114,15 @@ TEST(KXCells, LongPlainLineMapsInConstantTimeAndExpandStopsAtTheLimit) {
 
 
 TEST(KXCells, MarksOfALongLineGiveWhatAWalkFromTheStartGives) {
-    // Tabs and wide UTF-8 characters (2 cells, 3 bytes) over several mark steps.
-    std::string line;
-    for (int i = 0; line.size() < 5 * size_t(TKXCellMarks::kStep); ++i)
-        line += i % 7 == 0 ? "\tab" : i % 11 == 0 ? "\xE4\xB8\xAD" "x" : "word ";
+    // Tabs (close together, or one in many marks' steps) and wide UTF-8
+    // characters (2 cells, 3 bytes) over several mark steps.
+    for (int tabEvery : {7, 20011})
     for (bool utf8 : {false, true}) {
-        SCOPED_TRACE(utf8 ? "UTF-8" : "single-byte");
+        SCOPED_TRACE(std::string(utf8 ? "UTF-8" : "single-byte") + ", a tab every " +
+                     std::to_string(tabEvery) + " words");
+        std::string line;
+        for (int i = 0; line.size() < 5 * size_t(TKXCellMarks::kStep); ++i)
+            line += i % tabEvery == 0 ? "\tab" : i % 11 == 0 ? "\xE4\xB8\xAD" "x" : "word ";
         const TKXCells plain(line, 4, utf8);
         TKXCellMarks marks;
         const int len = int(line.size()), cells = plain.CellLength();
@@ -134,17 +137,30 @@ TEST(KXCells, MarksOfALongLineGiveWhatAWalkFromTheStartGives) {
             ASSERT_EQ(m.OffsetOfColumn(c + 1), plain.OffsetOfColumn(c + 1)) << k;
         }
         EXPECT_GE(marks.Points.size(), 4u);
-        // A change from byte X on: the marks after it go, the rest still hold.
-        std::string changed = line;
-        const int x = plain.CharStart(len / 3);
-        changed.insert(size_t(x), "\t\xE4\xB8\xAD");
-        marks.TruncateAfter(x);
-        const TKXCells fresh(changed, 4, utf8);
-        const TKXCells m(changed, 4, utf8, true, &marks);
-        for (int k : {90, 20, 40}) {
-            const int y = fresh.CharStart(int(int64_t(changed.size()) * k / 100));
-            ASSERT_EQ(m.ColumnOf(y), fresh.ColumnOf(y)) << k;
-            ASSERT_EQ(m.OffsetAtCell(y), fresh.OffsetAtCell(y)) << k;
+        // Changes anywhere: the marks after each move with the text.
+        static const char* const kEdits[] = {"\t", "a", "\xE4\xB8\xAD", "ab\tc", "   "};
+        std::string text = line;
+        for (int e = 0; e < 24; ++e) {
+            SCOPED_TRACE("edit " + std::to_string(e));
+            const TKXCells before(text, 4, utf8);
+            const int x = before.CharStart(int((int64_t(text.size()) * (e * 37 % 100)) / 100));
+            int del = 0;
+            std::string ins;
+            if (e % 3 == 2)
+                del = before.NextChar(before.NextChar(x)) - x;
+            else
+                ins = kEdits[e % 5];
+            text.replace(size_t(x), size_t(del), ins);
+            const TKXCells now(text, 4, utf8);
+            now.MoveMarks(marks, x, del, int(ins.size()));
+            const TKXCells m(text, 4, utf8, true, &marks);
+            for (int k : {99, 5, 60, 33}) {
+                const int y = now.CharStart(int(int64_t(text.size()) * k / 100));
+                ASSERT_EQ(m.ColumnOf(y), now.ColumnOf(y)) << k;
+                ASSERT_EQ(m.OffsetAtCell(y), now.OffsetAtCell(y)) << k;
+                ASSERT_EQ(m.OffsetOfColumn(y), now.OffsetOfColumn(y)) << k;
+            }
+            ASSERT_EQ(m.CellLength(), now.CellLength());
         }
     }
 }
