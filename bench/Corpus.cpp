@@ -70,6 +70,36 @@ std::string MakeCLikeText(size_t bytes, uint64_t seed) {
     return out;
 }
 
+std::string MakeLongCLine(size_t bytes, uint64_t seed, bool Tabs) {
+    const std::string lines = MakeCLikeText(bytes, seed);
+    std::string out;
+    out.reserve(lines.size() + lines.size() / 16);
+    size_t start = 0;
+    while (start < lines.size()) {
+        size_t end = lines.find('\n', start);
+        if (end == std::string::npos) end = lines.size();
+        std::string_view line(lines.data() + start, end - start);
+        if (Tabs)
+            while (line.starts_with("    ")) {
+                out += '\t';
+                line.remove_prefix(4);
+            }
+        const size_t c = line.find("// ");
+        if (c == std::string_view::npos) {
+            out += line;
+        } else {
+            out += line.substr(0, c);
+            out += "/* ";
+            out += line.substr(c + 3);
+            out += " */";
+        }
+        out += ' ';
+        start = end + 1;
+    }
+    out.pop_back();
+    return out;
+}
+
 std::string MakeTemplateText(const TTemplateStyle& Style, size_t bytes, uint64_t seed) {
     std::mt19937_64 rng(seed);
     auto pick = [&](const std::vector<const char*>& v) { return v[rng() % v.size()]; };

@@ -44,6 +44,10 @@ std::string MakeXmlText(size_t bytes, uint64_t seed = 7);
 // About 100 MB of C in about 25 bytes a line, with one-line and multi-line
 // block comments (the "c100" corpus).
 std::string MakeC100Text();
+// One line of about `bytes` bytes of C-like code: MakeCLikeText's lines with
+// their line comments as block comments and the line breaks as blanks; with
+// Tabs each indentation step of four blanks is a tab.
+std::string MakeLongCLine(size_t bytes, uint64_t seed = 42, bool Tabs = false);
 // 5 million lines of 1 to 30 characters.
 std::string MakeShortLinesText();
 

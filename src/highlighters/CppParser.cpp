@@ -1,5 +1,7 @@
 #include "highlighters/CppParser.h"
 
+#include <typeinfo>
+
 namespace kx {
 
 VCL_IMPLEMENT_CLASS(TKXCppParser, TKXParser)
@@ -28,6 +30,12 @@ void TKXCppParser::Init() {
 void TKXCppParser::ParseLine(TKXLineRec* Prev, TKXLineRec* Line) {
     ParseLineWith(Prev, Line, [this] { yylexline(); });
     ClearInput(); // the line's text is only valid during the call
+}
+
+// The C and C++ scanners keep no state of their own but the blank count; a
+// class derived from them says for itself.
+bool TKXCppParser::ScansInSteps() const {
+    return typeid(*this) == typeid(TKXCppParser) || typeid(*this) == typeid(TKXCParser);
 }
 
 void TKXCppParser::InitFormats() {

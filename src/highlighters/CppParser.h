@@ -31,6 +31,7 @@ public:
     void Init() override;
     void InitFormats() override;
     void ParseLine(TKXLineRec* Prev, TKXLineRec* Line) override;
+    bool ScansInSteps() const override;
     int yylex() override; // generated from CppParser.kxl
     // The same scanner over the whole line, each token handed to yyput
     // (generated from CppParser.kxl; ParseLine runs it).
@@ -44,6 +45,9 @@ public:
     uint8_t C_PREPROC = 0; // "C/C++ Präprozessor Anweisung"
 
 protected:
+    void ScanTokens() override { yylexline(); }
+    void SaveScanExtra(int32_t* Extra) const override { Extra[0] = FBlankCount; }
+    void RestoreScanExtra(const int32_t* Extra) override { FBlankCount = Extra[0]; }
     // Rule actions shared by many rules.
     uint32_t DirectiveBits() const { return FRange & rbAll; }
     // Outside directives, or in a macro body.

@@ -56,7 +56,8 @@ bool MatchBraces(TKXTextDocument& Doc, TPoint P, TPoint& Q, int MaxLines) {
     if (!parser || P.Y < 0 || P.Y >= Doc.Count() || P.X < 0 || P.X >= Doc.GetLength(P.Y))
         return false;
     const char b = Doc.GetLine(P.Y)[size_t(P.X)];
-    const uint8_t f = Doc.GetpFormat(P.Y)[P.X];
+    // Formats only as far as the walk reads them: a long line is scanned no further.
+    const uint8_t f = Doc.GetpFormatPart(P.Y, P.X + 1)[P.X];
     const char o = parser->BraceOpposite(b);
     if (o == 0) return false;
     const bool back = parser->OpenBraces().Contains(uint8_t(o));
@@ -66,7 +67,7 @@ bool MatchBraces(TKXTextDocument& Doc, TPoint P, TPoint& Q, int MaxLines) {
     while (Step(Doc, q, back, lines)) {
         const char c = Doc.GetLine(q.Y)[size_t(q.X)];
         if (c != b && c != o) continue;
-        if (Doc.GetpFormat(q.Y)[q.X] != f) continue;
+        if (Doc.GetpFormatPart(q.Y, q.X + 1)[q.X] != f) continue;
         depth += c == b ? 1 : -1;
         if (depth == 0) {
             Q = q;

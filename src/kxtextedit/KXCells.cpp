@@ -81,9 +81,75 @@ bool ValidUtf8(std::string_view Text, bool& Multi) {
     return true;
 }
 
-TKXCells::TKXCells(std::string_view Text, int TabSize, bool Utf8, bool MayHaveTab)
-    : FText(Text), FTab(std::max(TabSize, 1)), FUtf8(Utf8) {
+TKXCells::TKXCells(std::string_view Text, int TabSize, bool Utf8, bool MayHaveTab,
+                   TKXCellMarks* Marks)
+    : FText(Text), FMarks(Marks), FTab(std::max(TabSize, 1)), FUtf8(Utf8),
+      FMayHaveTab(MayHaveTab) {
     FPlain = !Utf8 && (!MayHaveTab || std::memchr(Text.data(), '\t', Text.size()) == nullptr);
+}
+
+void TKXCells::MoveMarks(TKXCellMarks& Marks, int X, int Del, int Ins) const {
+    auto& P = Marks.Points;
+    auto byteAtLeast = [&](int b) {
+        return size_t(std::lower_bound(P.begin(), P.end(), b,
+                                       [](const std::pair<int, int>& p, int v) {
+                                           return p.first < v;
+                                       }) -
+                      P.begin());
+    };
+    const size_t keep = byteAtLeast(X + 1);               // marks at or before X
+    const size_t moved = byteAtLeast(std::max(X + 1, X + Del)); // the first after the change
+    const int delta = Ins - Del;
+    if (moved == P.size()) {
+        P.resize(keep);
+        return;
+    }
+    // The shift of the columns at the first moved mark, walking the line as
+    // it is now from the last mark kept.
+    int i = keep ? P[keep - 1].first : 0, col = keep ? P[keep - 1].second : 0;
+    auto walk = [&](int to) {
+        while (i < to && i < Length()) {
+            int n;
+            col += Step(i, col, n);
+            i += n;
+        }
+    };
+    walk(P[moved].first + delta);
+    int shift = col - P[moved].second;
+    auto stop = [this](int c) { return c + FTab - c % FTab; };
+    for (size_t j = moved; j < P.size(); ++j) {
+        const int from = P[j].first + delta, here = shift;
+        if (here % FTab != 0 && FMayHaveTab && j + 1 < P.size()) {
+            // A tab before the next mark evens the shift out to whole tab stops.
+            const int to = P[j + 1].first + delta;
+            if (const void* t = std::memchr(FText.data() + from, '\t', size_t(to - from))) {
+                i = from;
+                col = P[j].second + here;
+                walk(int(static_cast<const char*>(t) - FText.data()));
+                shift = stop(col) - stop(col - here);
+            }
+        }
+        P[j] = {from, P[j].second + here};
+    }
+    P.erase(P.begin() + long(keep), P.begin() + long(moved));
+}
+
+void TKXCells::Seek(bool ByColumn, int Key, int& I, int& Col) const {
+    I = Col = 0;
+    if (!FMarks || FMarks->Points.empty()) return;
+    const auto& P = FMarks->Points;
+    auto it = ByColumn ? std::lower_bound(P.begin(), P.end(), Key,
+                                          [](const std::pair<int, int>& p, int k) {
+                                              return p.second < k;
+                                          })
+                       : std::upper_bound(P.begin(), P.end(), Key,
+                                          [](int k, const std::pair<int, int>& p) {
+                                              return k < p.first;
+                                          });
+    if (it == P.begin()) return;
+    --it;
+    I = it->first;
+    Col = it->second;
 }
 
 int TKXCells::CharBytes(int X) const {
@@ -134,8 +200,10 @@ int TKXCells::ColumnOf(int X) const {
     if (X <= 0) return 0;
     if (FPlain) return X;
     const int len = Length();
-    int col = 0, i = 0;
+    int col, i;
+    Seek(false, X, i, col);
     while (i < X && i < len) {
+        Note(i, col);
         int n;
         col += Step(i, col, n);
         i += n;
@@ -147,8 +215,10 @@ int TKXCells::OffsetOfColumn(int Col) const {
     if (Col <= 0) return 0;
     if (FPlain) return Col;
     const int len = Length();
-    int col = 0, i = 0;
+    int col, i;
+    Seek(true, Col, i, col);
     while (i < len) {
+        Note(i, col);
         int n;
         const int e = col + Step(i, col, n);
         if (e >= Col) {
@@ -165,8 +235,10 @@ int TKXCells::OffsetAtCell(int Cell) const {
     if (Cell < 0) return 0;
     if (FPlain) return Cell;
     const int len = Length();
-    int col = 0, i = 0;
+    int col, i;
+    Seek(true, Cell + 1, i, col);
     while (i < len) {
+        Note(i, col);
         int n;
         const int e = col + Step(i, col, n);
         if (e > Cell) return i;

@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace kx {
 
@@ -29,10 +31,22 @@ enum TKXCharClass : uint8_t { kxccWord, kxccSpace, kxccPunct };
 // The second cell of a wide character in Expand's output.
 constexpr char32_t kxWideTail = 0;
 
+// Byte offsets of a line with their visual columns, about every kStep bytes
+// (each at a character start): a long line with tabs or UTF-8 text is walked
+// from the point before the place asked for, and the points are noted as
+// the walks pass them. Whoever keeps them moves them with a change
+// (TKXCells::MoveMarks).
+struct TKXCellMarks {
+    static constexpr int kStep = 64 * 1024;
+    std::vector<std::pair<int, int>> Points; // (byte, column), rising
+};
+
 class TKXCells {
 public:
     // MayHaveTab false promises a line without tabs (the lfHasTab flag is off).
-    TKXCells(std::string_view Text, int TabSize, bool Utf8, bool MayHaveTab = true);
+    // Marks, when given, are used and extended by the walks over the line.
+    TKXCells(std::string_view Text, int TabSize, bool Utf8, bool MayHaveTab = true,
+             TKXCellMarks* Marks = nullptr);
 
     int Length() const { return int(FText.size()); }
     bool Utf8() const { return FUtf8; }
@@ -66,6 +80,13 @@ public:
     int Expand(int Start, int End, int C0, bool Marks, std::u32string& Out,
                int MaxCells = 1 << 30) const;
 
+    // After Del bytes at X were replaced by Ins bytes (this is the line as
+    // it is now, without marks): the marks before X stay, those inside the
+    // change go, and those after it move with the text. Their columns all
+    // move alike once a tab after the change has evened the shift out to
+    // whole tab stops, so only the stretch to that tab is walked.
+    void MoveMarks(TKXCellMarks& Marks, int X, int Del, int Ins) const;
+
     // Cells a code point takes (2 for East Asian wide and full-width ones).
     static int CellWidth(char32_t C);
     // The glyph that shows code point C in one cell: control characters get
@@ -75,10 +96,21 @@ public:
 private:
     // Cells of the character at X starting at column Col, and its byte count.
     int Step(int X, int Col, int& Bytes) const;
+    // The walk's start for a byte offset (ByColumn false) or a column: the
+    // last mark at or before it (a column: strictly before), else the start.
+    void Seek(bool ByColumn, int Key, int& I, int& Col) const;
+    // Notes a mark where a walk stands, a step past the last one.
+    void Note(int I, int Col) const {
+        if (FMarks && I >= (FMarks->Points.empty() ? 0 : FMarks->Points.back().first) +
+                               TKXCellMarks::kStep)
+            FMarks->Points.emplace_back(I, Col);
+    }
     std::string_view FText;
+    TKXCellMarks* FMarks;
     int FTab;
     bool FUtf8;
     bool FPlain; // single-byte and without tabs: offset = column
+    bool FMayHaveTab;
 };
 
 } // namespace kx

@@ -49,4 +49,30 @@ struct TKXLineRec {
     int32_t Level = 0;
 };
 
+// Where a scan of a line stopped between two tokens, with all that the scan
+// needs to go on from there: a line too long to scan in one go is scanned in
+// steps, each from the point where the one before stopped.
+struct TKXScanPoint {
+    int32_t Pos = 0; // the formats before it are written
+    // The lexer.
+    int32_t State = 0, Rule = 0, RetVal = -1, MatchCount = 0, ScannedLen = 0, TokenStart = 0;
+    uint32_t Range = 0;
+    uint16_t StartState = 0, AtLineStart = 1;
+    char CurChar = 0, LastChar = 0;
+    bool Rejected = false, Done = false;
+    // The parser: its progress guard and the line's flags and level so far.
+    int32_t Before = 0, Stalled = 0;
+    uint16_t Flags = 0;
+    int32_t Level = 0;
+    // A language's own state (ScanExtra).
+    int32_t Extra[2] = {};
+    // The same point Delta bytes further on (the text before it grew by Delta).
+    void Shift(int32_t Delta) {
+        Pos += Delta;
+        TokenStart += Delta;
+        Before += Delta;
+    }
+    friend bool operator==(const TKXScanPoint&, const TKXScanPoint&) = default;
+};
+
 } // namespace kx

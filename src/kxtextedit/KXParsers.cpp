@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <typeinfo>
 
 namespace kx {
 
@@ -526,6 +527,7 @@ void TKXParser::SetLine(TKXLineRec* Prev, TKXLineRec* Line) {
     FLine = Line;
     FText = Line ? Line->Text : nullptr;
     FLength = Line ? Line->Length : -1;
+    FScanEnd = FLength;
     Init();
     yyclear();
 }
@@ -605,7 +607,8 @@ void TKXParser::EndParseLine() {
     TKXLineRec* Line = FLine;
     const int len = Line->Length;
     Line->EndState = TKXStateRange::FromCookies(GetyyStateRange());
-    if (len > 0 && std::memchr(Line->Text, '\t', size_t(len))) Line->Flags |= lfHasTab;
+    if (FKnownTab >= 0 ? FKnownTab > 0 : len > 0 && std::memchr(Line->Text, '\t', size_t(len)))
+        Line->Flags |= lfHasTab;
     FLine = nullptr;
     FPrevLine = nullptr;
     FText = nullptr;
@@ -614,6 +617,86 @@ void TKXParser::EndParseLine() {
 
 void TKXParser::ParseLine(TKXLineRec* Prev, TKXLineRec* Line) {
     ParseLineWith(Prev, Line, [this] { yyput(yylex()); });
+}
+
+// Only the plain parser itself: a derived class may keep state of its own.
+bool TKXParser::ScansInSteps() const {
+    return typeid(*this) == typeid(TKXParser);
+}
+
+bool TKXParser::ScanLineStep(TKXLineRec* Prev, TKXLineRec* Line, const TKXScanPoint* From,
+                             int StopAfter, TKXScanPoint& At, int HasTab) {
+    if (!From) {
+        BeginParseLine(Prev, Line);
+    } else {
+        SetLine(Prev, Line);
+        const TKXScanPoint& p = *From;
+        FPos = p.Pos;
+        FState = p.State;
+        FRule = p.Rule;
+        FRetVal = p.RetVal;
+        FMatchCount = p.MatchCount;
+        FScannedLen = p.ScannedLen;
+        FTokenStart = p.TokenStart;
+        FRange = p.Range;
+        FStartState = p.StartState;
+        FAtLineStart = p.AtLineStart;
+        FCurChar = p.CurChar;
+        FLastChar = p.LastChar;
+        FRejected = p.Rejected;
+        FDone = p.Done;
+        FBefore = p.Before;
+        FStalled = p.Stalled;
+        Line->Flags = p.Flags;
+        Line->Level = p.Level;
+        RestoreScanExtra(p.Extra);
+    }
+    const uint16_t flags = Line->Flags;
+    const int32_t level = Line->Level;
+    FScanEnd = std::clamp(StopAfter, -1, FLength);
+    bool done = false;
+    try {
+        while (FPos <= FScanEnd) ScanTokens();
+        done = FPos > FLength;
+    } catch (const EKXLexerError& e) {
+        ScanFault(e.Message().c_str());
+        done = true;
+    }
+    if (done) {
+        FKnownTab = HasTab;
+        EndParseLine();
+        FKnownTab = -1;
+    } else {
+        At = TKXScanPoint{};
+        At.Pos = FPos;
+        At.State = FState;
+        At.Rule = FRule;
+        At.RetVal = FRetVal;
+        At.MatchCount = FMatchCount;
+        At.ScannedLen = FScannedLen;
+        At.TokenStart = FTokenStart;
+        At.Range = FRange;
+        At.StartState = FStartState;
+        At.AtLineStart = FAtLineStart;
+        At.CurChar = FCurChar;
+        At.LastChar = FLastChar;
+        At.Rejected = FRejected;
+        At.Done = FDone;
+        At.Before = FBefore;
+        At.Stalled = FStalled;
+        At.Flags = Line->Flags;
+        At.Level = Line->Level;
+        SaveScanExtra(At.Extra);
+        Line->Flags = flags;
+        Line->Level = level;
+        FLine = nullptr;
+        FPrevLine = nullptr;
+        FText = nullptr;
+        FLength = -1;
+    }
+    FScanEnd = FLength;
+    ClearInput(); // the line's text is only valid during the call
+    return done;
 }
 
 // ---- the registry

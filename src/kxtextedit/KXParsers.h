@@ -247,6 +247,20 @@ public:
     // The matching brace of Ch, or NUL.
     virtual char BraceOpposite(char Ch);
 
+    // Scanning a line in steps. A parser that can (its whole scanning state
+    // is the lexer's, the parser's and ScanExtra's, and it sets no flag of
+    // the line before) says so; the plain parser can, a language opts in.
+    virtual bool ScansInSteps() const;
+    // Scans Line, from its start after Prev (From nullptr: as ParseLine
+    // does) or from From, until the first token that ends after StopAfter,
+    // or to the line end. At the line end Line is as ParseLine leaves it
+    // (Flags, EndState, Level) and the result is true. Otherwise At is where
+    // the scan stopped; the formats before At.Pos are written, Line's Flags
+    // and Level are left alone, and the result is false. HasTab 0 or 1 says
+    // whether the line holds a tab, so that its end does not search it.
+    bool ScanLineStep(TKXLineRec* Prev, TKXLineRec* Line, const TKXScanPoint* From, int StopAfter,
+                      TKXScanPoint& At, int HasTab = -1);
+
     // Gives every format the face and size of Font (each keeps its style and
     // explicit foreground).
     void SetFont(const vcl::TFont* Font);
@@ -308,6 +322,12 @@ public:
     uint8_t READONLYLINE_FORMAT = 0;
 
 protected:
+    // The token loop of ParseLine for ScanLineStep: hands tokens to yyput
+    // until it returns false.
+    virtual void ScanTokens() { yyput(yylex()); }
+    // A language's own state while it scans a line (at most two words).
+    virtual void SaveScanExtra(int32_t* Extra) const {}
+    virtual void RestoreScanExtra(const int32_t* Extra) {}
     // ParseLine with the token loop given: Scan() is called while the line is
     // not consumed and hands every token to yyput (a scanner's line scan).
     template <typename ScanFn>
@@ -324,13 +344,13 @@ protected:
             FStalled = 0;
         }
         FBefore = FPos;
-        return !eol();
+        return FPos <= FScanEnd;
     }
     // yyput for a token start..end (end > start) that a generated line scan
     // finished itself: its action was a plain Return(b) and left the scan
     // position at end.
     [[gnu::always_inline]] bool yyputrun(int start, int end, int b) {
-        if (end <= FLength) {
+        if (end <= FScanEnd) {
             FillRun(FLine->Formats + start, end - start, b);
             return true;
         }
@@ -384,6 +404,10 @@ private:
     void ScanFault(const char* Message);
     void EndParseLine();
 
+    // A scan stops after the first token that ends past this position: the
+    // line's length, or where a step of a long line ends.
+    int FScanEnd = -1;
+    int FKnownTab = -1; // whether the line holds a tab, when the caller knows
     int FBefore = 0;  // scan position after the previous token
     int FStalled = 0; // tokens in a row that did not move it
     std::unique_ptr<TKXFormatCollection> FFormatCollection;
@@ -401,7 +425,7 @@ template <typename ScanFn>
 void TKXParser::ParseLineWith(TKXLineRec* Prev, TKXLineRec* Line, ScanFn&& Scan) {
     BeginParseLine(Prev, Line);
     try {
-        while (!eol()) Scan();
+        while (FPos <= FScanEnd) Scan();
     } catch (const EKXLexerError& e) {
         ScanFault(e.Message().c_str());
     }

@@ -158,11 +158,20 @@ const uint8_t* TKXTextDocument::GetpFormat(int i) {
     return ParseRun(first, i);
 }
 
+const uint8_t* TKXTextDocument::GetpFormatPart(int i, int End) {
+    CheckLine(i);
+    if (!IsLongStepLine(i)) return GetpFormat(i);
+    TUpdateGuard update(*this);
+    ParseLongPart(i, End, kNoDeadline);
+    return FLines.Formats(i);
+}
+
 uint16_t TKXTextDocument::GetFlag(int i) {
     GetpFormat(i);
     // Parsing the next line may set fold flags of this one (a language that
-    // folds by indentation learns where a region starts from the line after).
-    if (i + 1 < Count()) GetpFormat(i + 1);
+    // folds by indentation learns where a region starts from the line after);
+    // a parser that scans in steps never does.
+    if (i + 1 < Count() && !(GetParser() && FParserSteps)) GetpFormat(i + 1);
     return FLines.Flags(i);
 }
 
@@ -187,12 +196,25 @@ const uint8_t* TKXTextDocument::ParseRun(int first, int last) {
     const uint16_t oldLastFlags = FLines.Flags(last) & ~lfDirty;
     const uint8_t* f = nullptr;
     if (TKXParser* parser = GetParser()) {
+        // Long lines go through their steps, which keep the points an edit
+        // re-scans from.
+        struct TCtx {
+            TKXTextDocument* Doc;
+            TKXParser* Parser;
+            int Next;
+            bool Steps;
+        } ctx{this, parser, first, FParserSteps};
         f = FLines.ParseLines(
             first, last,
             [](void* p, TKXLineRec* Prev, TKXLineRec* Line) {
-                static_cast<TKXParser*>(p)->ParseLine(Prev, Line);
+                TCtx& c = *static_cast<TCtx*>(p);
+                const int i = c.Next++;
+                if (c.Steps && Line->Length >= c.Doc->FLongLine)
+                    c.Doc->ScanLong(i, Prev, *Line, INT_MAX, kNoDeadline);
+                else
+                    c.Parser->ParseLine(Prev, Line);
             },
-            parser);
+            &ctx);
     } else {
         // Without a parser every character shows in the normal format; the
         // line counts as parsed so it is not parsed again on every read.
@@ -202,6 +224,11 @@ const uint8_t* TKXTextDocument::ParseRun(int first, int last) {
         }
         f = FLines.Formats(last);
     }
+    Settle(first, last, oldLast, oldLastFlags);
+    return f;
+}
+
+void TKXTextDocument::Settle(int first, int last, const TKXParseResult& Old, uint16_t OldFlags) {
     // The lines parsed follow from the lines above them now; the line after
     // them does when line last ends as it did before.
     auto erase = [&](std::vector<int>& v, int a, int b) {
@@ -211,14 +238,13 @@ const uint8_t* TKXTextDocument::ParseRun(int first, int last) {
     erase(FEditStale, first, last);
     const int next = last + 1;
     if (next < Count()) {
-        if (FLines.Parse(last) == oldLast && FLines.Flags(last) == oldLastFlags) {
+        if (FLines.Parse(last) == Old && FLines.Flags(last) == OldFlags) {
             erase(FEditStale, next, next);
         } else if (!(FLines.Flags(next) & lfDirty)) {
             auto it = std::lower_bound(FStale.begin(), FStale.end(), next);
             if (it == FStale.end() || *it != next) FStale.insert(it, next);
         }
     }
-    return f;
 }
 
 int TKXTextDocument::FirstStale() const {
@@ -228,6 +254,13 @@ int TKXTextDocument::FirstStale() const {
 }
 
 void TKXTextDocument::MarkEdited(int at) {
+    // The points of a long line hold only when the edit told them (LongEdited).
+    if (TLongLine* L = FindLong(at)) {
+        if (L->Edited)
+            L->Edited = false;
+        else
+            DropLong(at);
+    }
     const int next = at + 1;
     if (next <= 0 || next >= Count()) return;
     auto it = std::lower_bound(FEditStale.begin(), FEditStale.end(), next);
@@ -235,6 +268,9 @@ void TKXTextDocument::MarkEdited(int at) {
 }
 
 void TKXTextDocument::ShiftStale(int at, int delta) {
+    std::erase_if(FLong, [&](const TLongLine& L) { return delta < 0 && L.Line >= at && L.Line < at - delta; });
+    for (TLongLine& L : FLong)
+        if (L.Line >= at) L.Line += delta;
     for (std::vector<int>* v : {&FStale, &FEditStale}) {
         auto it = std::lower_bound(v->begin(), v->end(), at);
         if (delta < 0) {
@@ -248,12 +284,17 @@ void TKXTextDocument::ShiftStale(int at, int delta) {
 }
 
 void TKXTextDocument::ClearStale() {
+    FLong.clear();
     FStale.clear();
     FEditStale.clear();
     FReparsedFirst = FReparsedLast = -1;
 }
 
 void TKXTextDocument::ReparseThrough(int Line) {
+    ReparseThrough(Line, kNoDeadline);
+}
+
+bool TKXTextDocument::ReparseThrough(int Line, TDeadline Deadline) {
     // Steps of this many lines: a re-parse that comes out unchanged stops
     // within one step, and an idle slice looks at the clock between steps.
     constexpr int kStep = 256;
@@ -261,7 +302,18 @@ void TKXTextDocument::ReparseThrough(int Line) {
     for (int b; (b = FirstStale()) <= Line;) {
         int start = b;
         if (b > 0 && (FLines.Flags(b - 1) & lfDirty)) start = FLines.DirtyRunStart(b - 1);
-        const int last = b - start >= kStep ? start + kStep - 1 : std::min(Line, b + kStep - 1);
+        int last = b - start >= kStep ? start + kStep - 1 : std::min(Line, b + kStep - 1);
+        // A long line in the run is scanned in its own steps, which look at
+        // the clock too.
+        if (FParserSteps && GetParser()) {
+            int k = start;
+            while (k <= last && FLines.Length(k) < FLongLine) ++k;
+            if (k == start) {
+                if (!ParseLongPart(k, INT_MAX, Deadline)) return false;
+                continue;
+            }
+            last = std::min(last, k - 1);
+        }
         const uint16_t prevFlags = start > 0 ? FLines.Flags(start - 1) : 0;
         ParseRun(start, last);
         // A parser may set the flags of the line above from the line after.
@@ -269,6 +321,7 @@ void TKXTextDocument::ReparseThrough(int Line) {
         FReparsedFirst = FReparsedFirst < 0 ? from : std::min(FReparsedFirst, from);
         FReparsedLast = std::max(FReparsedLast, last);
     }
+    return true;
 }
 
 bool TKXTextDocument::TakeReparsed(int& First, int& Last) {
@@ -286,8 +339,15 @@ bool TKXTextDocument::ParseSlice(int MaxMs) {
         while (!v->empty() && v->back() >= Count()) v->pop_back();
     {
         TUpdateGuard update(*this);
-        for (int b; (b = FirstStale()) < Count();) {
-            ReparseThrough(b);
+        for (;;) {
+            const int b = FirstStale();
+            const int L = FirstLongPending();
+            if (L < Count() && L <= b)
+                ParseLongPart(L, INT_MAX, end);
+            else if (b >= Count())
+                break;
+            else
+                ReparseThrough(b, end);
             if (clock::now() >= end) break;
         }
     }
@@ -370,6 +430,8 @@ void TKXTextDocument::SetParser(TKXParser* Parser) {
 // its language is unregistered in the meantime.
 void TKXTextDocument::HoldParser(TKXParser* Parser) {
     if (Parser == FParser) return;
+    FLong.clear();
+    FParserSteps = Parser && Parser->ScansInSteps();
     AcquireParser(Parser);
     TKXParser* old = FParser;
     FParser = Parser;
@@ -396,8 +458,19 @@ void TKXTextDocument::UpdateAllViews(dv::TView* Source, dv::TUpdateContext* Cont
                 int i = ctx->StartLine;
                 TKXParseResult old = FLines.Parse(i);
                 uint16_t oldFlags = FLines.Flags(i);
-                GetpFormat(i);
-                if (!(FLines.Parse(i) == old && FLines.Flags(i) == (oldFlags & ~lfDirty)))
+                bool known = true;
+                if (IsLongStepLine(i)) {
+                    // A long line is scanned a step past the change; when it
+                    // does not come back to the state it had, its end is
+                    // known only once the idle scan is through.
+                    TUpdateGuard update(*this);
+                    const int end = std::max(ctx->StartPos.X, ctx->EndPos.X) + FLongStep;
+                    known = ParseLongPart(i, end, kNoDeadline);
+                } else {
+                    GetpFormat(i);
+                }
+                if (!known ||
+                    !(FLines.Parse(i) == old && FLines.Flags(i) == (oldFlags & ~lfDirty)))
                     Flags &= ~uint32_t(uhSingleLine);
             }
             // The line after the first one changed, and what the views show
@@ -411,6 +484,13 @@ void TKXTextDocument::UpdateAllViews(dv::TView* Source, dv::TUpdateContext* Cont
                 int through = std::max(ctx->StartLine + 1, LinesShownExtent(*ctx) + 2);
                 if (changedEnd - ctx->StartLine < kSmallChange)
                     through = std::max(through, changedEnd + 1);
+                // Nor is a long line scanned whole for the hint: its rows scan
+                // what they show, the idle scan the rest.
+                for (int k = ctx->StartLine, e = std::min(through, Count() - 1); k <= e; ++k)
+                    if (IsLongStepLine(k)) {
+                        through = k - 1;
+                        break;
+                    }
                 TUpdateGuard update(*this);
                 ReparseThrough(through);
             }
@@ -521,7 +601,10 @@ void TKXTextDocument::Appendline(int Index, const char* Text, int Len) {
     CheckNotNotifying();
     if (Index < 0 || Index >= Count()) return;
     if (Len < 0) Len = Text ? int(std::strlen(Text)) : 0;
-    if (Len > 0) FLines.Splice(Index, FLines.Length(Index), 0, std::string_view(Text, size_t(Len)));
+    if (Len > 0) {
+        LongEdited(Index, FLines.Length(Index), 0, std::string_view(Text, size_t(Len)));
+        FLines.Splice(Index, FLines.Length(Index), 0, std::string_view(Text, size_t(Len)));
+    }
     FLines.SetFlags(Index, FLines.Flags(Index) | lfDirty);
     MarkEdited(Index);
 }
@@ -581,6 +664,7 @@ bool TKXTextDocument::InternalInsertText(dv::TView* View, TPoint& P, std::string
             Error(kCapacityError, int64_t(Count()) + created);
         if (lineExists && created == 0) {
             // Within one line: the common case of typing.
+            LongEdited(P.Y, P.X, 0, pieces[0]);
             FLines.Splice(P.Y, P.X, 0, pieces[0]);
             FLines.SetFlags(P.Y, FLines.Flags(P.Y) | lfDirty);
             MarkEdited(P.Y);
@@ -591,6 +675,7 @@ bool TKXTextDocument::InternalInsertText(dv::TView* View, TPoint& P, std::string
             if (lineExists) {
                 int len = FLines.Length(P.Y);
                 tail.assign(FLines.Text(P.Y) + P.X, size_t(len - P.X));
+                DropLong(P.Y);
                 FLines.Splice(P.Y, P.X, len - P.X, pieces[0]);
                 FLines.SetFlags(P.Y, FLines.Flags(P.Y) | lfDirty);
                 pieces.erase(pieces.begin());
@@ -646,6 +731,7 @@ bool TKXTextDocument::InternalDeleteText(dv::TView* View, TPoint Start, TPoint E
             assert(Start.Y >= 0 && End.Y < Count() && !vcl::PointLess(End, Start) &&
                    "deleted range inside the document");
             if (Start.Y == End.Y) {
+                LongEdited(Start.Y, Start.X, End.X - Start.X, {});
                 FLines.Splice(Start.Y, Start.X, End.X - Start.X, {});
                 FLines.SetFlags(Start.Y, FLines.Flags(Start.Y) | lfDirty);
                 MarkEdited(Start.Y);

@@ -12,6 +12,7 @@
 #include "kxtextedit/KXLineStore.h"
 #include "platform/core/Types.h"
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -344,13 +345,40 @@ public:
     // level, state) re-parses what is left above it first, so every line
     // read comes out as a parse of the whole text from the top would give.
     bool ParseWorkLeft() const {
-        return !FStale.empty() || !FEditStale.empty() || FReparsedFirst >= 0;
+        return !FStale.empty() || !FEditStale.empty() || FReparsedFirst >= 0 ||
+               FirstLongPending() < Count();
     }
     // Re-parses for at most about MaxMs milliseconds, tells the views which
     // lines were re-parsed (uhReparsed) and returns ParseWorkLeft().
     bool ParseSlice(int MaxMs);
     // Re-parses what is left up to line Line (inclusive).
     void ReparseThrough(int Line);
+    // Lines of at least kLongLine bytes are scanned in steps of about
+    // kLongStep bytes when the parser can: a view that shows part of such a
+    // line has that part parsed (and the line up to it), the rest follows in
+    // idle slices. Until the whole line is scanned it stays dirty: reading
+    // its formats, flags, level or state through the calls above finishes
+    // the scan first, so they always give what a parse in one go gives.
+    static constexpr int kLongLine = 256 * 1024;
+    static constexpr int kLongStep = 64 * 1024;
+    // Whether line i is a long line scanned in steps that is not scanned to
+    // its end yet (its formats are right only as far as a part was asked for).
+    bool LinePending(int i);
+    // The format bytes of line i, right at least for the characters before
+    // End; a long line is scanned only as far as that (and the lines above
+    // it are parsed). Otherwise GetpFormat.
+    const uint8_t* GetpFormatPart(int i, int End);
+    // The flags of a pending line as far as they are known without scanning
+    // it to the end: lfDirty, lfHasTab (exact) and lfReadOnly as far as it
+    // is scanned. Otherwise GetFlag.
+    uint16_t GetFlagPart(int i);
+    // For tests: smaller long lines and steps.
+    void SetLongLineLimits(int LongLine, int Step) {
+        FLongLine = LongLine;
+        FLongStep = Step;
+        FLong.clear();
+    }
+
     // Lines an insertion may create and still be parsed whole before its hint.
     static constexpr int kSmallChange = 256;
     // Milliseconds of one idle slice.
@@ -440,6 +468,7 @@ public:
 private:
     TKXLineStore FLines;
     TKXParser* FParser = nullptr; // held in the registry's use count
+    bool FParserSteps = false;    // FParser scans long lines in steps
     bool FParserLookedUp = false;
     int FNotifying = 0;
     TUndoRedoList FUndoList{this};
@@ -458,6 +487,32 @@ private:
     // Lines re-parsed that the views have not been told of yet.
     int FReparsedFirst = -1;
     int FReparsedLast = -1;
+
+    // A long line scanned in steps: where the steps stopped, so that the
+    // scan goes on from there and an edit re-scans from the point before it.
+    struct TLongLine {
+        int Line = -1;
+        // The end state and level of the line above that the points follow from.
+        TKXParseResult Start;
+        bool StartKnown = false;
+        // Rising; the formats before the last one's Pos are right.
+        std::vector<TKXScanPoint> Points;
+        // From before the last edit, moved with the text after it: when the
+        // scan stops at one of them in the same state, what the scan gave
+        // from there before still holds (the formats up to OldScanned, and
+        // with OldDone the line's flags and end as they were).
+        std::vector<TKXScanPoint> Old;
+        int OldScanned = 0;
+        bool OldDone = false;
+        uint16_t OldFlags = 0;
+        TKXParseResult OldResult;
+        int8_t HasTab = -1; // -1 not known yet
+        bool Edited = false; // the edit being made was told (LongEdited)
+        int Scanned() const { return Points.empty() ? 0 : Points.back().Pos; }
+    };
+    std::vector<TLongLine> FLong; // by line
+    int FLongLine = kLongLine;
+    int FLongStep = kLongStep;
 
     void CheckLine(int i) const;
     // Raises the error for an edit from inside a change notification.
@@ -483,6 +538,32 @@ private:
     int LinesShownExtent(const TKXTextUpdateContext& Ctx) const;
     // Takes the range of lines re-parsed but not yet reported.
     bool TakeReparsed(int& First, int& Last);
+    // Long lines (KXTextDoc_Long.cpp).
+    bool IsLongStepLine(int i);
+    TLongLine* FindLong(int i);
+    TLongLine& LongFor(int i);
+    using TDeadline = std::chrono::steady_clock::time_point;
+    static constexpr TDeadline kNoDeadline = TDeadline::max();
+    // Scans line i (records Prev and Line, which ParseLine would get) on
+    // from where its steps stopped, until the formats before End are right
+    // or Deadline passed. True when the line is done: Line holds its flags,
+    // end state and level.
+    bool ScanLong(int i, TKXLineRec* Prev, TKXLineRec& Line, int End, TDeadline Deadline);
+    // ReparseThrough until Deadline; false when it stopped there.
+    bool ReparseThrough(int Line, TDeadline Deadline);
+    // GetpFormatPart's work, with a deadline; true when line i is parsed to
+    // its end.
+    bool ParseLongPart(int i, int End, TDeadline Deadline);
+    // Before the text of line i changes at X: Del bytes replaced by Ins.
+    void LongEdited(int i, int X, int Del, std::string_view Ins);
+    void DropLong(int i);
+    // Whether line i is long and not parsed to its end (dirty or stale).
+    bool LongPending(int i) const;
+    // The first line with a pending scan in steps, or INT_MAX.
+    int FirstLongPending() const;
+    // After lines first..last were parsed: the stale marks they settle, and
+    // the mark of the line after when line last now ends differently from Old.
+    void Settle(int first, int last, const TKXParseResult& Old, uint16_t OldFlags);
     friend class TUndoRedoList;
 };
 

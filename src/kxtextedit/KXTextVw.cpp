@@ -207,6 +207,7 @@ void TCustomKXTextView::SetTabDefault(int v) {
     if (v <= 0) throw KXTextViewException("Illegaler Default-Tabulator-Wert, muß größer 0 sein");
     if (v == FTabDefault) return;
     FTabDefault = v;
+    FCellMarks.clear();
     ClearMaxLineLength();
     RecalcHorzScrollBar(false);
     Invalidate();
@@ -337,9 +338,11 @@ const uint8_t* TCustomKXTextView::GetLineFormats(int Line) const {
     return Document()->GetpFormat(Line);
 }
 
+// A long line whose scan is not through shows its flags as far as they are
+// known (the tab flag exactly), so that painting part of it scans no further.
 uint16_t TCustomKXTextView::GetLineFlags(int Line) const {
     if (Line < 0 || Line >= GetLineCount()) return 0;
-    return Document()->GetFlag(Line);
+    return Document()->GetFlagPart(Line);
 }
 
 int TCustomKXTextView::GetLineLengthWithTab(int Line) const {
@@ -386,7 +389,10 @@ TKXCells TCustomKXTextView::LineCells(int Line) const {
         }
     }
     // The parser's tab flag spares a search of the line for tabs.
-    return TKXCells(s, FTabDefault, utf8, d->GetFlag(Line) & lfHasTab);
+    const bool tabs = d->GetFlagPart(Line) & lfHasTab;
+    TKXCellMarks* marks =
+        (tabs || utf8) && s.size() > size_t(TKXCellMarks::kStep) ? &FCellMarks[Line] : nullptr;
+    return TKXCells(s, FTabDefault, utf8, tabs, marks);
 }
 
 void TCustomKXTextView::CheckUtf8() {
@@ -394,6 +400,7 @@ void TCustomKXTextView::CheckUtf8() {
     // holds at least one multi-byte sequence.
     FUtf8 = false;
     FUtf8Lines.clear();
+    FCellMarks.clear();
     TKXTextDocument* d = Document();
     if (!d) return;
     bool any = false;
@@ -651,8 +658,6 @@ void TCustomKXTextView::DrawSingleLine(TCanvas& C, const TRect& R, int Row) {
     const int cw = GetCharWidth();
     const TKXCells cells = LineCells(line);
     const int len = cells.Length();
-    const uint8_t* fmts = GetLineFormats(line);
-    const uint16_t flags = GetLineFlags(line);
     const int x0 = R.Left - cw * FLeftChar;
 
     // Start at the character under the first visible cell; the runs before it
@@ -665,6 +670,10 @@ void TCustomKXTextView::DrawSingleLine(TCanvas& C, const TRect& R, int Row) {
     pen = x0 + cw * FPaintCol;
     const int lastByte =
         int(std::min<int64_t>(len, int64_t(i) + 4 * (int64_t(GetScreenChars()) + 2) + 4));
+    // The formats as far as the row shows them: a long line is parsed only
+    // that far (its flags follow, so that they are known when its end shows).
+    const uint8_t* fmts = Document()->GetpFormatPart(line, lastByte);
+    const uint16_t flags = GetLineFlags(line);
     uint8_t lastFormat = p ? p->NORMALTEXT_FORMAT : 0;
     bool drewRun = false;
     while (i < lastByte && pen <= R.Right) {
@@ -1108,10 +1117,54 @@ void TCustomKXTextView::ResetView() {
     ClearMaxLineLength();
 }
 
+// Whether what is cached of a long line's reading as UTF-8 still holds after
+// an edit within it: well-formed UTF-8 inserted where a character starts
+// keeps a line well-formed (and with its multi-byte sequences), plain ASCII
+// keeps one that is not as it was; a deletion may take the last multi-byte
+// sequence away.
+bool TCustomKXTextView::KeepsUtf8(const TKXDeleteContext* Edit, uint32_t Flags) const {
+    auto it = FUtf8Lines.find(Edit->StartLine);
+    if (it == FUtf8Lines.end() || !(Flags & uhLinesInserted)) return false;
+    if (Edit->StartLine >= GetLineCount()) return false;
+    const std::string_view line = Document()->GetLine(Edit->StartLine);
+    const int a = Edit->StartPos.X, b = Edit->EndPos.X;
+    if (a < 0 || b < a || size_t(b) > line.size()) return false;
+    const std::string_view ins = line.substr(size_t(a), size_t(b - a));
+    if (!it->second)
+        return std::all_of(ins.begin(), ins.end(), [](char c) { return uint8_t(c) < 0x80; });
+    bool multi;
+    return ValidUtf8(ins, multi) &&
+           (size_t(b) == line.size() || (uint8_t(line[size_t(b)]) & 0xC0) != 0x80);
+}
+
 void TCustomKXTextView::DoUpdateView(dv::TView* Source, dv::TUpdateContext* Context,
                                      uint32_t Flags) {
     TCustomView::DoUpdateView(Source, Context, Flags);
-    FUtf8Lines.clear();
+    // What is cached of a line's text: kept for hints that leave the text
+    // alone; a change within one line keeps the column marks before it.
+    if (Flags & (uhTextChanged | uhReset | uhFileEvent | uhReparseAll)) {
+        auto* edit = dynamic_cast<TKXDeleteContext*>(Context);
+        if ((Flags & uhTextChanged) && edit && edit->LineCount == 0) {
+            const int line = edit->StartLine;
+            const bool keep = KeepsUtf8(edit, Flags);
+            if (!keep) FUtf8Lines.erase(line);
+            auto it = FCellMarks.find(line);
+            if (it != FCellMarks.end() && FUtf8 && !keep) {
+                FCellMarks.erase(it); // the line may be read another way now
+            } else if (it != FCellMarks.end() && line < GetLineCount()) {
+                // The marks move with the text after the change.
+                const int x = edit->StartPos.X, n = edit->EndPos.X - x;
+                const bool ins = Flags & uhLinesInserted;
+                const bool utf8 = FUtf8 && FUtf8Lines[line];
+                const TKXCells now(Document()->GetLine(line), FTabDefault, utf8,
+                                   Document()->GetFlagPart(line) & lfHasTab);
+                now.MoveMarks(it->second, x, ins ? 0 : n, ins ? n : 0);
+            }
+        } else {
+            FUtf8Lines.clear();
+            FCellMarks.clear();
+        }
+    }
     if (!Document()) return;
     if (Flags & uhFileEvent) {
         const TPoint caret = GetCursorPos();

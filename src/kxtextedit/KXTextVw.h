@@ -505,6 +505,10 @@ private:
     bool FUtf8 = false;
     // Whether a long line is shown as UTF-8, by document line (until the text changes).
     mutable std::unordered_map<int, bool> FUtf8Lines;
+    bool KeepsUtf8(const TKXDeleteContext* Edit, uint32_t Flags) const;
+    // Column marks of long lines with tabs or UTF-8 text, by document line
+    // (TKXCellMarks; a change drops the marks after it).
+    mutable std::unordered_map<int, TKXCellMarks> FCellMarks;
     // Painting state of the row being drawn: the byte and column the next
     // run piece starts at and the pen (runs are drawn left to right), and the
     // buffers of one text output (cells, glyphs, advances; every cell is one

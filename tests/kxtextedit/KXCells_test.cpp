@@ -112,5 +112,58 @@ TEST(KXCells, LongPlainLineMapsInConstantTimeAndExpandStopsAtTheLimit) {
     EXPECT_EQ(out.size(), 120u);
 }
 
+
+TEST(KXCells, MarksOfALongLineGiveWhatAWalkFromTheStartGives) {
+    // Tabs (close together, or one in many marks' steps) and wide UTF-8
+    // characters (2 cells, 3 bytes) over several mark steps.
+    for (int tabEvery : {7, 20011})
+    for (bool utf8 : {false, true}) {
+        SCOPED_TRACE(std::string(utf8 ? "UTF-8" : "single-byte") + ", a tab every " +
+                     std::to_string(tabEvery) + " words");
+        std::string line;
+        for (int i = 0; line.size() < 5 * size_t(TKXCellMarks::kStep); ++i)
+            line += i % tabEvery == 0 ? "\tab" : i % 11 == 0 ? "\xE4\xB8\xAD" "x" : "word ";
+        const TKXCells plain(line, 4, utf8);
+        TKXCellMarks marks;
+        const int len = int(line.size()), cells = plain.CellLength();
+        // Far first, then back and forth: the marks noted on the way serve later queries.
+        for (int k : {97, 3, 50, 71, 12, 99, 0, 64, 26}) {
+            const TKXCells m(line, 4, utf8, true, &marks);
+            const int x = plain.CharStart(int(int64_t(len) * k / 100));
+            const int c = int(int64_t(cells) * k / 100);
+            ASSERT_EQ(m.ColumnOf(x), plain.ColumnOf(x)) << k;
+            ASSERT_EQ(m.OffsetAtCell(c), plain.OffsetAtCell(c)) << k;
+            ASSERT_EQ(m.OffsetOfColumn(c), plain.OffsetOfColumn(c)) << k;
+            ASSERT_EQ(m.OffsetOfColumn(c + 1), plain.OffsetOfColumn(c + 1)) << k;
+        }
+        EXPECT_GE(marks.Points.size(), 4u);
+        // Changes anywhere: the marks after each move with the text.
+        static const char* const kEdits[] = {"\t", "a", "\xE4\xB8\xAD", "ab\tc", "   "};
+        std::string text = line;
+        for (int e = 0; e < 24; ++e) {
+            SCOPED_TRACE("edit " + std::to_string(e));
+            const TKXCells before(text, 4, utf8);
+            const int x = before.CharStart(int((int64_t(text.size()) * (e * 37 % 100)) / 100));
+            int del = 0;
+            std::string ins;
+            if (e % 3 == 2)
+                del = before.NextChar(before.NextChar(x)) - x;
+            else
+                ins = kEdits[e % 5];
+            text.replace(size_t(x), size_t(del), ins);
+            const TKXCells now(text, 4, utf8);
+            now.MoveMarks(marks, x, del, int(ins.size()));
+            const TKXCells m(text, 4, utf8, true, &marks);
+            for (int k : {99, 5, 60, 33}) {
+                const int y = now.CharStart(int(int64_t(text.size()) * k / 100));
+                ASSERT_EQ(m.ColumnOf(y), now.ColumnOf(y)) << k;
+                ASSERT_EQ(m.OffsetAtCell(y), now.OffsetAtCell(y)) << k;
+                ASSERT_EQ(m.OffsetOfColumn(y), now.OffsetOfColumn(y)) << k;
+            }
+            ASSERT_EQ(m.CellLength(), now.CellLength());
+        }
+    }
+}
+
 } // namespace
 } // namespace kx

@@ -1,0 +1,64 @@
+// Helpers of the view benchmarks: documents loaded from files, freed without
+// asking to save, and a view of a given number of cells painting into an
+// offscreen image.
+#pragma once
+
+#include "Corpus.h"
+#include "ParseRuns.h"
+#include "kxtextedit/KXTextDoc.h"
+#include "platform/gui/Canvas.h"
+#include "platform/gui/Forms.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace kxbench {
+
+using Doc = DocPtr;
+
+inline Doc LoadFile(const std::string& file) {
+    Doc d(vcl::NewObject<kx::TKXTextDocument>(nullptr));
+    d->SetAutoDelete(false);
+    if (!d->DoOpenDocument(file)) std::abort();
+    return d;
+}
+
+inline Doc LoadText(const std::string& text, const char* suffix) {
+    const std::string file = WriteTempFile(text, suffix);
+    Doc d = LoadFile(file);
+    std::remove(file.c_str());
+    return d;
+}
+
+// A view of type V sized to Cols x Rows cells of text (plus its margin) on Doc.
+template <typename V> struct ViewOn {
+    V* View;
+    std::unique_ptr<vcl::TImageCanvas> Canvas;
+    ViewOn(kx::TKXTextDocument* d, int cols, int rows) {
+        View = new V(nullptr);
+        View->AfterConstruction();
+        View->SetViewLineNumbers(true);
+        View->SetFocusOverride(1);
+        View->SetAppActiveOverride(1);
+        View->SetBounds(0, 0, 2000, 2000);
+        View->SetDocument(d);
+        const int w = View->GetMarginWidth() + cols * View->GetCharWidth();
+        const int h = rows * View->GetLineHeight();
+        // Room for the view's own scroll bars, so the client holds the screen.
+        View->SetBounds(0, 0, w + vcl::ScrollBarSize(), h + vcl::ScrollBarSize());
+        Canvas = std::make_unique<vcl::TImageCanvas>(w, h);
+    }
+    ~ViewOn() {
+        View->SetDocument(nullptr);
+        delete View;
+    }
+    void PaintAll() { View->PaintRegion(*Canvas, View->ClientRect()); }
+    void PaintRow(int r) {
+        const int lh = View->GetLineHeight();
+        View->PaintRegion(*Canvas, {0, r * lh, View->ClientWidth(), (r + 1) * lh});
+    }
+};
+
+} // namespace kxbench

@@ -1,0 +1,70 @@
+// A long line in the text view: painting a window of it parses only that
+// far, and what it shows equals the paint of the line parsed in one go.
+#include "TextViewFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace kxtest {
+namespace {
+
+// Code without line breaks; a block comment runs across many steps.
+std::string LongCode() {
+    std::string s;
+    for (int i = 0; s.size() < 60000; ++i) {
+        s += i % 50 == 7 ? "/* a comment { that runs on " : "int x = 1; { y(\"s\"); } ";
+        if (i % 50 == 30) s += "*/ ";
+    }
+    return s;
+}
+
+// The pixels of the two views' paints that differ.
+int Differences(ViewFixture& a, ViewFixture& b) {
+    auto pa = a.Paint(), pb = b.Paint();
+    int n = 0;
+    for (int y = 0; y < a.H; ++y)
+        for (int x = 0; x < a.W; ++x) n += pa->Pixel(x, y) != pb->Pixel(x, y);
+    return n;
+}
+
+TEST(KXTextVwLong, AWindowOfAPendingLinePaintsAsTheLineParsedInOneGo) {
+    const std::string text = LongCode();
+    ViewFixture pending(text), whole(text);
+    pending.Doc->SetLongLineLimits(4096, 512);
+    whole.Doc->GetpFormat(0);
+    for (int left : {0, 1500, 20000}) {
+        SCOPED_TRACE("LeftChar " + std::to_string(left));
+        pending.V().SetLeftChar(left);
+        whole.V().SetLeftChar(left);
+        EXPECT_EQ(Differences(pending, whole), 0);
+        EXPECT_TRUE(pending.Doc->LinePending(0)) << "the paint scanned beyond its window";
+    }
+    // Typing a comment opener into the window: the row shows the change at once.
+    for (ViewFixture* f : {&pending, &whole}) f->Insert({20010, 0}, "/*");
+    EXPECT_EQ(Differences(pending, whole), 0);
+    // The end of the line, once shown, is right too (flags included).
+    pending.V().SetLeftChar(int(text.size()) - 20);
+    whole.V().SetLeftChar(int(text.size()) - 20);
+    EXPECT_EQ(Differences(pending, whole), 0);
+}
+
+TEST(KXTextVwLong, ALongUtf8LineStaysUtf8UntilAnEditBreaksIt) {
+    std::string line;
+    while (line.size() < 10000) line += "gr\xC3\xBC\xC3\x9F ";
+    ViewFixture f(line + "\n", false);
+    kx::TKXTextView& v = f.V();
+    const int cells = v.GetLineLengthWithTab(0);
+    ASSERT_LT(cells, int(line.size())) << "shown as UTF-8";
+    f.Insert({6, 0}, "\xC3\xA4");
+    EXPECT_EQ(v.GetLineLengthWithTab(0), cells + 1);
+    // A lone lead byte makes the line ill-formed: one cell per byte.
+    f.Insert({6, 0}, "\xC3");
+    EXPECT_EQ(v.GetLineLengthWithTab(0), int(line.size()) + 3);
+    // Inside a character (between its two bytes) the same.
+    f.Delete({6, 0}, {7, 0});
+    EXPECT_LT(v.GetLineLengthWithTab(0), int(line.size()) + 2);
+    f.Insert({3, 0}, "x");
+    EXPECT_EQ(v.GetLineLengthWithTab(0), int(line.size()) + 3);
+}
+
+} // namespace
+} // namespace kxtest
