@@ -12,6 +12,7 @@
 #include "kxtextedit/KXLineStore.h"
 #include "platform/core/Types.h"
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -344,8 +345,13 @@ public:
     // level, state) re-parses what is left above it first, so every line
     // read comes out as a parse of the whole text from the top would give.
     bool ParseWorkLeft() const {
-        return !FStale.empty() || !FEditStale.empty() || FReparsedFirst >= 0;
+        return !FStale.empty() || !FEditStale.empty() || FReparsedFirst >= 0 || FAheadFrom >= 0;
     }
+    // Lines are parsed when first read. After this call the idle slices also
+    // parse the lines not read yet, top down, and report them with uhReparsed,
+    // until every line has been parsed once (a view that folds every block on
+    // open needs every line's fold data). Loading and Clear end the request.
+    void ParseAllInIdle();
     // Re-parses for at most about MaxMs milliseconds, tells the views which
     // lines were re-parsed (uhReparsed) and returns ParseWorkLeft().
     bool ParseSlice(int MaxMs);
@@ -458,6 +464,9 @@ private:
     // Lines re-parsed that the views have not been told of yet.
     int FReparsedFirst = -1;
     int FReparsedLast = -1;
+    // ParseAllInIdle: the lines above this one have been parsed once; -1 when
+    // nobody asked (or every line has been).
+    int FAheadFrom = -1;
 
     void CheckLine(int i) const;
     // Raises the error for an edit from inside a change notification.
@@ -478,6 +487,8 @@ private:
     // Lines from `at` on moved by delta (lines removed: the marks inside them go).
     void ShiftStale(int at, int delta);
     void ClearStale();
+    // ParseAllInIdle's part of an idle slice, until the clock reaches End.
+    void ParseAhead(std::chrono::steady_clock::time_point End);
     // The last line the views show, after the change in Ctx: the last line
     // of the document when a view does not tell (IKXLinesShown).
     int LinesShownExtent(const TKXTextUpdateContext& Ctx) const;

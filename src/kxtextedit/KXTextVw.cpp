@@ -367,7 +367,7 @@ uint8_t TCustomKXTextView::GetDisplayValidCodes(int Row) const {
     return l < 0 || l >= GetLineCount() ? 0 : Document()->GetValidCodes(l);
 }
 
-TKXCells TCustomKXTextView::LineCells(int Line) const {
+TKXCells TCustomKXTextView::LineCells(int Line, bool UseFlags) const {
     TKXTextDocument* d = Document();
     if (!d || Line < 0 || Line >= d->Count()) return TKXCells({}, FTabDefault, false, false);
     std::string_view s = d->GetLine(Line);
@@ -386,7 +386,7 @@ TKXCells TCustomKXTextView::LineCells(int Line) const {
         }
     }
     // The parser's tab flag spares a search of the line for tabs.
-    return TKXCells(s, FTabDefault, utf8, d->GetFlag(Line) & lfHasTab);
+    return TKXCells(s, FTabDefault, utf8, !UseFlags || (d->GetFlag(Line) & lfHasTab));
 }
 
 void TCustomKXTextView::CheckUtf8() {
@@ -418,9 +418,10 @@ int TCustomKXTextView::ApproxActualOffset(int Line, int Column) const {
 int TCustomKXTextView::GetDisplayMaxLineLength() {
     if (FMaxCharsPerLine != 0) return FMaxCharsPerLine;
     if (FMaxLineLength < 0) {
+        // From the text alone: the parser's tab flags would parse every line.
         int m = 0;
         for (int r = 0, n = GetDisplayLineCount(); r < n; ++r)
-            m = std::max(m, GetDisplayLineLengthWithTab(r));
+            m = std::max(m, LineCells(DocLine(r), false).CellLength());
         FMaxLineLength = m;
     }
     return FMaxLineLength;
@@ -504,7 +505,11 @@ void TCustomKXTextView::SelectionColors(TCanvas& C) {
 }
 
 void TCustomKXTextView::DoDraw(TCanvas& Canvas) {
-    PaintRegion(Canvas, Canvas.ClipRect());
+    const TRect clip = Canvas.ClipRect();
+    const TRect client = ClientRect();
+    FoldOnOpenFill(clip.Left <= client.Left && clip.Top <= client.Top &&
+                   clip.Right >= client.Right && clip.Bottom >= client.Bottom);
+    PaintRegion(Canvas, clip);
 }
 
 void TCustomKXTextView::PaintRegion(TCanvas& C, const TRect& Region) {
@@ -1009,6 +1014,7 @@ void TCustomKXTextView::DoVScroll(int Code, int Pos, vcl::TControl*) {
         t = 0;
         break;
     case vcl::SB_BOTTOM:
+        FoldOnOpenThrough(GetLineCount() - 1);
         t = GetDisplayLineCount() - page + 1;
         break;
     case vcl::SB_THUMBPOSITION:
@@ -1102,7 +1108,11 @@ void TCustomKXTextView::ResetView() {
     UpdateCaret();
     SetParserFont();
     if (FFolding && FFoldOnOpen) {
-        FLineStates->FoldAll(false);
+        // Every block collapses, but only as far as a paint or a jump needs
+        // it; the document parses the rest in idle time and the blocks there
+        // collapse as their lines come in (uhReparsed).
+        FLineStates->BeginFoldOnOpen();
+        if (Document()) Document()->ParseAllInIdle();
         Invalidate();
     }
     ClearMaxLineLength();
@@ -1162,6 +1172,11 @@ void TCustomKXTextView::DoUpdateView(dv::TView* Source, dv::TUpdateContext* Cont
             } else {
                 InvalidateLines(DispRow(c->FirstValidated), DispRow(c->LastValidated));
             }
+            // The blocks these lines close collapse: the lines read to know
+            // that are parsed already (the flags of a line are known once the
+            // line after it is parsed).
+            const int last = GetLineCount() - 1;
+            FoldOnOpenThrough(c->LastValidated >= last ? last : c->LastValidated - 2);
         }
     }
     if (Flags & uhBookmark) {
