@@ -924,6 +924,7 @@ TFoldOnOpenStep TLineStates::FoldOnOpenFill(TPoint& Top, int Rows, int Ahead,
         for (TPoint* p : points) keep.push_back(ToDocPoint(*p).Y);
         const int top = keep.back();
         int cap = -1;
+        int stride = 32; // lines read past the rows, doubled while a block is waited for
         while (FPend.Active) {
             const int row = std::min(LineFromDoc(top) + std::max(Rows, 1), FVisibleCount - 1);
             const int bottom = LineFromDisplay(row);
@@ -942,7 +943,12 @@ TFoldOnOpenStep TLineStates::FoldOnOpenFill(TPoint& Top, int Rows, int Ahead,
             }
             const bool rowsDone = FPend.Next > bottom + 1;
             if (rowsDone && (!waiting || FPend.Next > cap)) break;
-            WalkTo(rowsDone ? FPend.Next + 255 : bottom + 1, keep, step);
+            if (!rowsDone) {
+                WalkTo(bottom + 1, keep, step);
+            } else {
+                WalkTo(FPend.Next + stride, keep, step);
+                stride = std::min(2 * stride, 4096);
+            }
         }
         DropIfIdentity();
     });

@@ -495,5 +495,61 @@ TEST(KXTextVw, IdleReparseReachesFoldsBelowTheWindow) {
     EXPECT_EQ(f.Doc->GetCookies(299), f.Doc->GetCookies(1));
 }
 
+// Folding every block on open, in steps: a paint folds what the window shows,
+// the idle parse the rest, and a jump to the end or to a line folds the way
+// there first, so that the user sees what folding the whole file would show.
+TEST(KXTextVw, FoldOnOpenFoldsAsFarAsThePaintsAndJumpsReach) {
+    std::string text = "int g;\n";
+    for (int i = 0; i < 400; ++i)
+        text += "void f" + std::to_string(i) + "() {\n  if (a) {\n    x();\n  }\n  y();\n}\n";
+    text += "int tail;";
+    auto fn = [](int i) { return 1 + 6 * i; };
+    auto open = [&](ViewFixture& f) {
+        f.V().SetFolding(true);
+        f.V().SetFoldOnOpen(true);
+        f.Doc->UpdateAllViews(nullptr, nullptr, kx::uhReset);
+        vcl::TImageCanvas c(f.W, f.H);
+        f.V().DoDraw(c);
+    };
+    auto topLine = [](ViewFixture& f) {
+        return f.V().LineStates()->LineFromDisplay(f.V().TopLine());
+    };
+    ViewFixture whole(text);
+    whole.V().SetFolding(true);
+    whole.V().FoldAll(false);
+
+    ViewFixture end(text);
+    open(end);
+    const kx::TLineStates& t = *end.V().LineStates();
+    ASSERT_TRUE(t.FoldOnOpenPending());
+    EXPECT_LT(t.FoldOnOpenNext(), 100) << "the first paint reads the window's lines only";
+    EXPECT_EQ(t.LineFromDisplay(3), fn(1)) << "the first function is folded before it shows";
+    end.V().MoveDocumentEnd(false);
+    EXPECT_FALSE(t.FoldOnOpenPending());
+    EXPECT_EQ(end.V().GetCursorPos().Y, end.Doc->Count() - 1);
+    EXPECT_EQ(t.Dump(), whole.V().LineStates()->Dump());
+    EXPECT_EQ(end.V().TopLine(), end.V().GetDisplayLineCount() - end.V().GetScreenLines());
+
+    // Go to a line inside a block far below what is folded: the blocks above
+    // fold, the ones that hold the line stay open; idle parsing folds the
+    // rest, and the caret and the top line stay on their lines.
+    ViewFixture go(text);
+    open(go);
+    const int line = fn(300) + 2;
+    go.V().GotoLine(line);
+    const kx::TLineStates& g = *go.V().LineStates();
+    EXPECT_FALSE(g.GetExpanded(fn(299)));
+    EXPECT_TRUE(g.GetVisible(line));
+    EXPECT_EQ(go.V().GetCursorPos(), TPoint(0, line));
+    const int top = topLine(go);
+    for (int guard = 0; go.Doc->ParseWorkLeft() && guard < 100000; ++guard) go.Doc->ParseSlice(1);
+    EXPECT_FALSE(g.FoldOnOpenPending());
+    EXPECT_FALSE(g.GetExpanded(fn(301)));
+    EXPECT_FALSE(g.GetExpanded(fn(399)));
+    EXPECT_EQ(go.V().GetCursorPos(), TPoint(0, line));
+    EXPECT_EQ(topLine(go), top);
+    EXPECT_EQ(g.CheckInvariants(), "");
+}
+
 } // namespace
 } // namespace kxtest
