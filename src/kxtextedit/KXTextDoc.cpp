@@ -158,6 +158,14 @@ const uint8_t* TKXTextDocument::GetpFormat(int i) {
     return ParseRun(first, i);
 }
 
+bool TKXTextDocument::ForEachTextPiece(const std::function<bool(std::string_view)>& Fn) const {
+    return FLines.ForEachTextPiece(
+        [](void* f, std::string_view piece) {
+            return (*static_cast<const std::function<bool(std::string_view)>*>(f))(piece);
+        },
+        const_cast<std::function<bool(std::string_view)>*>(&Fn));
+}
+
 uint16_t TKXTextDocument::GetFlag(int i) {
     GetpFormat(i);
     // Parsing the next line may set fold flags of this one (a language that

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -334,6 +335,10 @@ public:
     int32_t GetLevel(int i);
     uint64_t GetCookies(int i);
     int ValidateLines(int Start, bool Reset);
+    // The text in pieces of many lines, in order: every line's bytes followed
+    // by a NUL byte. Stops when Fn returns false; returns whether it went
+    // through. For whole-text checks that would cost a lookup per line.
+    bool ForEachTextPiece(const std::function<bool(std::string_view)>& Fn) const;
     int AddLine(std::string_view Text);
     void InsertLine(std::string_view Text, int Index);
     void InsLine(const char* Text, int Len, int Index);

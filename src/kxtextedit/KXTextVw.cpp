@@ -396,13 +396,17 @@ void TCustomKXTextView::CheckUtf8() {
     FUtf8Lines.clear();
     TKXTextDocument* d = Document();
     if (!d) return;
+    // The text comes in pieces of many lines, each line followed by a NUL: no
+    // sequence runs across that NUL, so the pieces are well-formed exactly
+    // when every line is.
     bool any = false;
-    for (int i = 0, n = d->Count(); i < n; ++i) {
+    const bool valid = d->ForEachTextPiece([&](std::string_view piece) {
         bool multi;
-        if (!ValidUtf8(d->GetLine(i), multi)) return;
+        if (!ValidUtf8(piece, multi)) return false;
         any = any || multi;
-    }
-    FUtf8 = any;
+        return true;
+    });
+    FUtf8 = valid && any;
 }
 
 int TCustomKXTextView::CalculateActualOffset(int Line, int X) const {

@@ -551,5 +551,30 @@ TEST(KXTextVw, FoldOnOpenFoldsAsFarAsThePaintsAndJumpsReach) {
     EXPECT_EQ(g.CheckInvariants(), "");
 }
 
+// The document shows as UTF-8 only when all of it is well-formed UTF-8 with at
+// least one multi-byte sequence; a file larger than one block of the line
+// store is checked to its end.
+TEST(KXTextVw, TheWholeFileDecidesWhetherItShowsAsUtf8) {
+    std::string big;
+    for (int i = 0; i < 20000; ++i) big += "int a;\n";
+    const struct {
+        const char* Name;
+        std::string Text;
+        bool Utf8;
+    } cases[] = {
+        {"AsciiOnly", "int a;\nint b;\n", false},
+        {"MultiByteCharacters", "a\nGr\xC3\xBC\xC3\x9F" "e\n", true},
+        {"SequenceCutByALineEnd", "a\xC3\n\xBC" "b\n", false},
+        {"LeadByteAtTheEnd", "a\n\xC3", false},
+        {"BigFileWithOneCharacterAtTheEnd", big + "\xC3\xBC", true},
+        {"BigFileWithABadByteAtTheEnd", "\xC3\xBC\n" + big + "\xFF", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ViewFixture f(c.Text, false);
+        EXPECT_EQ(f.V().Utf8(), c.Utf8);
+    }
+}
+
 } // namespace
 } // namespace kxtest
