@@ -168,6 +168,9 @@ void TCustomKXTextView::SetFolding(bool v) {
 void TCustomKXTextView::SetFoldOnOpen(bool v) {
     if (v == FFoldOnOpen) return;
     FFoldOnOpen = v;
+    // Switched off while the blocks of an opened file are still folding:
+    // no more of them fold.
+    if (!v) FLineStates->EndFoldOnOpen();
     Invalidate();
 }
 

@@ -549,6 +549,14 @@ TEST(KXTextVw, FoldOnOpenFoldsAsFarAsThePaintsAndJumpsReach) {
     EXPECT_EQ(go.V().GetCursorPos(), TPoint(0, line));
     EXPECT_EQ(topLine(go), top);
     EXPECT_EQ(g.CheckInvariants(), "");
+
+    // Switched off while folding: what is folded stays, nothing more folds.
+    ViewFixture off(text);
+    open(off);
+    off.V().SetFoldOnOpen(false);
+    for (int guard = 0; off.Doc->ParseWorkLeft() && guard < 100000; ++guard) off.Doc->ParseSlice(1);
+    EXPECT_FALSE(off.V().LineStates()->GetExpanded(fn(0)));
+    EXPECT_TRUE(off.V().LineStates()->GetExpanded(fn(300)));
 }
 
 // The document shows as UTF-8 only when all of it is well-formed UTF-8 with at
