@@ -1116,10 +1116,10 @@ void TCustomKXTextView::ResetView() {
     SetParserFont();
     if (FFolding && FFoldOnOpen) {
         // Every block collapses, but only as far as a paint or a jump needs
-        // it; the document parses the rest in idle time and the blocks there
-        // collapse as their lines come in (uhReparsed).
+        // it; once the window has been painted, the document parses the rest
+        // in idle time and the blocks there collapse as their lines come in
+        // (uhReparsed).
         FLineStates->BeginFoldOnOpen();
-        if (Document()) Document()->ParseAllInIdle();
         Invalidate();
     }
     ClearMaxLineLength();

@@ -114,6 +114,10 @@ void TCustomKXTextView::FoldOnOpenFill(bool Painting) {
     const TFoldOnOpenStep step =
         FLineStates->FoldOnOpenFill(top, GetScreenLines(), kFoldOnOpenAhead, pts);
     FoldOnOpenArrived(step, top.Y, shown ? first : -1, shown ? last : -1, Painting);
+    // The rest is parsed in idle time from now on: not before the first
+    // paint, which would wait for an idle slice, and not for a view that is
+    // never shown (a jump folds its way on demand).
+    if (FLineStates->FoldOnOpenPending()) Document()->ParseAllInIdle();
 }
 
 // The top line stays on its document line (every block that collapsed lies

@@ -508,8 +508,10 @@ TEST(KXTextVw, FoldOnOpenFoldsAsFarAsThePaintsAndJumpsReach) {
         f.V().SetFolding(true);
         f.V().SetFoldOnOpen(true);
         f.Doc->UpdateAllViews(nullptr, nullptr, kx::uhReset);
+        EXPECT_FALSE(f.Doc->ParseWorkLeft()) << "no idle slice before the first paint";
         vcl::TImageCanvas c(f.W, f.H);
         f.V().DoDraw(c);
+        EXPECT_TRUE(f.Doc->ParseWorkLeft()) << "the rest is parsed in idle time";
     };
     auto topLine = [](ViewFixture& f) {
         return f.V().LineStates()->LineFromDisplay(f.V().TopLine());
