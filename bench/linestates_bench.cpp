@@ -1,8 +1,9 @@
 // Line table benchmarks on a generated C-like document of 2 million lines
 // under the C parser: building the table when the file opens, a screen of row
 // lookups (60 rows) before and after folding, collapsing and expanding one
-// block in the middle, typing into a folded document, and collapsing every
-// block (the one operation that walks every line).
+// block in the middle, typing into a folded document, collapsing every
+// block (the one operation that walks every line), and folding every block on
+// open in steps (the first screen, then the idle slices).
 #include "Corpus.h"
 #include "highlighters/CppParser.h"
 #include "kxtextedit/KXLineStates.h"
@@ -10,7 +11,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <memory>
 #include <random>
 
@@ -173,6 +176,82 @@ void BM_TypeIntoFoldedDocument(benchmark::State& state) {
     if (state.range(0)) view.SetDocument(nullptr);
 }
 BENCHMARK(BM_TypeIntoFoldedDocument)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Folding every block on open, in steps: a view stand-in that follows the
+// idle parse as the text view does (the re-parsed lines' fold data, then the
+// walk through the blocks they close).
+struct FoldOnOpenView : dv::TView {
+    kx::TLineStates T;
+    vcl::TPoint Caret, Top;
+    explicit FoldOnOpenView(kx::TKXTextDocument* doc) : T(doc) {}
+    void DoUpdateView(dv::TView*, dv::TUpdateContext* c, uint32_t f) override {
+        auto* t = dynamic_cast<kx::TKXTextUpdateContext*>(c);
+        if (!(f & kx::uhReparsed) || !t || t->FirstValidated < 0) return;
+        std::array<vcl::TPoint*, 2> p{&Caret, &Top};
+        T.KeepPoints(p, [&] { T.LineFormatChanged(t->FirstValidated, t->LastValidated); });
+        const int last = T.Count() - 1;
+        const auto t0 = std::chrono::steady_clock::now();
+        T.FoldOnOpenThrough(t->LastValidated >= last ? last : t->LastValidated - 2, p);
+        const std::chrono::duration<double, std::milli> walk = std::chrono::steady_clock::now() - t0;
+        WalkWorst = std::max(WalkWorst, walk.count());
+    }
+    double WalkWorst = 0; // the longest walk behind one slice, ms
+};
+
+// Open to the first screen: the walk reads the window's lines (and a little
+// below), where FoldAll(false) read all of them.
+void BM_FoldOnOpenFirstScreen(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        Doc d = NewDoc();
+        state.ResumeTiming();
+        kx::TLineStates t(d.get());
+        t.BeginFoldOnOpen();
+        vcl::TPoint top;
+        std::array<vcl::TPoint*, 0> none{};
+        t.FoldOnOpenFill(top, kScreenRows, 20000, none);
+        benchmark::DoNotOptimize(t.VisibleLineCount());
+        state.counters["lines_read"] = t.FoldOnOpenNext();
+    }
+}
+BENCHMARK(BM_FoldOnOpenFirstScreen)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The idle slices after the first screen until every block is folded: the
+// longest slice (the parse's 4 ms and the walk behind it), the longest walk
+// and the number of slices.
+void BM_FoldOnOpenIdleSlices(benchmark::State& state) {
+    double worst = 0, walk = 0;
+    int slices = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Doc d = NewDoc();
+        FoldOnOpenView view(d.get());
+        view.SetDocument(d.get());
+        view.T.BeginFoldOnOpen();
+        d->ParseAllInIdle();
+        std::array<vcl::TPoint*, 1> p{&view.Caret};
+        view.T.FoldOnOpenFill(view.Top, kScreenRows, 20000, p);
+        state.ResumeTiming();
+        for (bool more = true; more;) {
+            const auto t0 = std::chrono::steady_clock::now();
+            more = d->ParseSlice(kx::TKXTextDocument::kIdleSliceMs);
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                    .count();
+            worst = std::max(worst, ms);
+            ++slices;
+        }
+        walk = std::max(walk, view.WalkWorst);
+        if (view.T.FoldOnOpenPending()) state.SkipWithError("the fold on open did not end");
+        state.PauseTiming();
+        view.SetDocument(nullptr);
+        state.ResumeTiming();
+    }
+    state.counters["worst_slice_ms"] = worst;
+    state.counters["worst_walk_ms"] = walk;
+    state.counters["slices"] = slices / double(state.iterations());
+}
+BENCHMARK(BM_FoldOnOpenIdleSlices)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -57,7 +57,13 @@ bool ValidUtf8(std::string_view Text, bool& Multi) {
     const size_t n = Text.size();
     size_t i = 0;
     while (i < n) {
-        // Eight ASCII bytes at a time.
+        // ASCII 32 bytes at a time, then eight (whole files pass through here).
+        while (i + 32 <= n) {
+            uint64_t w[4];
+            std::memcpy(w, Text.data() + i, 32);
+            if ((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080u) break;
+            i += 32;
+        }
         if (i + 8 <= n) {
             uint64_t w;
             std::memcpy(&w, Text.data() + i, 8);

@@ -38,10 +38,12 @@ void TLineStates::Reset() {
     FCount = FDocument ? FDocument->Count() : 0;
     FVisibleCount = FCount;
     FCollapsedCount = 0;
+    FPend = {};
     Checked("Reset");
 }
 
 void TLineStates::Clear() {
+    FPend = {};
     FChunks.clear();
     FFirst.clear();
     FRowFirst.clear();
@@ -386,6 +388,7 @@ int TLineStates::ExpandWalk(int Line, bool Show) {
 
 int TLineStates::Expand(int Line, bool Show) {
     if (!FDocument || Line < 0 || Line >= FCount) return Line + 1;
+    PendingUserFold(Line);
     dv::TWaitCursor wait;
     int r = ExpandWalk(Line, Show);
     DropIfIdentity();
@@ -395,6 +398,7 @@ int TLineStates::Expand(int Line, bool Show) {
 
 bool TLineStates::SetExpanded(int Line, bool Expand) {
     if (!FDocument || Line < 0 || Line >= FCount) return false;
+    PendingUserFold(Line);
     const int visible = FVisibleCount, collapsed = FCollapsedCount;
     if (Expand) {
         if (FChunks.empty()) return false; // everything is expanded and shown
@@ -416,6 +420,7 @@ void TLineStates::Collapse(int Line) {
 }
 
 void TLineStates::FoldAll(bool Expand) {
+    EndFoldOnOpen();
     if (Expand) {
         // Every fold start expanded in document order leaves every line
         // visible and every fold start expanded: the identity.
@@ -633,6 +638,7 @@ void TLineStates::RepairRuns(int Lo, int Hi, TLineTableChange& Change) {
 TLineTableChange TLineStates::InsertLines(int Start, int N, bool Focused) {
     TLineTableChange change;
     if (N < 0) N = 0;
+    PendingEdit(Start, N, 0);
     if (FChunks.empty()) {
         // Nothing collapsed, nothing hidden: the new lines are shown and no
         // expansion can change anything.
@@ -690,6 +696,7 @@ TLineTableChange TLineStates::InsertLines(int Start, int N, bool Focused) {
 TLineTableChange TLineStates::DeleteLines(int Start, int N) {
     TLineTableChange change;
     if (N < 0) N = 0;
+    PendingEdit(Start, 0, N);
     if (FChunks.empty()) {
         FCount -= N;
         FVisibleCount -= N;
@@ -739,6 +746,7 @@ template <typename Fn> void TLineStates::ForEachRecord(int First, int Last, Fn&&
 
 TLineTableChange TLineStates::LineFormatChanged(int First, int Last) {
     TLineTableChange change;
+    if (First >= 0) PendingTouched(First);
     if (First < 0 || FChunks.empty() || !FDocument) return change;
     if (Last < 0) Last = First;
     Last = std::min(Last, FCount - 1);
@@ -766,6 +774,7 @@ bool TLineStates::Assign(const TLineStates& Other) {
     FCount = Other.FCount;
     FVisibleCount = Other.FVisibleCount;
     FCollapsedCount = Other.FCollapsedCount;
+    FPend = Other.FPend;
     FRowsStale = true;
     Checked("Assign");
     return true;
@@ -806,6 +815,145 @@ void TLineStates::ResetKeeping(bool FoldOnOpen, std::span<TPoint* const> Display
         Reset();
         if (FoldOnOpen) FoldAll(false);
     });
+}
+
+// ---- folding every block on open, in steps
+
+void TLineStates::BeginFoldOnOpen() {
+    Reset();
+    FPend.Active = FDocument && FCount > 0;
+}
+
+void TLineStates::EndFoldOnOpen() {
+    FPend = {};
+}
+
+// A block the user folds or unfolds is the user's from then on.
+void TLineStates::PendingUserFold(int Line) {
+    if (!FPend.Active) return;
+    auto it = std::lower_bound(FPend.Skip.begin(), FPend.Skip.end(), Line);
+    if (it == FPend.Skip.end() || *it != Line) FPend.Skip.insert(it, Line);
+}
+
+// The document inserted Inserted lines or removed Removed lines behind Start.
+void TLineStates::PendingEdit(int Start, int Inserted, int Removed) {
+    if (!FPend.Active) return;
+    std::vector<int> skip;
+    for (int l : FPend.Skip) {
+        if (l <= Start)
+            skip.push_back(l);
+        else if (l > Start + Removed)
+            skip.push_back(l + Inserted - Removed);
+    }
+    FPend.Skip = std::move(skip);
+    if (Start < FPend.Next) {
+        if (FPend.Next > Start + Removed)
+            FPend.Next += Inserted - Removed;
+        else
+            FPend.Next = Start + 1;
+    }
+    PendingTouched(Start);
+}
+
+// Lines from First on may have new levels and flags. The ends of the blocks
+// the walk holds open depend on the lines between their fold starts and the
+// walk's next line: when First lies there, they are given up (they stay
+// expanded). A block the walk opens later ends by the lines below it only,
+// whatever the blocks around it, so the walk goes on without them.
+void TLineStates::PendingTouched(int First) {
+    if (FPend.Active && First < FPend.Next) FPend.Open.clear();
+}
+
+void TLineStates::WalkTo(int End, const std::vector<int>& Keep, TFoldOnOpenStep& Step) {
+    End = std::min(End, FCount - 1);
+    auto close = [&](int line, int last) {
+        if (last <= line || std::binary_search(FPend.Skip.begin(), FPend.Skip.end(), line)) return;
+        for (int k : Keep)
+            if (k > line && k <= last) return;
+        SetExp(line, false);
+        SetVisibleRange(line + 1, last, false);
+        Step.Changed = true;
+        if (Step.FirstFolded < 0 || line < Step.FirstFolded) Step.FirstFolded = line;
+        Step.LastFolded = std::max(Step.LastFolded, line);
+    };
+    // Steps of lines parsed in one run (reading a line's flags also parses the
+    // next one).
+    constexpr int kStep = 1024;
+    while (FPend.Active && FPend.Next <= End) {
+        const int stepEnd = std::min(End, FPend.Next + kStep - 1);
+        FDocument->GetpFormat(std::min(stepEnd + 1, FCount - 1));
+        for (int i = FPend.Next; i <= stepEnd; ++i) {
+            const int level = FDocument->GetLevel(i);
+            const bool fold = FDocument->GetFlag(i) & lfFoldStart;
+            auto& open = FPend.Open;
+            while (!open.empty() &&
+                   (level < open.back().second || (level == open.back().second && fold))) {
+                const int line = open.back().first;
+                open.pop_back();
+                close(line, i - 1);
+            }
+            if (fold) open.emplace_back(i, level);
+        }
+        FPend.Next = stepEnd + 1;
+        if (FPend.Next >= FCount) EndFoldOnOpen(); // blocks still open are unclosed
+    }
+}
+
+TFoldOnOpenStep TLineStates::FoldOnOpenThrough(int Through,
+                                               std::span<TPoint* const> DisplayPoints) {
+    TFoldOnOpenStep step;
+    if (!FPend.Active || Through + 1 < FPend.Next) return step;
+    std::vector<int> keep;
+    KeepPoints(DisplayPoints, [&] {
+        for (TPoint* p : DisplayPoints) keep.push_back(ToDocPoint(*p).Y);
+        WalkTo(Through + 1, keep, step);
+        DropIfIdentity();
+    });
+    Checked("FoldOnOpenThrough");
+    return step;
+}
+
+TFoldOnOpenStep TLineStates::FoldOnOpenFill(TPoint& Top, int Rows, int Ahead,
+                                            std::span<TPoint* const> DisplayPoints) {
+    TFoldOnOpenStep step;
+    if (!FPend.Active) return step;
+    std::vector<TPoint*> points(DisplayPoints.begin(), DisplayPoints.end());
+    points.push_back(&Top);
+    std::vector<int> keep;
+    KeepPoints(points, [&] {
+        for (TPoint* p : points) keep.push_back(ToDocPoint(*p).Y);
+        const int top = keep.back();
+        int cap = -1;
+        int stride = 32; // lines read past the rows, doubled while a block is waited for
+        while (FPend.Active) {
+            const int row = std::min(LineFromDoc(top) + std::max(Rows, 1), FVisibleCount - 1);
+            const int bottom = LineFromDisplay(row);
+            if (cap < 0) cap = bottom + std::max(Ahead, 0);
+            // A block that opens on a shown row and holds none of the points
+            // is waited for: it may still collapse and change the rows.
+            bool waiting = false;
+            for (auto [line, level] : FPend.Open) {
+                if (line < top || line > bottom || !GetVisible(line) ||
+                    std::binary_search(FPend.Skip.begin(), FPend.Skip.end(), line))
+                    continue;
+                const int next = FPend.Next;
+                waiting = std::none_of(keep.begin(), keep.end(),
+                                       [&](int k) { return k > line && k < next; });
+                if (waiting) break;
+            }
+            const bool rowsDone = FPend.Next > bottom + 1;
+            if (rowsDone && (!waiting || FPend.Next > cap)) break;
+            if (!rowsDone) {
+                WalkTo(bottom + 1, keep, step);
+            } else {
+                WalkTo(FPend.Next + stride, keep, step);
+                stride = std::min(2 * stride, 4096);
+            }
+        }
+        DropIfIdentity();
+    });
+    Checked("FoldOnOpenFill");
+    return step;
 }
 
 // ---- checks and dumps

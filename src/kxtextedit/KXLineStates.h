@@ -26,6 +26,19 @@
 //     inside its block (its fold mark does not lie);
 //   - the visible count, the chunk counts and both maps agree with the records.
 // After FoldAll(true) no line is hidden.
+//
+// Folding every block on open, in steps. FoldAll(false) reads every line's
+// level and flags, which parses the whole document. BeginFoldOnOpen starts the
+// same fold as a walk down the document instead: a block is collapsed as soon
+// as the walk has read the line that ends it, and the walk reads only as far
+// as it is asked to (FoldOnOpenThrough, FoldOnOpenFill): as far as the window
+// shows at first, then as far as the document's idle slices have parsed. The
+// walk leaves a block expanded when, at the moment it closes, it holds one of
+// the points handed in (the view's caret, anchor, selection and top line: what
+// the user looks at does not fold away), when the user expanded or collapsed
+// it meanwhile (SetExpanded, Expand), or when an edit above the walk may have
+// moved its end. Without such events the table the walk leaves at the end is
+// the one FoldAll(false) gives.
 #pragma once
 
 #include "kxtextedit/KXTextDoc.h"
@@ -60,6 +73,12 @@ struct TLineTableChange {
         Repaint = Repaint || o.Repaint;
         if (o.ExpandedLine >= 0) ExpandedLine = o.ExpandedLine;
     }
+};
+
+// What a step of the fold on open did.
+struct TFoldOnOpenStep {
+    bool Changed = false;              // blocks were collapsed
+    int FirstFolded = -1, LastFolded = -1; // the first and last fold start collapsed
 };
 
 class TLineStates {
@@ -157,6 +176,27 @@ public:
     // on their document lines: for uhReparseAll and the Folding switch.
     void ResetKeeping(bool FoldOnOpen, std::span<TPoint* const> DisplayPoints);
 
+    // ---- folding every block on open, in steps (see the top of this file)
+
+    // Reset, and the walk starts at line 0.
+    void BeginFoldOnOpen();
+    bool FoldOnOpenPending() const { return FPend.Active; }
+    // The next line the walk reads: the blocks ending above FoldOnOpenNext() - 1
+    // are done.
+    int FoldOnOpenNext() const { return FPend.Next; }
+    // The walk goes on until every block that ends at or above line Through is
+    // done (to the end of the document when Through >= Count() - 1; the fold
+    // on open is then over). DisplayPoints stay on their document lines.
+    TFoldOnOpenStep FoldOnOpenThrough(int Through, std::span<TPoint* const> DisplayPoints);
+    // The walk goes on until the Rows display rows from Top.Y are known: every
+    // line on them is done, and so is every block that opens on them, unless
+    // it is longer than Ahead lines. Top (the view's top line, as the display
+    // point (0, row)) and DisplayPoints stay on their document lines.
+    TFoldOnOpenStep FoldOnOpenFill(TPoint& Top, int Rows, int Ahead,
+                                   std::span<TPoint* const> DisplayPoints);
+    // The fold on open ends where it is; the rest stays as it is.
+    void EndFoldOnOpen();
+
     // ---- checks and dumps
 
     // Empty when every invariant holds, else what failed.
@@ -193,6 +233,16 @@ private:
     mutable int FLastRow = -1, FLastLine = -1; // the last LineFromDisplay answer
     mutable size_t FHitChunk = 0;              // the chunk ChunkOf found last
     bool FWideRepair = false; // a collapsed block went away: check every hidden run below
+    // The fold on open under way: the next line to read, the blocks open at
+    // that line (fold start and level, innermost last) and the fold starts the
+    // walk must leave alone (sorted).
+    struct TPendingFold {
+        bool Active = false;
+        int Next = 0;
+        std::vector<std::pair<int, int>> Open;
+        std::vector<int> Skip;
+    };
+    TPendingFold FPend;
     static bool FCheckEveryOperation;
 
     bool IsFoldStart(int Line) const;
@@ -222,6 +272,10 @@ private:
     void ExpandAround(int Line, TLineTableChange& Change);
     int ExpandWalk(int Line, bool Show);
     void Checked(const char* Op) const;
+    void PendingUserFold(int Line);
+    void PendingEdit(int Start, int Inserted, int Removed);
+    void PendingTouched(int First);
+    void WalkTo(int End, const std::vector<int>& Keep, TFoldOnOpenStep& Step);
     template <typename Fn> void ForEachRecord(int First, int Last, Fn&& F);
 };
 

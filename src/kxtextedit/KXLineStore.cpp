@@ -378,6 +378,12 @@ char* TKXLineStore::Text(int i) {
     return B.Text + B.Off[size_t(i - FStart[size_t(b)])];
 }
 
+bool TKXLineStore::ForEachTextPiece(TPieceFn Fn, void* Ctx) const {
+    for (const auto& b : FBlocks)
+        if (!Fn(Ctx, std::string_view(b->Text, b->Used))) return false;
+    return true;
+}
+
 int TKXLineStore::Length(int i) const {
     int b = FindBlock(i);
     return FBlocks[size_t(b)]->Len(i - FStart[size_t(b)]);

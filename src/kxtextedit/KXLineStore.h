@@ -112,6 +112,12 @@ public:
     int LoadLines(const char* p, size_t n);
     void LoadFinish(); // ends the last line (always, possibly empty)
 
+    // The text in pieces, a block each, in order: every line's bytes followed
+    // by a NUL. Stops when Fn returns false; returns whether it went through.
+    // One pass over the bytes, without a lookup per line.
+    using TPieceFn = bool (*)(void* Ctx, std::string_view Piece);
+    bool ForEachTextPiece(TPieceFn Fn, void* Ctx) const;
+
     size_t MemoryUsed() const;           // bytes held, for the benchmarks
     std::string CheckInvariants() const; // empty when all hold, else what failed
     int BlockCount() const { return int(FBlocks.size()); }

@@ -166,6 +166,14 @@ const uint8_t* TKXTextDocument::GetpFormatPart(int i, int End) {
     return FLines.Formats(i);
 }
 
+bool TKXTextDocument::ForEachTextPiece(const std::function<bool(std::string_view)>& Fn) const {
+    return FLines.ForEachTextPiece(
+        [](void* f, std::string_view piece) {
+            return (*static_cast<const std::function<bool(std::string_view)>*>(f))(piece);
+        },
+        const_cast<std::function<bool(std::string_view)>*>(&Fn));
+}
+
 uint16_t TKXTextDocument::GetFlag(int i) {
     GetpFormat(i);
     // Parsing the next line may set fold flags of this one (a language that
@@ -281,6 +289,7 @@ void TKXTextDocument::ShiftStale(int at, int delta) {
         for (; it != v->end(); ++it) *it += delta;
         while (!v->empty() && v->back() >= Count()) v->pop_back();
     }
+    if (FAheadFrom > at) FAheadFrom = std::max(at, FAheadFrom + delta);
 }
 
 void TKXTextDocument::ClearStale() {
@@ -288,6 +297,49 @@ void TKXTextDocument::ClearStale() {
     FStale.clear();
     FEditStale.clear();
     FReparsedFirst = FReparsedLast = -1;
+    FAheadFrom = -1;
+}
+
+void TKXTextDocument::ParseAllInIdle() {
+    if (FAheadFrom < 0 && Count() > 0) FAheadFrom = 0;
+}
+
+void TKXTextDocument::ParseAhead(std::chrono::steady_clock::time_point End) {
+    // Runs of lines never parsed, in steps of this many lines; the lines read
+    // (and so parsed) meanwhile are passed.
+    constexpr int kStep = 1024;
+    for (int passed = 0; FAheadFrom >= 0;) {
+        if (FAheadFrom >= Count()) {
+            // The last report reaches the last line, also when the lines at
+            // the end had been read before: a view that follows the reports
+            // learns that every line is parsed.
+            FAheadFrom = -1;
+            if (Count() > 0) {
+                if (FReparsedFirst < 0) FReparsedFirst = Count() - 1;
+                FReparsedLast = Count() - 1;
+            }
+            break;
+        }
+        if (!(FLines.Flags(FAheadFrom) & lfDirty)) {
+            ++FAheadFrom;
+            if (++passed % 4096 == 0 && std::chrono::steady_clock::now() >= End) break;
+            continue;
+        }
+        // A run starts after a parsed line (the cursor may have moved into a
+        // run of lines an edit left unparsed).
+        const int first = FLines.DirtyRunStart(FAheadFrom);
+        int last = FAheadFrom;
+        while (last + 1 < Count() && last + 1 - first < kStep && (FLines.Flags(last + 1) & lfDirty))
+            ++last;
+        const uint16_t prevFlags = first > 0 ? FLines.Flags(first - 1) : 0;
+        ParseRun(first, last);
+        // A parser may set the flags of the line above from the line after.
+        const int from = first > 0 && FLines.Flags(first - 1) != prevFlags ? first - 1 : first;
+        FReparsedFirst = FReparsedFirst < 0 ? from : std::min(FReparsedFirst, from);
+        FReparsedLast = std::max(FReparsedLast, last);
+        FAheadFrom = last + 1;
+        if (std::chrono::steady_clock::now() >= End) break;
+    }
 }
 
 void TKXTextDocument::ReparseThrough(int Line) {
@@ -350,6 +402,8 @@ bool TKXTextDocument::ParseSlice(int MaxMs) {
                 ReparseThrough(b, end);
             if (clock::now() >= end) break;
         }
+        // Lines never parsed follow lines whose states are final.
+        if (FAheadFrom >= 0 && FirstStale() >= Count() && clock::now() < end) ParseAhead(end);
     }
     int first, last;
     if (!Notifying() && TakeReparsed(first, last)) {

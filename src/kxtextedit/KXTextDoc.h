@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -334,6 +335,10 @@ public:
     int32_t GetLevel(int i);
     uint64_t GetCookies(int i);
     int ValidateLines(int Start, bool Reset);
+    // The text in pieces of many lines, in order: every line's bytes followed
+    // by a NUL byte. Stops when Fn returns false; returns whether it went
+    // through. For whole-text checks that would cost a lookup per line.
+    bool ForEachTextPiece(const std::function<bool(std::string_view)>& Fn) const;
     int AddLine(std::string_view Text);
     void InsertLine(std::string_view Text, int Index);
     void InsLine(const char* Text, int Len, int Index);
@@ -346,8 +351,13 @@ public:
     // read comes out as a parse of the whole text from the top would give.
     bool ParseWorkLeft() const {
         return !FStale.empty() || !FEditStale.empty() || FReparsedFirst >= 0 ||
-               FirstLongPending() < Count();
+               FirstLongPending() < Count() || FAheadFrom >= 0;
     }
+    // Lines are parsed when first read. After this call the idle slices also
+    // parse the lines not read yet, top down, and report them with uhReparsed,
+    // until every line has been parsed once (a view that folds every block on
+    // open needs every line's fold data). Loading and Clear end the request.
+    void ParseAllInIdle();
     // Re-parses for at most about MaxMs milliseconds, tells the views which
     // lines were re-parsed (uhReparsed) and returns ParseWorkLeft().
     bool ParseSlice(int MaxMs);
@@ -487,6 +497,9 @@ private:
     // Lines re-parsed that the views have not been told of yet.
     int FReparsedFirst = -1;
     int FReparsedLast = -1;
+    // ParseAllInIdle: the lines above this one have been parsed once; -1 when
+    // nobody asked (or every line has been).
+    int FAheadFrom = -1;
 
     // A long line scanned in steps: where the steps stopped, so that the
     // scan goes on from there and an edit re-scans from the point before it.
@@ -533,6 +546,8 @@ private:
     // Lines from `at` on moved by delta (lines removed: the marks inside them go).
     void ShiftStale(int at, int delta);
     void ClearStale();
+    // ParseAllInIdle's part of an idle slice, until the clock reaches End.
+    void ParseAhead(std::chrono::steady_clock::time_point End);
     // The last line the views show, after the change in Ctx: the last line
     // of the document when a view does not tell (IKXLinesShown).
     int LinesShownExtent(const TKXTextUpdateContext& Ctx) const;

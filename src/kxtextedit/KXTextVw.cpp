@@ -168,6 +168,9 @@ void TCustomKXTextView::SetFolding(bool v) {
 void TCustomKXTextView::SetFoldOnOpen(bool v) {
     if (v == FFoldOnOpen) return;
     FFoldOnOpen = v;
+    // Switched off while the blocks of an opened file are still folding:
+    // no more of them fold.
+    if (!v) FLineStates->EndFoldOnOpen();
     Invalidate();
 }
 
@@ -370,7 +373,7 @@ uint8_t TCustomKXTextView::GetDisplayValidCodes(int Row) const {
     return l < 0 || l >= GetLineCount() ? 0 : Document()->GetValidCodes(l);
 }
 
-TKXCells TCustomKXTextView::LineCells(int Line) const {
+TKXCells TCustomKXTextView::LineCells(int Line, bool UseFlags) const {
     TKXTextDocument* d = Document();
     if (!d || Line < 0 || Line >= d->Count()) return TKXCells({}, FTabDefault, false, false);
     std::string_view s = d->GetLine(Line);
@@ -389,7 +392,7 @@ TKXCells TCustomKXTextView::LineCells(int Line) const {
         }
     }
     // The parser's tab flag spares a search of the line for tabs.
-    const bool tabs = d->GetFlagPart(Line) & lfHasTab;
+    const bool tabs = !UseFlags || (d->GetFlagPart(Line) & lfHasTab);
     TKXCellMarks* marks =
         (tabs || utf8) && s.size() > size_t(TKXCellMarks::kStep) ? &FCellMarks[Line] : nullptr;
     return TKXCells(s, FTabDefault, utf8, tabs, marks);
@@ -403,13 +406,17 @@ void TCustomKXTextView::CheckUtf8() {
     FCellMarks.clear();
     TKXTextDocument* d = Document();
     if (!d) return;
+    // The text comes in pieces of many lines, each line followed by a NUL: no
+    // sequence runs across that NUL, so the pieces are well-formed exactly
+    // when every line is.
     bool any = false;
-    for (int i = 0, n = d->Count(); i < n; ++i) {
+    const bool valid = d->ForEachTextPiece([&](std::string_view piece) {
         bool multi;
-        if (!ValidUtf8(d->GetLine(i), multi)) return;
+        if (!ValidUtf8(piece, multi)) return false;
         any = any || multi;
-    }
-    FUtf8 = any;
+        return true;
+    });
+    FUtf8 = valid && any;
 }
 
 int TCustomKXTextView::CalculateActualOffset(int Line, int X) const {
@@ -425,9 +432,10 @@ int TCustomKXTextView::ApproxActualOffset(int Line, int Column) const {
 int TCustomKXTextView::GetDisplayMaxLineLength() {
     if (FMaxCharsPerLine != 0) return FMaxCharsPerLine;
     if (FMaxLineLength < 0) {
+        // From the text alone: the parser's tab flags would parse every line.
         int m = 0;
         for (int r = 0, n = GetDisplayLineCount(); r < n; ++r)
-            m = std::max(m, GetDisplayLineLengthWithTab(r));
+            m = std::max(m, LineCells(DocLine(r), false).CellLength());
         FMaxLineLength = m;
     }
     return FMaxLineLength;
@@ -511,7 +519,11 @@ void TCustomKXTextView::SelectionColors(TCanvas& C) {
 }
 
 void TCustomKXTextView::DoDraw(TCanvas& Canvas) {
-    PaintRegion(Canvas, Canvas.ClipRect());
+    const TRect clip = Canvas.ClipRect();
+    const TRect client = ClientRect();
+    FoldOnOpenFill(clip.Left <= client.Left && clip.Top <= client.Top &&
+                   clip.Right >= client.Right && clip.Bottom >= client.Bottom);
+    PaintRegion(Canvas, clip);
 }
 
 void TCustomKXTextView::PaintRegion(TCanvas& C, const TRect& Region) {
@@ -1018,6 +1030,7 @@ void TCustomKXTextView::DoVScroll(int Code, int Pos, vcl::TControl*) {
         t = 0;
         break;
     case vcl::SB_BOTTOM:
+        FoldOnOpenThrough(GetLineCount() - 1);
         t = GetDisplayLineCount() - page + 1;
         break;
     case vcl::SB_THUMBPOSITION:
@@ -1111,7 +1124,11 @@ void TCustomKXTextView::ResetView() {
     UpdateCaret();
     SetParserFont();
     if (FFolding && FFoldOnOpen) {
-        FLineStates->FoldAll(false);
+        // Every block collapses, but only as far as a paint or a jump needs
+        // it; once the window has been painted, the document parses the rest
+        // in idle time and the blocks there collapse as their lines come in
+        // (uhReparsed).
+        FLineStates->BeginFoldOnOpen();
         Invalidate();
     }
     ClearMaxLineLength();
@@ -1215,6 +1232,11 @@ void TCustomKXTextView::DoUpdateView(dv::TView* Source, dv::TUpdateContext* Cont
             } else {
                 InvalidateLines(DispRow(c->FirstValidated), DispRow(c->LastValidated));
             }
+            // The blocks these lines close collapse: the lines read to know
+            // that are parsed already (the flags of a line are known once the
+            // line after it is parsed).
+            const int last = GetLineCount() - 1;
+            FoldOnOpenThrough(c->LastValidated >= last ? last : c->LastValidated - 2);
         }
     }
     if (Flags & uhBookmark) {

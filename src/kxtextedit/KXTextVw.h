@@ -33,6 +33,7 @@ namespace kx {
 class TKXCommandList;
 class TKXParser;
 class TLineStates;
+struct TFoldOnOpenStep;
 
 class KXTextViewException : public vcl::Exception {
 public:
@@ -184,8 +185,9 @@ public:
     uint8_t GetDisplayBookmarks(int Row) const;
     uint8_t GetDisplayValidCodes(int Row) const;
     int GetDisplayMaxLineLength();
-    // The cells of a document line (the line must exist).
-    TKXCells LineCells(int Line) const;
+    // The cells of a document line (the line must exist). UseFlags false:
+    // from the text alone, without parsing the line for its tab flag.
+    TKXCells LineCells(int Line, bool UseFlags = true) const;
     // Whether the document is shown as UTF-8.
     bool Utf8() const { return FUtf8; }
 
@@ -435,6 +437,14 @@ private:
     void RestorePositions(const TKXTextRange (&Keep)[2]);
     // After rows appeared or went: caches, the vertical bar, a repaint.
     void FoldChanged();
+    // Folding every block on open, in steps: through document line Line, or
+    // as far as the window shows (before painting), and what a step that
+    // collapsed blocks leaves to the view. Painting: the canvas is painting
+    // the whole client area already.
+    void FoldOnOpenThrough(int Line);
+    void FoldOnOpenFill(bool Painting);
+    void FoldOnOpenArrived(const TFoldOnOpenStep& Step, int Top, int FirstShown, int LastShown,
+                           bool Painting);
     void ShowFoldHint(int Row);
     void HideFoldHint();
 

@@ -41,6 +41,9 @@ TPoint TCustomKXTextView::ClientToText(TPoint Pixel) {
 void TCustomKXTextView::SetCursorPos(TPoint P, bool Show) {
     if (!Document()) return;
     P.Y = std::clamp(P.Y, 0, std::max(0, GetLineCount() - 1));
+    // A jump past the blocks folded so far folds the way there first, as
+    // folding everything on open would have.
+    FoldOnOpenThrough(P.Y);
     EnsureVisibleLine(P.Y, false);
     FCaret = PointFromDoc(P);
     FCaret.X = std::max(0, LineCells(DocLine(FCaret.Y)).CharStart(P.X));
@@ -370,6 +373,7 @@ void TCustomKXTextView::MoveDocumentStart(bool Extend) {
 
 void TCustomKXTextView::MoveDocumentEnd(bool Extend) {
     if (!Document()) return;
+    FoldOnOpenThrough(GetLineCount() - 1);
     FCaret.Y = ClampRow(GetDisplayLineCount() - 1);
     FCaret.X = MaxRowLength(FCaret.Y);
     AfterMove(Extend, false);

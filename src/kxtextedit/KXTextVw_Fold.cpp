@@ -86,6 +86,56 @@ void TCustomKXTextView::FoldChanged() {
     Invalidate();
 }
 
+// ---- folding every block on open, in steps
+
+namespace {
+// How far below the window the walk goes, before the first paint, to learn
+// whether a block that opens in the window collapses.
+constexpr int kFoldOnOpenAhead = 20000;
+} // namespace
+
+void TCustomKXTextView::FoldOnOpenThrough(int Line) {
+    if (Line < 0 || !FLineStates->FoldOnOpenPending() || Line + 1 < FLineStates->FoldOnOpenNext())
+        return;
+    int first, last;
+    const bool shown = LinesShown(first, last);
+    TPoint top{0, FTopLine};
+    TPoint* pts[] = {&FCaret, &FAnchor, &FSel1, &FSel2, &top};
+    const TFoldOnOpenStep step = FLineStates->FoldOnOpenThrough(Line, pts);
+    FoldOnOpenArrived(step, top.Y, shown ? first : -1, shown ? last : -1, false);
+}
+
+void TCustomKXTextView::FoldOnOpenFill(bool Painting) {
+    if (!FFolding || !Document() || !FLineStates->FoldOnOpenPending()) return;
+    int first, last;
+    const bool shown = LinesShown(first, last);
+    TPoint top{0, FTopLine};
+    TPoint* pts[] = {&FCaret, &FAnchor, &FSel1, &FSel2};
+    const TFoldOnOpenStep step =
+        FLineStates->FoldOnOpenFill(top, GetScreenLines(), kFoldOnOpenAhead, pts);
+    FoldOnOpenArrived(step, top.Y, shown ? first : -1, shown ? last : -1, Painting);
+    // The rest is parsed in idle time from now on: not before the first
+    // paint, which would wait for an idle slice, and not for a view that is
+    // never shown (a jump folds its way on demand).
+    if (FLineStates->FoldOnOpenPending()) Document()->ParseAllInIdle();
+}
+
+// The top line stays on its document line (every block that collapsed lies
+// wholly above or below it); the vertical range shrinks. The rows repaint only
+// when a block that opens in the window collapsed. The maximum line length is
+// left as it is: hiding lines can only make it smaller, and finding it again
+// reads every line.
+void TCustomKXTextView::FoldOnOpenArrived(const TFoldOnOpenStep& Step, int Top, int FirstShown,
+                                          int LastShown, bool Painting) {
+    if (!Step.Changed) return;
+    FTopLine = std::clamp(Top, 0, std::max(0, GetDisplayLineCount() - 1));
+    FSelLengthCache = -1;
+    RecalcVertScrollBar(false);
+    if (!Painting && (FirstShown < 0 || (Step.LastFolded >= FirstShown && Step.FirstFolded <= LastShown)))
+        Invalidate();
+    UpdateCaret();
+}
+
 void TCustomKXTextView::RestorePositions(const TKXTextRange (&Keep)[2]) {
     // Caret and anchor, then the selection, back through the new display map.
     FCaret = PointFromDoc(Keep[0].Start);
@@ -174,6 +224,7 @@ void TCustomKXTextView::ToggleBookmark(int Number) {
 
 void TCustomKXTextView::GotoBookMark(int Number) {
     if (!Document() || Number < 1 || Number > 10) return;
+    FoldOnOpenThrough(Document()->FindBookmark(uint8_t(Number)));
     const TKXTextRange keep[2] = {{GetCursorPos(), GetAnchor()}, GetCursorSelection()};
     const int line = GotoBookmarkLine(*Document(), *FLineStates, uint8_t(Number));
     if (line < 0) return;

@@ -247,3 +247,135 @@ TEST(KXLineStates, LinesAppendedBehindTheLastLineAreShown) {
     f.Insert(TPoint(0, 3), "a;\nb;");
     EXPECT_EQ(f.Rows(), "void f() {|}|a;|b;");
 }
+
+// ---- folding every block on open, in steps
+
+namespace {
+
+// A C parser that counts the lines it parses.
+struct CountingCParser : TKXCParser {
+    int Lines = 0;
+    void ParseLine(TKXLineRec* Prev, TKXLineRec* Line) override {
+        ++Lines;
+        TKXCParser::ParseLine(Prev, Line);
+    }
+};
+
+// N functions of six lines each; function i opens on line First + 6i, its
+// inner block on the line after, and its x() stands two lines below that.
+std::string Functions(int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i)
+        s += "void f" + std::to_string(i) + "() {\n  if (a) {\n    x();\n  }\n  y();\n}\n";
+    return s;
+}
+
+} // namespace
+
+TEST(KXLineStates, FoldOnOpenInStepsParsesWhatTheWindowShowsAndEndsAsFoldAll) {
+    struct Case {
+        const char* Name;
+        std::string Text;
+        bool FirstRowsFinal; // the rows shown first are those of the whole fold
+    };
+    const Case cases[] = {
+        {"SiblingFunctions", "int g;\n" + Functions(300) + "int tail;", true},
+        // The outer block is longer than the walk looks ahead: it collapses
+        // when the idle parse reaches its end.
+        {"OneBlockAroundEverything", "namespace n {\n" + Functions(300) + "}\nint tail;", false},
+        {"UnclosedBlockAtTheEnd", Functions(300) + "void open() {\n  if (b) {\n    z();\n  }\n  w();",
+         true},
+        {"BlockEndingOnTheLastLine", Functions(300) + "struct S {\n  int a;\n}", true},
+        {"NoBlocks", "a;\nb;\nc;", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FoldFixture whole(c.Text);
+        whole.T().FoldAll(false);
+        FoldFixture f(c.Text);
+        CountingCParser counting;
+        f.Doc->SetParser(&counting);
+        TLineStates::SetCheckEveryOperation(false); // the checks read every line
+        f.View->BeginFoldOnOpen();
+        f.View->Fill(5, 50);
+        const int lines = f.Doc->Count();
+        if (lines > 100) {
+            EXPECT_TRUE(f.T().FoldOnOpenPending());
+            EXPECT_LT(counting.Lines, lines / 4) << "parsed beyond the window";
+        }
+        if (c.FirstRowsFinal) {
+            for (int r = 0; r < 5 && r < whole.T().VisibleLineCount(); ++r)
+                EXPECT_EQ(f.T().LineFromDisplay(r), whole.T().LineFromDisplay(r)) << "row " << r;
+        }
+        TLineStates::SetCheckEveryOperation(true);
+        f.View->ParseToEnd();
+        EXPECT_FALSE(f.T().FoldOnOpenPending());
+        EXPECT_EQ(f.T().Dump(), whole.T().Dump());
+        EXPECT_EQ(counting.Lines, lines) << "every line parsed once";
+    }
+}
+
+TEST(KXLineStates, FoldOnOpenLeavesAloneWhatTheUserLooksAtAndFolded) {
+    FoldFixture f("int g;\n" + Functions(200) + "int tail;");
+    auto fn = [](int i) { return 1 + 6 * i; };
+    f.View->BeginFoldOnOpen();
+    f.View->Fill(5, 50);
+    ASSERT_FALSE(f.T().GetExpanded(fn(0))) << "folded before the first paint";
+    // The user opens a block folded at open, folds and unfolds one the walk
+    // has not reached, and scrolls far below the walk with the caret inside
+    // an inner block there.
+    f.View->ExpandLine(fn(0), true);
+    f.View->ExpandLine(fn(100), false);
+    f.View->ExpandLine(fn(100), true);
+    ASSERT_LT(f.T().FoldOnOpenNext(), fn(150));
+    f.View->Top = f.T().ToDisplayPoint(TPoint(0, fn(150) + 1));
+    f.View->SetCaretLine(fn(150) + 2);
+    f.View->ParseToEnd();
+    ASSERT_FALSE(f.T().FoldOnOpenPending());
+    EXPECT_TRUE(f.T().GetExpanded(fn(0)));
+    EXPECT_TRUE(f.T().GetExpanded(fn(100)));
+    EXPECT_FALSE(f.T().GetExpanded(fn(100) + 1)) << "its inner block folds as on open";
+    // The window stays where it was, with the blocks that hold it open, while
+    // the blocks above and below it folded.
+    EXPECT_EQ(f.T().ToDocPoint(f.View->Top).Y, fn(150) + 1);
+    EXPECT_EQ(f.View->CaretLine(), fn(150) + 2);
+    EXPECT_TRUE(f.T().GetVisible(fn(150) + 2));
+    EXPECT_TRUE(f.T().GetExpanded(fn(150)));
+    EXPECT_TRUE(f.T().GetExpanded(fn(150) + 1));
+    EXPECT_FALSE(f.T().GetExpanded(fn(149)));
+    EXPECT_FALSE(f.T().GetExpanded(fn(151)));
+    EXPECT_FALSE(f.T().GetExpanded(fn(199)));
+}
+
+TEST(KXLineStates, EditsWhileFoldingOnOpenKeepTheTableSound) {
+    // Every operation checks the invariants (hidden lines only inside
+    // collapsed blocks of the document as it is, counts and maps).
+    FoldFixture f("namespace n {\n" + Functions(100) + "}\nint tail;");
+    auto fn = [](int i) { return 1 + 6 * i; };
+    f.View->BeginFoldOnOpen();
+    f.View->Fill(5, 20);
+    const int next = f.T().FoldOnOpenNext();
+    ASSERT_TRUE(f.T().FoldOnOpenPending()) << "the outer block is open at the walk";
+    const int k = (next - 4) / 6; // the function that holds line next - 3
+    // A comment opened above the walk turns the blocks below it into comment
+    // (a walk that passed them now would find none); closing it again brings
+    // them back.
+    f.Insert(TPoint(0, 2), "/*");
+    f.Delete(TPoint(0, 2), TPoint(2, 2));
+    // Four functions removed across the walk's line, and a block opened
+    // above it that runs to the end.
+    ASSERT_TRUE(fn(k) < next && next <= fn(k + 4));
+    f.Delete(TPoint(0, fn(k)), TPoint(0, fn(k + 4)));
+    // The outer block's brace goes, and one opens on a new line below it.
+    f.Delete(TPoint(12, 0), TPoint(13, 0));
+    f.Insert(TPoint(0, 1), "{\n");
+    f.View->SetCaretLine(f.Doc->Count() - 1);
+    f.View->ParseToEnd();
+    EXPECT_FALSE(f.T().FoldOnOpenPending());
+    EXPECT_EQ(f.T().CheckInvariants(), "");
+    EXPECT_EQ(f.T().CheckDisplayPoint(f.View->Caret), "");
+    EXPECT_EQ(f.View->CaretLine(), f.Doc->Count() - 1);
+    const int f90 = fn(90 - 4) + 1;
+    ASSERT_TRUE(f.Doc->GetFlag(f90) & lfFoldStart);
+    EXPECT_FALSE(f.T().GetExpanded(f90)) << "blocks below the edits fold as on open";
+}

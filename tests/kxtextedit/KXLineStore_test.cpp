@@ -37,6 +37,32 @@ TEST(KXLineStore, BlocksSplitWhenFullAndMergeWhenEmptied) {
     EXPECT_EQ(Joined(s), "line199");
 }
 
+TEST(KXLineStore, TextPiecesHoldEveryLineFollowedByANulInOrder) {
+    TKXLineStore s(32);
+    std::vector<std::string> texts;
+    for (int i = 0; i < 100; ++i) texts.push_back(i % 7 ? "line" + std::to_string(i) : "");
+    std::vector<std::string_view> views(texts.begin(), texts.end());
+    s.InsertLines(0, views);
+    s.Splice(40, 2, 1, "LONGER TEXT");
+    s.DeleteLines(60, 3);
+    ASSERT_GT(s.BlockCount(), 5);
+    std::string pieces, lines;
+    int calls = 0;
+    auto collect = [](void* ctx, std::string_view piece) {
+        static_cast<std::string*>(ctx)->append(piece);
+        return true;
+    };
+    EXPECT_TRUE(s.ForEachTextPiece(collect, &pieces));
+    for (int i = 0; i < s.Count(); ++i) lines.append(s.Text(i), size_t(s.Length(i))) += '\0';
+    EXPECT_EQ(pieces, lines);
+    auto stopAtOnce = [](void* ctx, std::string_view) {
+        ++*static_cast<int*>(ctx);
+        return false;
+    };
+    EXPECT_FALSE(s.ForEachTextPiece(stopAtOnce, &calls));
+    EXPECT_EQ(calls, 1);
+}
+
 // The tests are built with assertions on: a splice outside its line stops
 // the program instead of overwriting the next line.
 TEST(KXLineStoreDeathTest, SpliceOutsideTheLineIsCaughtInTheTestBuild) {

@@ -495,5 +495,96 @@ TEST(KXTextVw, IdleReparseReachesFoldsBelowTheWindow) {
     EXPECT_EQ(f.Doc->GetCookies(299), f.Doc->GetCookies(1));
 }
 
+// Folding every block on open, in steps: a paint folds what the window shows,
+// the idle parse the rest, and a jump to the end or to a line folds the way
+// there first, so that the user sees what folding the whole file would show.
+TEST(KXTextVw, FoldOnOpenFoldsAsFarAsThePaintsAndJumpsReach) {
+    std::string text = "int g;\n";
+    for (int i = 0; i < 400; ++i)
+        text += "void f" + std::to_string(i) + "() {\n  if (a) {\n    x();\n  }\n  y();\n}\n";
+    text += "int tail;";
+    auto fn = [](int i) { return 1 + 6 * i; };
+    auto open = [&](ViewFixture& f) {
+        f.V().SetFolding(true);
+        f.V().SetFoldOnOpen(true);
+        f.Doc->UpdateAllViews(nullptr, nullptr, kx::uhReset);
+        EXPECT_FALSE(f.Doc->ParseWorkLeft()) << "no idle slice before the first paint";
+        vcl::TImageCanvas c(f.W, f.H);
+        f.V().DoDraw(c);
+        EXPECT_TRUE(f.Doc->ParseWorkLeft()) << "the rest is parsed in idle time";
+    };
+    auto topLine = [](ViewFixture& f) {
+        return f.V().LineStates()->LineFromDisplay(f.V().TopLine());
+    };
+    ViewFixture whole(text);
+    whole.V().SetFolding(true);
+    whole.V().FoldAll(false);
+
+    ViewFixture end(text);
+    open(end);
+    const kx::TLineStates& t = *end.V().LineStates();
+    ASSERT_TRUE(t.FoldOnOpenPending());
+    EXPECT_LT(t.FoldOnOpenNext(), 100) << "the first paint reads the window's lines only";
+    EXPECT_EQ(t.LineFromDisplay(3), fn(1)) << "the first function is folded before it shows";
+    end.V().MoveDocumentEnd(false);
+    EXPECT_FALSE(t.FoldOnOpenPending());
+    EXPECT_EQ(end.V().GetCursorPos().Y, end.Doc->Count() - 1);
+    EXPECT_EQ(t.Dump(), whole.V().LineStates()->Dump());
+    EXPECT_EQ(end.V().TopLine(), end.V().GetDisplayLineCount() - end.V().GetScreenLines());
+
+    // Go to a line inside a block far below what is folded: the blocks above
+    // fold, the ones that hold the line stay open; idle parsing folds the
+    // rest, and the caret and the top line stay on their lines.
+    ViewFixture go(text);
+    open(go);
+    const int line = fn(300) + 2;
+    go.V().GotoLine(line);
+    const kx::TLineStates& g = *go.V().LineStates();
+    EXPECT_FALSE(g.GetExpanded(fn(299)));
+    EXPECT_TRUE(g.GetVisible(line));
+    EXPECT_EQ(go.V().GetCursorPos(), TPoint(0, line));
+    const int top = topLine(go);
+    for (int guard = 0; go.Doc->ParseWorkLeft() && guard < 100000; ++guard) go.Doc->ParseSlice(1);
+    EXPECT_FALSE(g.FoldOnOpenPending());
+    EXPECT_FALSE(g.GetExpanded(fn(301)));
+    EXPECT_FALSE(g.GetExpanded(fn(399)));
+    EXPECT_EQ(go.V().GetCursorPos(), TPoint(0, line));
+    EXPECT_EQ(topLine(go), top);
+    EXPECT_EQ(g.CheckInvariants(), "");
+
+    // Switched off while folding: what is folded stays, nothing more folds.
+    ViewFixture off(text);
+    open(off);
+    off.V().SetFoldOnOpen(false);
+    for (int guard = 0; off.Doc->ParseWorkLeft() && guard < 100000; ++guard) off.Doc->ParseSlice(1);
+    EXPECT_FALSE(off.V().LineStates()->GetExpanded(fn(0)));
+    EXPECT_TRUE(off.V().LineStates()->GetExpanded(fn(300)));
+}
+
+// The document shows as UTF-8 only when all of it is well-formed UTF-8 with at
+// least one multi-byte sequence; a file larger than one block of the line
+// store is checked to its end.
+TEST(KXTextVw, TheWholeFileDecidesWhetherItShowsAsUtf8) {
+    std::string big;
+    for (int i = 0; i < 20000; ++i) big += "int a;\n";
+    const struct {
+        const char* Name;
+        std::string Text;
+        bool Utf8;
+    } cases[] = {
+        {"AsciiOnly", "int a;\nint b;\n", false},
+        {"MultiByteCharacters", "a\nGr\xC3\xBC\xC3\x9F" "e\n", true},
+        {"SequenceCutByALineEnd", "a\xC3\n\xBC" "b\n", false},
+        {"LeadByteAtTheEnd", "a\n\xC3", false},
+        {"BigFileWithOneCharacterAtTheEnd", big + "\xC3\xBC", true},
+        {"BigFileWithABadByteAtTheEnd", "\xC3\xBC\n" + big + "\xFF", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ViewFixture f(c.Text, false);
+        EXPECT_EQ(f.V().Utf8(), c.Utf8);
+    }
+}
+
 } // namespace
 } // namespace kxtest

@@ -20,6 +20,7 @@ class FoldView : public dv::TView {
 public:
     kx::TLineStates Table;
     vcl::TPoint Caret, Anchor; // display coordinates
+    vcl::TPoint Top;           // the top row, as the display point (0, row)
     bool Focused = true;
     bool FoldOnOpen = false;
     kx::TLineTableChange LastChange;
@@ -36,7 +37,29 @@ public:
         } else if (flags & kx::uhTextChanged) {
             if (auto* t = dynamic_cast<kx::TKXTextUpdateContext*>(c))
                 LastChange = Table.TextChanged(*t, flags, Focused, points);
+        } else if (flags & kx::uhReparsed) {
+            // As the text view: the fold data of the lines parsed, then the
+            // fold on open through the blocks they close.
+            auto* t = dynamic_cast<kx::TKXTextUpdateContext*>(c);
+            if (!t || t->FirstValidated < 0) return;
+            std::array<vcl::TPoint*, 3> all{&Caret, &Anchor, &Top};
+            Table.KeepPoints(all, [&] {
+                LastChange = Table.LineFormatChanged(t->FirstValidated, t->LastValidated);
+            });
+            const int last = Table.Count() - 1;
+            Table.FoldOnOpenThrough(t->LastValidated >= last ? last : t->LastValidated - 2, all);
         }
+    }
+    // The fold on open as the text view starts it for a document.
+    void BeginFoldOnOpen() {
+        Table.BeginFoldOnOpen();
+        Caret = Anchor = Top = vcl::TPoint(0, 0);
+        static_cast<kx::TKXTextDocument*>(GetDocument())->ParseAllInIdle();
+    }
+    // Before a paint of Rows rows from Top.
+    kx::TFoldOnOpenStep Fill(int rows, int ahead) {
+        std::array<vcl::TPoint*, 2> points{&Caret, &Anchor};
+        return Table.FoldOnOpenFill(Top, rows, ahead, points);
     }
     // The view's fold operations: the table's, with the caret and the anchor
     // kept on their lines.
@@ -49,6 +72,12 @@ public:
     }
     void FoldAll(bool expand) {
         Fold([&] { Table.FoldAll(expand); });
+    }
+    // Idle slices until the document has no parse work left.
+    void ParseToEnd() {
+        auto* d = static_cast<kx::TKXTextDocument*>(GetDocument());
+        for (int i = 0; i < 100000 && d->ParseSlice(1); ++i) {
+        }
     }
     // The caret's document line.
     int CaretLine() const { return Table.ToDocPoint(Caret).Y; }
