@@ -175,8 +175,8 @@ void TTBXToolbar::Paint() {
     vcl::TCanvas* c = Canvas();
     c->Brush()->SetColor(Color());
     c->FillRect(ClientRect());
-    // The grip: two dotted lines at the left end.
-    for (int y = 5; y < Height() - 5; y += 3) {
+    // The grip: two dotted lines at the left end (in a dock only).
+    for (int y = 5; CurrentDock() && y < Height() - 5; y += 3) {
         c->SetPixel(3, y, vcl::clBtnShadow);
         c->SetPixel(5, y + 1, vcl::clBtnShadow);
     }
