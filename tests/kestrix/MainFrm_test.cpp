@@ -18,6 +18,7 @@
 #include "kestrix/KXEditVw6.h"
 #include "kestrix/MainFrm.h"
 #include "kestrix/OutputFrm.h"
+#include "kestrix/TemplateIcons.h"
 #include "kestrix/WorkspaceFrm.h"
 #include "kxtextedit/KXFindOpts.h"
 #include "kxtextedit/KXTextDoc.h"
@@ -27,6 +28,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/gui/Themes.h"
+#include "platform/gui/ThemeIcons.h"
 #include "platform/os/Registry.h"
 
 #include <gtest/gtest.h>
@@ -429,6 +431,46 @@ TEST_F(KestrixApp, FileNewDropDownListsTheTemplates) {
     items->Items(4)->Click();
     ASSERT_EQ(dv::DocManager().GetOpenDocumentCount(), 1);
     EXPECT_EQ(dv::DocManager().GetActiveDocument()->Template()->Name(), "KXCDocTemplate");
+}
+
+TEST_F(KestrixApp, EveryTemplateHasAnIconFromTheThemeOrDrawn) {
+    // By name where the theme has it; else the theme's text page with the
+    // kind's tag; else a page drawn here.
+    struct Row {
+        const char* templ;
+        const char* themeName;
+    } rows[] = {{"KXCDocTemplate", "text-x-csrc"},
+                {"KXHtmlDocTemplate", "text-html"},
+                {"KXJavaDocTemplate", "text-x-java"},
+                {"NoSuchTemplate", "text-x-generic"}};
+    vcl::TBitmap probe;
+    const bool generic = vcl::LoadThemeIcon("text-x-generic", 16, probe);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.templ);
+        vcl::TBitmap icon;
+        const kestrix::TTemplateIconSource src = kestrix::LoadTemplateIcon(r.templ, 32, icon);
+        EXPECT_EQ(icon.Width(), 32);
+        EXPECT_EQ(icon.Height(), 32);
+        const kestrix::TTemplateIconSource want = vcl::LoadThemeIcon(r.themeName, 32, probe)
+                                                      ? kestrix::tisTheme
+                                                  : generic ? kestrix::tisGeneric
+                                                            : kestrix::tisDrawn;
+        EXPECT_EQ(src, want);
+    }
+    // The drawn page: see-through around it, its tag on a coloured label.
+    vcl::TBitmap page;
+    kestrix::DrawTemplatePage(32, "C", vcl::RGB(30, 90, 170), page);
+    EXPECT_TRUE(page.Transparent());
+    EXPECT_EQ(page.Pixel(0, 0), vcl::kIconTransparent);
+    EXPECT_EQ(page.Pixel(31, 0), vcl::kIconTransparent) << "the folded corner";
+    EXPECT_EQ(page.Pixel(16, 4), vcl::ColorToRGB(vcl::clWhite));
+    EXPECT_EQ(page.Pixel(6, 24), vcl::RGB(30, 90, 170));
+    // The File-New drop-down carries them.
+    vcl::TMenuItem* items = mainForm->FileNewPopup()->Items();
+    for (int i = 0; i < items->Count(); ++i) {
+        ASSERT_NE(items->Items(i)->Bitmap(), nullptr) << i;
+        EXPECT_EQ(items->Items(i)->Bitmap()->Width(), 16);
+    }
 }
 
 TEST_F(KestrixApp, UndoDropDownLabels) {
