@@ -669,13 +669,16 @@ TEST_F(KestrixTwoWindows, WindowListActivatesSavesAndCloses) {
     responder.OnShowModal = [&](vcl::TCustomForm& f) {
         auto& dlg = dynamic_cast<kestrix::TDVWindowsDialog&>(f);
         shown = &dlg;
-        entries = dlg.List()->Items()->ToVector();
-        vcl::TListBox* list = dlg.List();
+        vcl::TListView* list = dlg.List();
+        EXPECT_EQ(list->ViewStyle(), vcl::vsReport);
+        EXPECT_EQ(list->Columns(1).Caption, "Pfad");
+        for (int i = 0; i < list->ItemCount(); ++i)
+            entries.push_back(list->Items(i).Caption + "\t" + list->Items(i).SubItems.at(0));
         // The active window's entry comes selected: two.c.
         ASSERT_EQ(list->SelCount(), 1);
         EXPECT_TRUE(list->Selected(1));
         EXPECT_TRUE(dlg.SaveButton()->Enabled());
-        list->ClearSelection();
+        list->SetItemIndex(-1);
         dlg.UpdateButtons();
         EXPECT_FALSE(dlg.ActivateButton()->Enabled());
         EXPECT_FALSE(dlg.CloseWindowsButton()->Enabled());
@@ -686,7 +689,7 @@ TEST_F(KestrixTwoWindows, WindowListActivatesSavesAndCloses) {
         dlg.SaveButton()->Click();
         EXPECT_FALSE(views[0]->GetDocument()->Modified());
         dlg.CloseWindowsButton()->Click();
-        EXPECT_EQ(list->Count(), 1);
+        EXPECT_EQ(list->ItemCount(), 1);
         list->SetSelected(0, true);
         dlg.UpdateButtons();
         dlg.ActivateButton()->Click();

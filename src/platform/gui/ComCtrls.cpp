@@ -104,6 +104,13 @@ int TListView::AddItem(std::string_view Caption, std::vector<std::string> SubIte
     return ItemCount() - 1;
 }
 
+void TListView::DeleteItem(int i) {
+    const bool selected = FItems.at(size_t(i)).Selected;
+    FItems.erase(FItems.begin() + i);
+    Changed();
+    if (selected && OnSelectItem) OnSelectItem(this);
+}
+
 void TListView::ClearItems() {
     FItems.clear();
     Changed();

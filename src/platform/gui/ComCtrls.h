@@ -79,6 +79,7 @@ public:
     // Appends an item; returns its index.
     int AddItem(std::string_view Caption, std::vector<std::string> SubItems = {},
                 int ImageIndex = -1, TObject* Data = nullptr);
+    void DeleteItem(int i);
     void ClearItems();
 
     // Several items may be selected at once (click, Shift+click, Ctrl+click).
