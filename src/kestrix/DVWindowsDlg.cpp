@@ -15,7 +15,7 @@ namespace kestrix {
 VCL_IMPLEMENT_CLASS(TDVWindowsDialog, vcl::TForm)
 
 TDVWindowsDialog::TDVWindowsDialog(vcl::TComponent* AOwner) : TForm(AOwner) {
-    SetUpDialog(*this, "DVWindowsDialog", "Fenster", 470, 260);
+    SetUpDialog(*this, "DVWindowsDialog", "Fenster", 486, 260);
     FList = new vcl::TListView(this);
     FList->SetName("ListView1");
     FList->SetBounds(8, 8, 350, 244);
@@ -32,7 +32,7 @@ TDVWindowsDialog::TDVWindowsDialog(vcl::TComponent* AOwner) : TForm(AOwner) {
         auto* b = new vcl::TButton(this);
         b->SetName(name);
         b->SetCaption(caption);
-        b->SetBounds(366, top, 96, 25);
+        b->SetBounds(366, top, 112, 25);
         b->SetModalResult(result);
         b->SetParent(this);
         return b;
