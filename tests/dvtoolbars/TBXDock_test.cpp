@@ -74,6 +74,35 @@ TEST_F(TBXDockTest, RowsWrapWithoutLosingTheirPlaces) {
     EXPECT_EQ(bottom->Height(), 0);
 }
 
+TEST_F(TBXDockTest, TheGripDragsAToolbarIntoAnotherDockOrRow) {
+    top->Add(bars["A"]);
+    top->Add(bars["B"]);
+    form->Show();
+    vcl::Application()->ProcessMessages();
+    TTBXToolbar* b = bars["B"];
+    // Dropped just above the empty bottom dock: it takes the toolbar.
+    vcl::TPoint drop = bottom->ClientToScreen({30, -4});
+    vcl::TPoint at = b->ScreenToClient(drop);
+    b->MouseDown(vcl::mbLeft, {}, 2, 5);
+    b->MouseUp(vcl::mbLeft, {}, at.X, at.Y);
+    EXPECT_EQ(b->CurrentDock(), bottom);
+    EXPECT_EQ(b->DockPos(), 30 - TTBXToolbar::kGripWidth / 2);
+    EXPECT_EQ(bottom->Height(), TTBXToolbar::kButtonSize + 2);
+    // Below the top dock's row: a row of its own there.
+    drop = top->ClientToScreen({0, top->Height() + 2});
+    at = b->ScreenToClient(drop);
+    b->MouseDown(vcl::mbLeft, {}, 2, 5);
+    b->MouseUp(vcl::mbLeft, {}, at.X, at.Y);
+    EXPECT_EQ(b->CurrentDock(), top);
+    EXPECT_EQ(b->DockRow(), 1);
+    EXPECT_EQ(bottom->Height(), 0);
+    // A press beside the grip is a button press, no drag.
+    b->MouseDown(vcl::mbLeft, {}, TTBXToolbar::kGripWidth + 3, 5);
+    b->MouseUp(vcl::mbLeft, {}, at.X, at.Y);
+    EXPECT_EQ(b->CurrentDock(), top);
+    EXPECT_EQ(b->DockRow(), 1);
+}
+
 TEST_F(TBXDockTest, PanelsTakeTheirDockedSizeAndToolbarsStayOutOfSideDocks) {
     EXPECT_FALSE(left->Place(bars["A"], 0, 0));
     EXPECT_EQ(bars["A"]->CurrentDock(), nullptr);
