@@ -1,7 +1,6 @@
 #include "dvtoolbars/TBXToolbar.h"
 
 #include "dvtoolbars/TBXDockablePanel.h"
-
 #include "dvvcl/DVActions.h"
 #include "platform/gui/ActnList.h"
 #include "platform/gui/Forms.h"
@@ -390,8 +389,9 @@ void TTBXDock::Relayout() {
             along = thickness = 0;
             row = m->DockRow();
         }
-        const int at = len == 0 ? 0 : along == 0 ? std::min(m->DockPos(), std::max(length - len, 0))
-                                                 : want;
+        const int at = len == 0     ? 0
+                       : along == 0 ? std::min(m->DockPos(), std::max(length - len, 0))
+                                    : want;
         const int size = len == 0 ? std::max(length - at, 0) : len;
         const int t = m->Thickness(horz);
         if (horz)

@@ -166,12 +166,12 @@ private:
 };
 
 // Writes and reads one value of a toolbar's layout by toolbar and value name.
-using TToolbarWriteInt = std::function<void(std::string_view Toolbar, std::string_view Value,
-                                            int32_t Data)>;
-using TToolbarWriteStr = std::function<void(std::string_view Toolbar, std::string_view Value,
-                                            std::string_view Data)>;
-using TToolbarReadInt = std::function<int32_t(std::string_view Toolbar, std::string_view Value,
-                                              int32_t Default)>;
+using TToolbarWriteInt =
+    std::function<void(std::string_view Toolbar, std::string_view Value, int32_t Data)>;
+using TToolbarWriteStr =
+    std::function<void(std::string_view Toolbar, std::string_view Value, std::string_view Data)>;
+using TToolbarReadInt =
+    std::function<int32_t(std::string_view Toolbar, std::string_view Value, int32_t Default)>;
 using TToolbarReadStr = std::function<std::string(std::string_view Toolbar, std::string_view Value,
                                                   std::string_view Default)>;
 

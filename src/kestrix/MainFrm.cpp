@@ -706,8 +706,8 @@ void TMainForm::CreatePanels() {
     FWorkspacePanel->SetVisible(false);
     FLeftDock->Add(FWorkspacePanel);
     // The view toggles: checked while their panel shows.
-    for (auto [name, panel] : {std::pair{"ViewOutput", FOutputPanel},
-                               std::pair{"ViewWorkspace", FWorkspacePanel}}) {
+    for (auto [name, panel] :
+         {std::pair{"ViewOutput", FOutputPanel}, std::pair{"ViewWorkspace", FWorkspacePanel}}) {
         dv::TDVAction* a = FindAction(name);
         dv::TTBXDockablePanel* p = panel;
         a->OnExecute = [p](vcl::TObject*) { p->SetVisible(!p->Visible()); };

@@ -30,8 +30,8 @@ void RegisterApplicationPreferences(dv::TDVPreferenceNode& Root) {
     RegisterMainFormPreferences(Root);       // MainForm, History Lists
     dv::RegisterDocManagerPreferences(Root); // Common
     RegisterEditDocPreferences(Root);        // SyntaxEditor, DocumentForm
-    RegisterFileNewDialogPreferences(Root); // FileNewDialog
-    RegisterPendingOwnerPreferences(Root);  // HTMLView
+    RegisterFileNewDialogPreferences(Root);  // FileNewDialog
+    RegisterPendingOwnerPreferences(Root);   // HTMLView
 }
 
 } // namespace kestrix

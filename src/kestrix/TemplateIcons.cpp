@@ -29,7 +29,9 @@ const TTemplateIconDef kTemplateIcons[] = {
     {"KXXmlDocTemplate", {"text-xml"}, "XML", vcl::RGB(20, 130, 90)},
     {"CSharpDocTemplate", {"text-x-csharp"}, "C#", vcl::RGB(100, 40, 140)},
     {"RTFDocTemplate", {"text-rtf", "x-office-document"}, "RTF", vcl::RGB(40, 80, 150)},
-    {"EcmaScriptDocTemplate", {"application-javascript", "text-javascript"}, "JS",
+    {"EcmaScriptDocTemplate",
+     {"application-javascript", "text-javascript"},
+     "JS",
      vcl::RGB(170, 140, 0)},
     {"TfgmGuiDocTemplate", {"text-x-script"}, "TFG", vcl::RGB(90, 90, 90)},
     {"KXTextDocTemplate", {"text-plain", "text-x-generic"}, "", vcl::RGB(90, 90, 90)},
@@ -44,8 +46,8 @@ void DrawTemplatePage(int Size, std::string_view Tag, vcl::TColor Color, vcl::TB
     for (int y = 0; y < Size; ++y)
         for (int x = 0; x < Size; ++x) {
             vcl::TColor c = vcl::kIconTransparent;
-            const bool inside = x >= left && x <= right && y >= top && y <= bottom &&
-                                x - (right - fold) <= y - top;
+            const bool inside =
+                x >= left && x <= right && y >= top && y <= bottom && x - (right - fold) <= y - top;
             if (inside) {
                 const bool edge = x == left || x == right || y == top || y == bottom ||
                                   x - (right - fold) == y - top;

@@ -27,8 +27,8 @@
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
-#include "platform/gui/Themes.h"
 #include "platform/gui/ThemeIcons.h"
+#include "platform/gui/Themes.h"
 #include "platform/os/Registry.h"
 
 #include <gtest/gtest.h>
@@ -148,9 +148,8 @@ TEST_F(KestrixApp, MainActionsCarryTheirCategoryKeysAndHints) {
 
 TEST_F(KestrixApp, SeamActionsStayDisabled) {
     vcl::UpdateActionLists();
-    for (const char* n :
-         {"FilePrint", "FilePageSetup", "FilePrintSetup", "ExtrasPreferences",
-          "ExtrasConfigureTools", "WebBrowserShow"}) {
+    for (const char* n : {"FilePrint", "FilePageSetup", "FilePrintSetup", "ExtrasPreferences",
+                          "ExtrasConfigureTools", "WebBrowserShow"}) {
         SCOPED_TRACE(n);
         EXPECT_FALSE(mainForm->FindAction(n)->Enabled());
     }
@@ -913,9 +912,9 @@ TEST_F(KestrixApp, ToolbarLayoutAndPanelsAreThereInTheNextRun) {
     EXPECT_EQ(mainForm->WorkspacePanel()->DockedWidth(), 210);
     EXPECT_EQ(mainForm->LeftDock()->Width(), 210);
     EXPECT_FALSE(mainForm->OutputPanel()->Visible());
-    EXPECT_EQ(dv::ToolbarPrefReadString(Pref("MainForm.Toolbars"), "TextEditorToolbar", "DockedTo",
-                                        ""),
-              "BottomDock");
+    EXPECT_EQ(
+        dv::ToolbarPrefReadString(Pref("MainForm.Toolbars"), "TextEditorToolbar", "DockedTo", ""),
+        "BottomDock");
 }
 
 TEST_F(KestrixApp, StartMakesTheOutputAndWorkspaceWindowsInTheirPanels) {

@@ -172,8 +172,8 @@ void TListView::CreateWnd() {
     TWinControl::CreateWnd();
     QWidget* client = WinImpl()->Client;
     QPointer<TOuterWidget> outer = WinImpl()->Outer.data();
-    const auto mode = FMultiSelect ? QAbstractItemView::ExtendedSelection
-                                   : QAbstractItemView::SingleSelection;
+    const auto mode =
+        FMultiSelect ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection;
     const int small = FSmallImages ? FSmallImages->Width() : 16;
     const int large = FLargeImages ? FLargeImages->Width() : 32;
     auto dblClick = [this, outer] {
@@ -245,13 +245,13 @@ void TListView::UpdateWidgetSelection() {
         QSignalBlocker block(t);
         for (int i = 0; i < t->topLevelItemCount() && i < ItemCount(); ++i)
             t->topLevelItem(i)->setSelected(Selected(i));
-        if (int s = SelectedIndex(); s >= 0) t->setCurrentItem(t->topLevelItem(s), 0,
-                                                             QItemSelectionModel::NoUpdate);
+        if (int s = SelectedIndex(); s >= 0)
+            t->setCurrentItem(t->topLevelItem(s), 0, QItemSelectionModel::NoUpdate);
     } else if (auto* l = NativeOf<QListWidget>(this)) {
         QSignalBlocker block(l);
-        for (int i = 0; i < l->count() && i < ItemCount(); ++i) l->item(i)->setSelected(Selected(i));
-        if (int s = SelectedIndex(); s >= 0)
-            l->setCurrentRow(s, QItemSelectionModel::NoUpdate);
+        for (int i = 0; i < l->count() && i < ItemCount(); ++i)
+            l->item(i)->setSelected(Selected(i));
+        if (int s = SelectedIndex(); s >= 0) l->setCurrentRow(s, QItemSelectionModel::NoUpdate);
     }
     FSyncing = false;
 }
@@ -286,8 +286,8 @@ void TTreeView::CreateWnd() {
     w->setHeaderHidden(true);
     std::vector<QTreeWidgetItem*> made;
     for (const TNode& n : FNodes) {
-        auto* item = n.Parent >= 0 ? new QTreeWidgetItem(made[size_t(n.Parent)])
-                                   : new QTreeWidgetItem(w);
+        auto* item =
+            n.Parent >= 0 ? new QTreeWidgetItem(made[size_t(n.Parent)]) : new QTreeWidgetItem(w);
         item->setText(0, ToQString(n.Caption));
         made.push_back(item);
     }

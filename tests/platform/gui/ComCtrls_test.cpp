@@ -7,11 +7,10 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
 
-#include <QListWidget>
-#include <QTreeWidget>
-
 #include <gtest/gtest.h>
 
+#include <QListWidget>
+#include <QTreeWidget>
 #include <string>
 
 using namespace vcl;
