@@ -62,8 +62,10 @@ double RunOnce(const std::string& exe, const std::string& file, const std::strin
     std::vector<char*> envp;
     for (auto& e : envs) envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::string a0 = exe, a1 = file;
-    char* argv[] = {a0.data(), file.empty() ? nullptr : a1.data(), nullptr};
+    // Without a file the editor offers a new document in the File-New
+    // dialog; the recent-files run starts with nothing (/NoLogo) instead.
+    std::string a0 = exe, a1 = file.empty() ? "/NoLogo" : file;
+    char* argv[] = {a0.data(), a1.data(), nullptr};
 
     auto t0 = std::chrono::steady_clock::now();
     pid_t pid;

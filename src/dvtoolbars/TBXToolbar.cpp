@@ -1,5 +1,6 @@
 #include "dvtoolbars/TBXToolbar.h"
 
+#include "dvtoolbars/TBXDockablePanel.h"
 #include "dvvcl/DVActions.h"
 #include "platform/gui/ActnList.h"
 #include "platform/gui/Forms.h"
@@ -10,7 +11,8 @@
 
 namespace dv {
 
-VCL_IMPLEMENT_CLASS(TTBXToolbar, vcl::TCustomControl)
+VCL_IMPLEMENT_ABSTRACT_CLASS(TTBXDockable, vcl::TCustomControl)
+VCL_IMPLEMENT_CLASS(TTBXToolbar, TTBXDockable)
 VCL_IMPLEMENT_CLASS(TTBXDock, vcl::TCustomControl)
 
 namespace {
@@ -57,9 +59,20 @@ bool LoadItemIcon(std::string_view Name, int Size, vcl::TBitmap& Icon) {
     return false;
 }
 
+// ---- dockable
+
+TTBXDock* TTBXDockable::CurrentDock() const {
+    return dynamic_cast<TTBXDock*>(Parent());
+}
+
+void TTBXDockable::SetVisible(bool v) {
+    TCustomControl::SetVisible(v);
+    if (TTBXDock* dock = CurrentDock()) dock->Relayout();
+}
+
 // ---- toolbar
 
-TTBXToolbar::TTBXToolbar(vcl::TComponent* AOwner) : TCustomControl(AOwner) {
+TTBXToolbar::TTBXToolbar(vcl::TComponent* AOwner) : TTBXDockable(AOwner) {
     SetBounds(0, 0, 100, kButtonSize + 2);
     SetColor(vcl::clBtnFace);
     SetShowHint(true);
@@ -99,7 +112,7 @@ TTBXItem& TTBXToolbar::AddControl(vcl::TControl* Control, int Width) {
 }
 
 vcl::TRect TTBXToolbar::ItemRect(int i) const {
-    int x = 2;
+    int x = kGripWidth;
     for (int k = 0; k < ItemCount(); ++k) {
         const TTBXItem& it = *FItems[size_t(k)];
         const bool shown = !it.Action || it.Action->Visible();
@@ -139,11 +152,6 @@ void TTBXToolbar::ClickItem(int i, bool Arrow) {
     if (it.Action->Enabled()) vcl::Application()->Guard(this, [&] { it.Action->Execute(); });
 }
 
-void TTBXToolbar::SetVisible(bool v) {
-    TCustomControl::SetVisible(v);
-    if (auto* dock = dynamic_cast<TTBXDock*>(Parent())) dock->Relayout();
-}
-
 void TTBXToolbar::Changed() {
     Invalidate();
 }
@@ -166,6 +174,11 @@ void TTBXToolbar::Paint() {
     vcl::TCanvas* c = Canvas();
     c->Brush()->SetColor(Color());
     c->FillRect(ClientRect());
+    // The grip: two dotted lines at the left end (in a dock only).
+    for (int y = 5; CurrentDock() && y < Height() - 5; y += 3) {
+        c->SetPixel(3, y, vcl::clBtnShadow);
+        c->SetPixel(5, y + 1, vcl::clBtnShadow);
+    }
     for (int i = 0; i < ItemCount(); ++i) {
         const TTBXItem& it = *FItems[size_t(i)];
         vcl::TRect r = ItemRect(i);
@@ -218,12 +231,42 @@ void TTBXToolbar::Paint() {
 
 void TTBXToolbar::MouseDown(vcl::TMouseButton Button, vcl::TShiftState, int X, int Y) {
     if (Button != vcl::mbLeft) return;
+    if (X < kGripWidth && CurrentDock()) {
+        FDragging = true;
+        SetCapture();
+        return;
+    }
     FPressed = ItemAt(X, Y);
     Invalidate();
 }
 
+TTBXDock* TTBXToolbar::DropDock(vcl::TPoint Screen) const {
+    vcl::TComponent* form = Owner();
+    if (!form) return nullptr;
+    for (int i = 0; i < form->ComponentCount(); ++i) {
+        auto* dock = dynamic_cast<TTBXDock*>(form->Components(i));
+        if (!dock || !dock->Horizontal() || !dock->Parent()) continue;
+        // An empty dock still takes a toolbar dropped near its edge.
+        vcl::TPoint p = dock->ScreenToClient(Screen);
+        const int slack = kButtonSize / 2;
+        if (p.X >= 0 && p.X < dock->Width() && p.Y >= -slack && p.Y < dock->Height() + slack)
+            return dock;
+    }
+    return nullptr;
+}
+
 void TTBXToolbar::MouseUp(vcl::TMouseButton Button, vcl::TShiftState, int X, int Y) {
     if (Button != vcl::mbLeft) return;
+    if (FDragging) {
+        FDragging = false;
+        ReleaseCapture();
+        const vcl::TPoint screen = ClientToScreen({X, Y});
+        if (TTBXDock* dock = DropDock(screen)) {
+            const vcl::TPoint p = dock->ScreenToClient(screen);
+            dock->Place(this, dock->RowAt(p.Y), std::max(p.X - kGripWidth / 2, 0));
+        }
+        return;
+    }
     const int i = ItemAt(X, Y), pressed = FPressed;
     FPressed = -1;
     Invalidate();
@@ -232,6 +275,7 @@ void TTBXToolbar::MouseUp(vcl::TMouseButton Button, vcl::TShiftState, int X, int
 }
 
 void TTBXToolbar::MouseMove(vcl::TShiftState, int X, int Y) {
+    if (FDragging) return;
     const int i = ItemAt(X, Y);
     if (i == FHot) return;
     FHot = i;
@@ -251,16 +295,65 @@ void TTBXToolbar::MouseLeave() {
 
 // ---- dock
 
-TTBXDock::TTBXDock(vcl::TComponent* AOwner) : TCustomControl(AOwner) {
-    SetAlign(vcl::alTop);
-    SetBounds(0, 0, 200, TTBXToolbar::kButtonSize + 2);
+TTBXDock::TTBXDock(vcl::TComponent* AOwner, TTBXDockPosition Position)
+    : TCustomControl(AOwner), FPosition(Position) {
+    constexpr vcl::TAlign aligns[] = {vcl::alTop, vcl::alBottom, vcl::alLeft, vcl::alRight};
+    SetAlign(aligns[Position]);
+    SetBounds(0, 0, 0, 0);
     SetColor(vcl::clBtnFace);
 }
 
-void TTBXDock::AddToolbar(TTBXToolbar* Toolbar) {
-    FToolbars.push_back(Toolbar);
-    Toolbar->SetParent(this);
+std::vector<TTBXToolbar*> TTBXDock::Toolbars() const {
+    std::vector<TTBXToolbar*> r;
+    for (TTBXDockable* m : FMembers)
+        if (auto* t = dynamic_cast<TTBXToolbar*>(m)) r.push_back(t);
+    return r;
+}
+
+bool TTBXDock::Add(TTBXDockable* Member, bool NewRow) {
+    int row = 0;
+    for (TTBXDockable* m : FMembers) row = std::max(row, m->DockRow() + (NewRow ? 1 : 0));
+    int pos = 0;
+    for (TTBXDockable* m : FMembers)
+        if (m->DockRow() == row) pos = std::max(pos, m->DockPos() + m->Length(Horizontal()) + 2);
+    return Place(Member, row, pos);
+}
+
+bool TTBXDock::Place(TTBXDockable* Member, int Row, int Pos) {
+    if (dynamic_cast<TTBXToolbar*>(Member) && !Horizontal()) return false;
+    if (TTBXDock* from = Member->CurrentDock(); from && from != this) from->Remove(Member);
+    if (std::find(FMembers.begin(), FMembers.end(), Member) == FMembers.end()) {
+        FMembers.push_back(Member);
+        Member->FreeNotification(this);
+        Member->SetParent(this);
+    }
+    Member->SetDockRow(std::max(Row, 0));
+    Member->SetDockPos(std::max(Pos, 0));
     Relayout();
+    return true;
+}
+
+void TTBXDock::Remove(TTBXDockable* Member) {
+    auto it = std::find(FMembers.begin(), FMembers.end(), Member);
+    if (it == FMembers.end()) return;
+    FMembers.erase(it);
+    Member->RemoveFreeNotification(this);
+    if (Member->Parent() == this) Member->SetParent(nullptr);
+    Relayout();
+}
+
+void TTBXDock::Notification(vcl::TComponent* c, vcl::TOperation op) {
+    TCustomControl::Notification(c, op);
+    if (op == vcl::opRemove)
+        FMembers.erase(std::remove(FMembers.begin(), FMembers.end(), c), FMembers.end());
+}
+
+int TTBXDock::RowAt(int Y) const {
+    for (const auto& [end, row] : FRows)
+        if (Y < end) return row;
+    int last = -1;
+    for (TTBXDockable* m : FMembers) last = std::max(last, m->DockRow());
+    return last + 1;
 }
 
 void TTBXDock::BoundsChanged() {
@@ -269,28 +362,110 @@ void TTBXDock::BoundsChanged() {
 }
 
 void TTBXDock::Relayout() {
-    if (FInLayout) return;
+    if (FInLayout || Destroying()) return;
     FInLayout = true;
-    const int rowHeight = TTBXToolbar::kButtonSize + 2;
-    int x = 0, y = 0, rows = 0;
-    for (TTBXToolbar* t : FToolbars) {
-        if (!t->Visible()) continue;
-        const int w = t->RequiredWidth();
-        if (rows == 0) rows = 1;
-        if (x > 0 && x + w > Width()) {
-            x = 0;
-            y += rowHeight;
-            ++rows;
+    const bool horz = Horizontal();
+    const int length = horz ? Width() : Height();
+    std::vector<TTBXDockable*> shown;
+    for (TTBXDockable* m : FMembers)
+        if (m->Visible()) shown.push_back(m);
+    std::stable_sort(shown.begin(), shown.end(), [](TTBXDockable* a, TTBXDockable* b) {
+        return a->DockRow() != b->DockRow() ? a->DockRow() < b->DockRow()
+                                            : a->DockPos() < b->DockPos();
+    });
+    // DockRow and DockPos are where the user put a member; a member that
+    // does not fit into the dock's length wraps into a row of its own
+    // without changing them.
+    FRows.clear();
+    int across = 0, along = 0, thickness = 0, row = 0;
+    bool first = true;
+    for (TTBXDockable* m : shown) {
+        const int len = m->Length(horz);
+        const int want = std::max(m->DockPos(), along);
+        const bool fits = len > 0 && want + len <= length;
+        if (first || m->DockRow() != row || (along > 0 && !fits)) {
+            if (!first) FRows.push_back({across += thickness, row});
+            first = false;
+            along = thickness = 0;
+            row = m->DockRow();
         }
-        t->SetBounds(x, y, w, rowHeight);
-        x += w + 2;
+        const int at = len == 0     ? 0
+                       : along == 0 ? std::min(m->DockPos(), std::max(length - len, 0))
+                                    : want;
+        const int size = len == 0 ? std::max(length - at, 0) : len;
+        const int t = m->Thickness(horz);
+        if (horz)
+            m->SetBounds(at, across, size, t);
+        else
+            m->SetBounds(across, at, t, size);
+        along = at + size + 2;
+        thickness = std::max(thickness, t);
     }
-    const int h = std::max(rows, 1) * rowHeight;
+    if (!first) FRows.push_back({across += thickness, row});
     FInLayout = false;
-    if (h != Height()) {
-        SetBounds(Left(), Top(), Width(), h);
+    if (across != (horz ? Height() : Width())) {
+        if (horz)
+            SetBounds(Left(), Top(), Width(), across);
+        else
+            SetBounds(Left(), Top(), across, Height());
         if (Parent()) Parent()->AlignControls();
     }
+}
+
+// ---- layout in the settings
+
+namespace {
+
+std::vector<TTBXDockable*> DockablesOf(vcl::TComponent& Form) {
+    std::vector<TTBXDockable*> r;
+    for (int i = 0; i < Form.ComponentCount(); ++i)
+        if (auto* d = dynamic_cast<TTBXDockable*>(Form.Components(i))) r.push_back(d);
+    return r;
+}
+
+} // namespace
+
+void SaveToolbarPositions(vcl::TComponent& Form, const TToolbarWriteInt& WriteInt,
+                          const TToolbarWriteStr& WriteStr) {
+    for (TTBXDockable* d : DockablesOf(Form)) {
+        const std::string& name = d->Name();
+        const std::string dock = d->CurrentDock() ? d->CurrentDock()->Name() : "";
+        WriteInt(name, "Rev", kToolbarLayoutRev);
+        WriteInt(name, "Visible", d->Visible() ? 1 : 0);
+        WriteStr(name, "DockedTo", dock);
+        WriteStr(name, "LastDock", dock);
+        WriteInt(name, "DockRow", d->DockRow());
+        WriteInt(name, "DockPos", d->DockPos());
+        WriteInt(name, "FloatLeft", 0);
+        WriteInt(name, "FloatTop", 0);
+        if (auto* p = dynamic_cast<TTBXDockablePanel*>(d)) {
+            WriteInt(name, "DockedWidth", p->DockedWidth());
+            WriteInt(name, "DockedHeight", p->DockedHeight());
+        }
+    }
+}
+
+void LoadToolbarPositions(vcl::TComponent& Form, const TToolbarReadInt& ReadInt,
+                          const TToolbarReadStr& ReadStr) {
+    std::vector<TTBXDock*> docks;
+    for (TTBXDockable* d : DockablesOf(Form)) {
+        const std::string& name = d->Name();
+        if (ReadInt(name, "Rev", 0) != kToolbarLayoutRev) continue;
+        if (auto* p = dynamic_cast<TTBXDockablePanel*>(d)) {
+            p->SetDockedWidth(ReadInt(name, "DockedWidth", p->DockedWidth()));
+            p->SetDockedHeight(ReadInt(name, "DockedHeight", p->DockedHeight()));
+        }
+        TTBXDock* dock = d->CurrentDock();
+        const std::string to = ReadStr(name, "DockedTo", dock ? dock->Name() : "");
+        if (auto* named = dynamic_cast<TTBXDock*>(Form.FindComponent(to)))
+            if (named->Place(d, ReadInt(name, "DockRow", d->DockRow()),
+                             ReadInt(name, "DockPos", d->DockPos())))
+                dock = named;
+        d->SetVisible(ReadInt(name, "Visible", d->Visible()) != 0);
+        if (dock && std::find(docks.begin(), docks.end(), dock) == docks.end())
+            docks.push_back(dock);
+    }
+    for (TTBXDock* dock : docks) dock->Relayout();
 }
 
 } // namespace dv

@@ -3,6 +3,7 @@
 #include "dvvcl/DVDocuments.h"
 #include "dvvcl/DVForms.h"
 #include "kestrix/DialogSetup.h"
+#include "platform/gui/ComCtrls.h"
 #include "platform/gui/StdCtrls.h"
 
 #include <algorithm>
@@ -14,18 +15,24 @@ namespace kestrix {
 VCL_IMPLEMENT_CLASS(TDVWindowsDialog, vcl::TForm)
 
 TDVWindowsDialog::TDVWindowsDialog(vcl::TComponent* AOwner) : TForm(AOwner) {
-    SetUpDialog(*this, "DVWindowsDialog", "Fenster", 470, 260);
-    FList = new vcl::TListBox(this);
+    SetUpDialog(*this, "DVWindowsDialog", "Fenster", 486, 260);
+    FList = new vcl::TListView(this);
     FList->SetName("ListView1");
     FList->SetBounds(8, 8, 350, 244);
+    FList->SetViewStyle(vcl::vsReport);
     FList->SetMultiSelect(true);
+    FList->AddColumn("Name", 100);
+    FList->AddColumn("Pfad", 250);
     FList->SetParent(this);
-    FList->OnSelectionChange = [this](vcl::TObject*) { UpdateButtons(); };
+    FList->OnSelectItem = [this](vcl::TObject*) { UpdateButtons(); };
+    FList->OnDblClick = [this](vcl::TObject*) {
+        if (FList->SelCount() > 0) ActivateClick();
+    };
     auto button = [this](const char* name, const char* caption, int top, int result) {
         auto* b = new vcl::TButton(this);
         b->SetName(name);
         b->SetCaption(caption);
-        b->SetBounds(366, top, 96, 25);
+        b->SetBounds(366, top, 112, 25);
         b->SetModalResult(result);
         b->SetParent(this);
         return b;
@@ -43,21 +50,26 @@ TDVWindowsDialog::TDVWindowsDialog(vcl::TComponent* AOwner) : TForm(AOwner) {
     // One entry per document window, sorted by its text: the document's
     // title and file name for a frame, else the window's caption.
     vcl::TCustomForm* main = vcl::Application()->MainForm();
-    std::vector<std::pair<std::string, vcl::TCustomForm*>> entries;
+    struct TEntry {
+        std::string Name, Path;
+        vcl::TCustomForm* Form;
+    };
+    std::vector<TEntry> entries;
     if (main && main->FormStyle() == vcl::fsMDIForm)
         for (int i = 0; i < main->MDIChildCount(); ++i) {
             vcl::TCustomForm* f = main->MDIChildren(i);
-            std::string text = f->Caption();
+            TEntry e{f->Caption(), "", f};
             if (auto* frame = dynamic_cast<dv::TCustomDVForm*>(f))
                 if (dv::TCustomDocument* d = frame->GetActiveDocument())
-                    text = d->Title() + "\t" + d->Filename();
-            entries.push_back({text, f});
+                    e = {d->Title(), d->Filename(), f};
+            entries.push_back(e);
         }
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [text, form] : entries) {
-        FList->Items()->AddObject(text, form);
-        if (main && form == main->ActiveMDIChild()) FList->SetSelected(FList->Count() - 1, true);
+    std::stable_sort(entries.begin(), entries.end(), [](const TEntry& a, const TEntry& b) {
+        return a.Name != b.Name ? a.Name < b.Name : a.Path < b.Path;
+    });
+    for (const TEntry& e : entries) {
+        const int i = FList->AddItem(e.Name, {e.Path}, -1, e.Form);
+        if (main && e.Form == main->ActiveMDIChild()) FList->SetSelected(i, true);
     }
     UpdateButtons();
 }
@@ -69,11 +81,10 @@ void TDVWindowsDialog::UpdateButtons() {
 
 namespace {
 
-std::vector<vcl::TCustomForm*> SelectedForms(vcl::TListBox* List) {
+std::vector<vcl::TCustomForm*> SelectedForms(vcl::TListView* List) {
     std::vector<vcl::TCustomForm*> r;
-    for (int i = 0; i < List->Count(); ++i)
-        if (List->Selected(i))
-            r.push_back(static_cast<vcl::TCustomForm*>(List->Items()->GetObject(i)));
+    for (int i = 0; i < List->ItemCount(); ++i)
+        if (List->Selected(i)) r.push_back(static_cast<vcl::TCustomForm*>(List->Items(i).Data));
     return r;
 }
 
@@ -97,8 +108,8 @@ void TDVWindowsDialog::SaveClick() {
 
 void TDVWindowsDialog::CloseWindowsClick() {
     for (vcl::TCustomForm* f : SelectedForms(FList)) f->Close();
-    for (int i = FList->Count() - 1; i >= 0; --i)
-        if (FList->Selected(i)) FList->Items()->Delete(i);
+    for (int i = FList->ItemCount() - 1; i >= 0; --i)
+        if (FList->Selected(i)) FList->DeleteItem(i);
     UpdateButtons();
 }
 

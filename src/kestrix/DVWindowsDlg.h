@@ -7,7 +7,7 @@
 
 namespace vcl {
 class TButton;
-class TListBox;
+class TListView;
 } // namespace vcl
 
 namespace kestrix {
@@ -16,7 +16,7 @@ class TDVWindowsDialog : public vcl::TForm {
     VCL_DECLARE_CLASS(TDVWindowsDialog, vcl::TForm)
 public:
     explicit TDVWindowsDialog(vcl::TComponent* AOwner = nullptr);
-    vcl::TListBox* List() const { return FList; }
+    vcl::TListView* List() const { return FList; }
     vcl::TButton* ActivateButton() const { return FActivate; }
     vcl::TButton* SaveButton() const { return FSave; }
     vcl::TButton* CloseWindowsButton() const { return FCloseWindows; }
@@ -27,7 +27,7 @@ public:
     void CloseWindowsClick();
 
 private:
-    vcl::TListBox* FList = nullptr;
+    vcl::TListView* FList = nullptr;
     vcl::TButton* FActivate = nullptr;
     vcl::TButton* FSave = nullptr;
     vcl::TButton* FCloseWindows = nullptr;

@@ -4,6 +4,7 @@
 #include "dvvcl/DVRegPrefReadWrite.h"
 #include "dvvcl/DVSaveChangesDlg.h"
 #include "highlighters/Highlighters.h"
+#include "kestrix/FileNewDlg.h"
 #include "kestrix/KXEditDocFrm.h"
 #include "kestrix/KXEditVw6.h"
 #include "kestrix/PrefRegistrations.h"
@@ -89,6 +90,7 @@ void RegisterApplicationUnits() {
     RegisterApplicationPreferences(dv::DocManager().Preferences());
     dv::RegisterDocManagerEvents(TDocumentManagerEvents::StaticClass());
     dv::RegisterDVSaveChangesDlg();
+    RegisterFileNewDlg();
 }
 
 TDocumentManagerEvents::TDocumentManagerEvents(vcl::TComponent* AOwner)

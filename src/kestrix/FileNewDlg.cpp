@@ -6,7 +6,9 @@
 #include "kestrix/DialogSetup.h"
 #include "kestrix/DocManEvents.h"
 #include "kestrix/MainFrm.h"
+#include "kestrix/TemplateIcons.h"
 #include "platform/gui/ActnList.h"
+#include "platform/gui/ComCtrls.h"
 #include "platform/gui/StdCtrls.h"
 
 #include <algorithm>
@@ -17,6 +19,10 @@ VCL_IMPLEMENT_CLASS(TFileNewForm, vcl::TForm)
 VCL_IMPLEMENT_CLASS(TFileNewDialog, dv::TCustomDVFileNewDialog)
 
 namespace {
+
+constexpr dv::TDVPreferenceDef kFileNewDialogPreferences[] = {
+    {"ViewStyle", dv::pvtInteger, 0, nullptr},
+};
 
 dv::TDVPreferenceNode* ViewStylePref() {
     return dv::DocManager().Preferences().Find("FileNewDialog.ViewStyle");
@@ -53,20 +59,36 @@ TFileNewForm::TFileNewForm(vcl::TComponent* AOwner) : TForm(AOwner) {
         popup->Items()->Add(item);
     }
 
-    // The list shows "Name<Tab>Beschreibung" per template.
-    FList = new vcl::TListBox(this);
+    FSmallImages = new vcl::TImageList(this);
+    FSmallImages->SetSize(16, 16);
+    FLargeImages = new vcl::TImageList(this);
+    FLargeImages->SetSize(32, 32);
+    FList = new vcl::TListView(this);
     FList->SetName("ListView1");
     FList->SetBounds(8, 32, 424, 250);
-    FList->SetParent(this);
+    FList->AddColumn("Name", 150);
+    FList->AddColumn("Beschreibung", 200);
+    FList->SetSmallImages(FSmallImages);
+    FList->SetLargeImages(FLargeImages);
     FList->SetPopupMenu(popup);
-    FList->OnSelectionChange = [this](vcl::TObject*) { UpdateOk(); };
+    FList->OnSelectItem = [this](vcl::TObject*) { UpdateOk(); };
     FList->OnDblClick = [this](vcl::TObject*) {
-        if (FList->ItemIndex() >= 0) OkClick();
+        if (FList->SelectedIndex() >= 0) FOk->Click();
     };
+    // One entry per template of the application, in its order: the web
+    // browser template too, which is not registered with the manager (its
+    // name is empty), so that choosing it can say it is not available yet.
     if (TDocumentManagerEvents* ev = DocumentManagerEvents())
         for (int i = 0; i < ev->ComponentCount(); ++i)
-            if (auto* t = dynamic_cast<dv::TDocTemplate*>(ev->Components(i)))
-                FList->Items()->AddObject(t->FilterName() + "\t" + t->Description(), t);
+            if (auto* t = dynamic_cast<dv::TDocTemplate*>(ev->Components(i))) {
+                vcl::TBitmap small, large;
+                TemplateIcon(*t, 16, small);
+                TemplateIcon(*t, 32, large);
+                const int image = FSmallImages->Add(small);
+                FLargeImages->Add(large);
+                FList->AddItem(t->FilterName(), {t->Description()}, image, t);
+            }
+    FList->SetParent(this);
 
     auto button = [this](const char* caption, int left, int result) {
         auto* b = new vcl::TButton(this);
@@ -89,20 +111,20 @@ TFileNewForm::TFileNewForm(vcl::TComponent* AOwner) : TForm(AOwner) {
 }
 
 void TFileNewForm::SetViewStyle(int Tag) {
-    // The list box of the platform shows one look; the choice is kept.
     FViewStyle = Tag;
+    FList->SetViewStyle(vcl::TViewStyle(Tag));
     for (int i = 0; i < 4; ++i) FStyles[i]->SetChecked(i == Tag);
     if (dv::TDVPreferenceNode* n = ViewStylePref()) n->SetAsInteger(dv::viValue, Tag);
 }
 
 void TFileNewForm::UpdateOk() {
-    FOk->SetEnabled(FList->ItemIndex() >= 0 && FList->Selected(FList->ItemIndex()));
+    FOk->SetEnabled(FList->SelectedIndex() >= 0);
 }
 
 void TFileNewForm::OkClick() {
-    const int i = FList->ItemIndex();
+    const int i = FList->SelectedIndex();
     if (i < 0) return;
-    auto* t = static_cast<dv::TDocTemplate*>(FList->Items()->GetObject(i));
+    auto* t = static_cast<dv::TDocTemplate*>(FList->Items(i).Data);
     if (!CheckTemplateAvailable(t)) return;
     FTemplate = t;
     SetModalResult(vcl::mrOk);
@@ -114,6 +136,11 @@ bool TFileNewDialog::Execute() {
     const bool ok = form.ShowModal() == vcl::mrOk && form.Template();
     if (ok) SetTemplate(form.Template());
     return ok;
+}
+
+void RegisterFileNewDialogPreferences(dv::TDVPreferenceNode& Root) {
+    RegisterPreferenceTable(Root, "FileNewDialog", dv::pvtString, dv::psLocalOnly,
+                            kFileNewDialogPreferences);
 }
 
 void RegisterFileNewDlg() {

@@ -1,6 +1,7 @@
 #include "kestrix/MainFrm.h"
 
 #include "dvtoolbars/DVTBXMRUList.h"
+#include "dvtoolbars/TBXDockablePanel.h"
 #include "dvtoolbars/TBXStatusBar.h"
 #include "dvtoolbars/TBXToolbar.h"
 #include "dvtoolbars/dvtb2kpref.h"
@@ -13,6 +14,9 @@
 #include "kestrix/DocManEvents.h"
 #include "kestrix/EditorActionTable.h"
 #include "kestrix/FileNewDlg.h"
+#include "kestrix/OutputFrm.h"
+#include "kestrix/TemplateIcons.h"
+#include "kestrix/WorkspaceFrm.h"
 #include "kxtextedit/KXActions.h"
 #include "kxtextedit/KXFindOpts.h"
 #include "kxtextedit/KXTextVw.h"
@@ -341,21 +345,21 @@ const TMainActionDef kMainActions[] = {
      "&Fenster...",
      {},
      "Fenster...|Verwaltet die aktuell geöffneten Fenster",
-     true},
+     false},
     {"ViewWorkspace",
      Make<dv::TDVAction>,
      "Ansicht",
      "Arbeits&bereich",
      {Alt('0')},
      "Arbeitsbereich|Aktiviert das Fenster 'Arbeitsbereich'",
-     true},
+     false},
     {"ViewOutput",
      Make<dv::TDVAction>,
      "Ansicht",
      "Aus&gabe",
      {Alt('2')},
      "Ausgabe|Aktiviert das Fenster 'Ausgabe'",
-     true},
+     false},
     {"ExtrasPreferences",
      Make<dv::TDVAction>,
      "Extras",
@@ -376,7 +380,7 @@ const TMainActionDef kMainActions[] = {
      "&Info",
      {},
      "Info|Zeigt Programminformationen und Urheberrechte an",
-     true},
+     false},
 };
 
 struct TWebActionDef {
@@ -537,6 +541,22 @@ TMainForm* MainForm() {
     return gMainForm;
 }
 
+void DockIntoPanel(vcl::TCustomForm& Form, dv::TTBXDockablePanel* Panel) {
+    Form.SetBorderStyle(vcl::bsNone);
+    if (!Panel) return;
+    Form.SetParent(Panel);
+    Form.SetAlign(vcl::alClient);
+    Form.SetVisible(true);
+}
+
+void CreateMainWindows(TMainForm*& Main) {
+    vcl::Application()->CreateForm(Main);
+    TOutputForm* output = nullptr;
+    vcl::Application()->CreateForm(output);
+    TWorkspaceForm* workspace = nullptr;
+    vcl::Application()->CreateForm(workspace);
+}
+
 std::chrono::steady_clock::time_point& RecentClickTime() {
     static std::chrono::steady_clock::time_point t;
     return t;
@@ -567,7 +587,10 @@ TMainForm::TMainForm(vcl::TComponent* AOwner) : TCustomDVForm(AOwner) {
     CreateActions();
     FMRUList = new dv::TDVTBXMRUList(this);
     FMRUList->SetName("MRUList");
+    // The status bar first: it takes the bottom edge, the bottom dock sits on it.
+    CreateStatusBar();
     CreateToolbars();
+    CreatePanels();
     SetToolbars();
     CreateMenus();
     FMRUAnchor = dynamic_cast<vcl::TMenuItem*>(FindComponent("MRUAnchor"));
@@ -575,7 +598,6 @@ TMainForm::TMainForm(vcl::TComponent* AOwner) : TCustomDVForm(AOwner) {
     ReadHistories();
     for (const char* path : {"MainForm.ShowMRU", "MainForm.MaxFileMRU", "MainForm.Style"})
         if (dv::TDVPreferenceNode* n = Pref(path)) OptChange(n);
-    CreateStatusBar();
     FillFindHistory();
     FindOptions().OnFindHistoryChange = [this](vcl::TObject*) { FillFindHistory(); };
     vcl::Application()->OnHint = [this](vcl::TObject*) { DoHint(); };
@@ -601,9 +623,18 @@ TMainForm::~TMainForm() {
 }
 
 void TMainForm::CreateToolbars() {
-    FTopDock = new dv::TTBXDock(this);
+    FTopDock = new dv::TTBXDock(this, dv::dpTop);
     FTopDock->SetName("TopDock");
     FTopDock->SetParent(this);
+    FBottomDock = new dv::TTBXDock(this, dv::dpBottom);
+    FBottomDock->SetName("BottomDock");
+    FBottomDock->SetParent(this);
+    FLeftDock = new dv::TTBXDock(this, dv::dpLeft);
+    FLeftDock->SetName("LeftDock");
+    FLeftDock->SetParent(this);
+    FRightDock = new dv::TTBXDock(this, dv::dpRight);
+    FRightDock->SetName("RightDock");
+    FRightDock->SetParent(this);
     for (const TToolbarDef& d : ToolbarDefs()) {
         auto* bar = new dv::TTBXToolbar(this);
         bar->SetCaption(d.Caption);
@@ -641,7 +672,8 @@ void TMainForm::CreateToolbars() {
             }
         }
         bar->SetVisible(d.Visible);
-        FTopDock->AddToolbar(bar);
+        FTopDock->Add(bar, !d.Visible); // the Web toolbar in a second row
+        FToolbars.push_back(bar);
     }
     // File-New: one entry per template of the event module, in its order.
     if (TDocumentManagerEvents* ev = DocumentManagerEvents())
@@ -650,6 +682,9 @@ void TMainForm::CreateToolbars() {
                 auto* item = new vcl::TMenuItem(this);
                 item->SetCaption(t->FilterName());
                 item->SetHint(t->Description());
+                vcl::TBitmap icon;
+                TemplateIcon(*t, dv::TTBXToolbar::kIconSize, icon);
+                item->SetBitmap(icon);
                 item->OnClick = [this, t](vcl::TObject*) {
                     vcl::Application()->Guard(this, [&] { FileNewWithTemplate(t); });
                 };
@@ -657,23 +692,68 @@ void TMainForm::CreateToolbars() {
             }
 }
 
+void TMainForm::CreatePanels() {
+    FOutputPanel = new dv::TTBXDockablePanel(this);
+    FOutputPanel->SetName("OutputPanel");
+    FOutputPanel->SetCaption("Ausgabe");
+    FOutputPanel->SetDockedHeight(120);
+    FOutputPanel->SetVisible(false);
+    FBottomDock->Add(FOutputPanel);
+    FWorkspacePanel = new dv::TTBXDockablePanel(this);
+    FWorkspacePanel->SetName("WorkspacePanel");
+    FWorkspacePanel->SetCaption("Arbeitsbereich");
+    FWorkspacePanel->SetDockedWidth(156);
+    FWorkspacePanel->SetVisible(false);
+    FLeftDock->Add(FWorkspacePanel);
+    // The view toggles: checked while their panel shows.
+    for (auto [name, panel] :
+         {std::pair{"ViewOutput", FOutputPanel}, std::pair{"ViewWorkspace", FWorkspacePanel}}) {
+        dv::TDVAction* a = FindAction(name);
+        dv::TTBXDockablePanel* p = panel;
+        a->OnExecute = [p](vcl::TObject*) { p->SetVisible(!p->Visible()); };
+        a->OnUpdate = [a, p](vcl::TObject*) { a->SetChecked(p->Visible()); };
+        p->OnVisibleChanged = [a, p](vcl::TObject*) { a->SetChecked(p->Visible()); };
+    }
+}
+
 void TMainForm::SetToolbars() {
     dv::TDVPreferenceNode* node = Pref("MainForm.Toolbars");
     if (!node) return;
-    for (dv::TTBXToolbar* t : FTopDock->Toolbars())
-        t->SetVisible(dv::ToolbarPrefReadInteger(*node, t->Name(), "Visible", t->Visible()) != 0);
+    dv::LoadToolbarPositions(
+        *this,
+        [node](std::string_view t, std::string_view v, int32_t d) {
+            return dv::ToolbarPrefReadInteger(*node, t, v, d);
+        },
+        [node](std::string_view t, std::string_view v, std::string_view d) {
+            return dv::ToolbarPrefReadString(*node, t, v, d);
+        });
+    UpdateToolbarsMenu();
 }
 
 void TMainForm::SaveToolbars() {
     dv::TDocManager* dm = dv::DocManagerInstance();
     dv::TDVPreferenceNode* node = dm ? dm->Preferences().Find("MainForm.Toolbars") : nullptr;
     if (!node) return;
-    for (dv::TTBXToolbar* t : FTopDock->Toolbars())
-        dv::ToolbarPrefWriteInteger(*node, t->Name(), "Visible", t->Visible() ? 1 : 0);
+    dv::SaveToolbarPositions(
+        *this,
+        [node](std::string_view t, std::string_view v, int32_t d) {
+            dv::ToolbarPrefWriteInteger(*node, t, v, d);
+        },
+        [node](std::string_view t, std::string_view v, std::string_view d) {
+            dv::ToolbarPrefWriteString(*node, t, v, d);
+        });
+}
+
+void TMainForm::UpdateToolbarsMenu() {
+    if (!FToolbarsMenu) return;
+    int i = 0;
+    for (dv::TTBXToolbar* t : FToolbars)
+        if (t->DefaultDockMode() && i < FToolbarsMenu->Count())
+            FToolbarsMenu->Items(i++)->SetChecked(t->Visible());
 }
 
 dv::TTBXToolbar* TMainForm::FindToolbar(std::string_view Caption) const {
-    for (dv::TTBXToolbar* t : FTopDock->Toolbars())
+    for (dv::TTBXToolbar* t : FToolbars)
         if (t->Caption() == Caption) return t;
     return nullptr;
 }
@@ -932,7 +1012,7 @@ void TMainForm::CreateMenus() {
                 item->SetCaption("&Symbolleisten");
                 item->SetName("ToolbarsMenu");
                 FToolbarsMenu = item;
-                for (dv::TTBXToolbar* t : FTopDock->Toolbars()) {
+                for (dv::TTBXToolbar* t : FToolbars) {
                     if (!t->DefaultDockMode()) continue;
                     auto* toggle = new vcl::TMenuItem(this);
                     toggle->SetCaption(t->Caption());

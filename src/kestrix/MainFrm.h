@@ -4,9 +4,14 @@
 // text view are these actions, running their commands on the active view), the status bar with its
 // message label, editor panels, clock and spacer, and keeps its bounds in "MainForm".
 //
-// Pieces whose units come later (output and workspace panels, external
-// tools, printing, the preferences dialog, the web browser) have their
-// actions and menu entries here, disabled.
+// The docks along the four edges hold the toolbars and the two dockable
+// panels, "Ausgabe" (bottom, for the output window) and "Arbeitsbereich"
+// (left, for the workspace window); ViewOutput and ViewWorkspace show and
+// hide them. Where every toolbar and panel is, whether it is shown and a
+// panel's docked size are kept in MainForm\Toolbars.
+//
+// Pieces whose units come later (external tools, printing, the preferences
+// dialog, the web browser) have their actions and menu entries here, disabled.
 #pragma once
 
 #include "dvvcl/DVActions.h"
@@ -34,6 +39,7 @@ class TTBXStatusBar;
 struct TTBXStatusPanel;
 class TTBXDock;
 class TTBXToolbar;
+class TTBXDockablePanel;
 class TDocTemplate;
 class TDVTBXMRUList;
 } // namespace dv
@@ -59,14 +65,24 @@ public:
     // A top-level menu by its caption ("&Datei"), or nullptr.
     vcl::TMenuItem* FindMenu(std::string_view Caption) const;
 
-    // ---- toolbars
+    // ---- toolbars, docks and panels
     dv::TTBXDock* TopDock() const { return FTopDock; }
+    dv::TTBXDock* BottomDock() const { return FBottomDock; }
+    dv::TTBXDock* LeftDock() const { return FLeftDock; }
+    dv::TTBXDock* RightDock() const { return FRightDock; }
+    // "Ausgabe" and "Arbeitsbereich".
+    dv::TTBXDockablePanel* OutputPanel() const { return FOutputPanel; }
+    dv::TTBXDockablePanel* WorkspacePanel() const { return FWorkspacePanel; }
+    // The toolbars in the order they were made.
+    const std::vector<dv::TTBXToolbar*>& Toolbars() const { return FToolbars; }
     // A toolbar by its caption ("Standard"), or nullptr.
     dv::TTBXToolbar* FindToolbar(std::string_view Caption) const;
-    // Loads the toolbars' visibility from MainForm\Toolbars (SaveToolbars
-    // writes it there when the window goes).
+    // Loads the toolbar layout from MainForm\Toolbars (SaveToolbars writes
+    // it there when the window goes).
     void SetToolbars();
     void SaveToolbars();
+    // Checks the toolbars submenu's entries of the visible toolbars.
+    void UpdateToolbarsMenu();
     vcl::TMenuItem* ToolbarsMenu() const { return FToolbarsMenu; }
     // The File-New drop-down's menu: one entry per document template.
     vcl::TPopupMenu* FileNewPopup() const { return FFileNewPopup; }
@@ -121,6 +137,7 @@ private:
     void CreateMenus();
     void CreateStatusBar();
     void CreateToolbars();
+    void CreatePanels();
     void FillFindHistory();
     void RebuildMRUMenu();
     void ReadHistories();
@@ -133,6 +150,12 @@ private:
     dv::TDVActionList* FWebActionList = nullptr;
     std::unique_ptr<dv::TDVPreferenceChangeLink> FPrefLink;
     dv::TTBXDock* FTopDock = nullptr;
+    dv::TTBXDock* FBottomDock = nullptr;
+    dv::TTBXDock* FLeftDock = nullptr;
+    dv::TTBXDock* FRightDock = nullptr;
+    dv::TTBXDockablePanel* FOutputPanel = nullptr;
+    dv::TTBXDockablePanel* FWorkspacePanel = nullptr;
+    std::vector<dv::TTBXToolbar*> FToolbars;
     vcl::TMenuItem* FToolbarsMenu = nullptr;
     vcl::TPopupMenu* FFileNewPopup = nullptr;
     vcl::TPopupMenu* FUndoPopup = nullptr;
@@ -162,6 +185,14 @@ private:
 
 // The main window once created, or nullptr.
 TMainForm* MainForm();
+
+// A borderless window that fills Panel (when there is one) and shows and
+// hides with it.
+void DockIntoPanel(vcl::TCustomForm& Form, dv::TTBXDockablePanel* Panel);
+
+// The start's windows in their order: the main window, then the output
+// window and the workspace window, which dock into its panels.
+void CreateMainWindows(TMainForm*& Main);
 
 // Whether the template's document kind can be made; when not, says so.
 bool CheckTemplateAvailable(dv::TDocTemplate* Template);

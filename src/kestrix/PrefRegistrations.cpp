@@ -2,6 +2,7 @@
 
 #include "dvvcl/DVDocManager.h"
 #include "dvvcl/DVPreferences.h"
+#include "kestrix/FileNewDlg.h"
 #include "kestrix/KXEditDocFrm.h"
 #include "kestrix/MainFrm.h"
 
@@ -10,13 +11,7 @@ namespace kestrix {
 namespace {
 
 using dv::pvtBoolean;
-using dv::pvtInteger;
 using dv::pvtString;
-
-// 0 large icons, 1 small icons, 2 list, 3 details.
-constexpr dv::TDVPreferenceDef kFileNewDialogPreferences[] = {
-    {"ViewStyle", pvtInteger, 0, nullptr},
-};
 
 constexpr dv::TDVPreferenceDef kHTMLViewPreferences[] = {
     {"Toolbars", pvtString, 0, ""},
@@ -28,8 +23,6 @@ constexpr dv::TDVPreferenceDef kHTMLViewPreferences[] = {
 } // namespace
 
 void RegisterPendingOwnerPreferences(dv::TDVPreferenceNode& Root) {
-    RegisterPreferenceTable(Root, "FileNewDialog", pvtString, dv::psLocalOnly,
-                            kFileNewDialogPreferences);
     RegisterPreferenceTable(Root, "HTMLView", pvtString, dv::psLocalOnly, kHTMLViewPreferences);
 }
 
@@ -37,7 +30,8 @@ void RegisterApplicationPreferences(dv::TDVPreferenceNode& Root) {
     RegisterMainFormPreferences(Root);       // MainForm, History Lists
     dv::RegisterDocManagerPreferences(Root); // Common
     RegisterEditDocPreferences(Root);        // SyntaxEditor, DocumentForm
-    RegisterPendingOwnerPreferences(Root);   // FileNewDialog, HTMLView
+    RegisterFileNewDialogPreferences(Root);  // FileNewDialog
+    RegisterPendingOwnerPreferences(Root);   // HTMLView
 }
 
 } // namespace kestrix

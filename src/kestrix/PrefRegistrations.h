@@ -1,7 +1,7 @@
 // The registration of every setting of the editor in the preference tree, in
 // the order of the stored tree. Each owner registers its own container; the
-// containers whose owners do not exist yet (the File-New dialog, the web
-// browser document) are registered here until those units take them over.
+// container whose owner does not exist yet (the web browser document) is
+// registered here until that unit takes it over.
 #pragma once
 
 namespace dv {
@@ -10,7 +10,7 @@ class TDVPreferenceNode;
 
 namespace kestrix {
 
-// "FileNewDialog" and "HTMLView", held here for their future owners.
+// "HTMLView", held here for its future owner.
 void RegisterPendingOwnerPreferences(dv::TDVPreferenceNode& Root);
 
 // Every container of the editor, owners' registrations included.

@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
     dm.Initialize();
     dm.SetTopLevelFrames(false);
     kestrix::TMainForm* mainForm = nullptr;
-    vcl::Application()->CreateForm(mainForm);
+    kestrix::CreateMainWindows(mainForm);
     // Unsaved text is journalled; a logout or Ctrl+C journals it at once and ends.
     dm.EnableRecovery();
     if (!vcl::InstallTerminationHandler([&dm](int) { dm.EndOnSignal(); }))

@@ -30,7 +30,7 @@ protected:
         dm.SetTitle("kestrix");
         dm.Initialize();
         dm.SetTopLevelFrames(false);
-        vcl::Application()->CreateForm(mainForm);
+        kestrix::CreateMainWindows(mainForm);
     }
     void TearDown() override {
         dv::DocManager().CloseAllDocuments(true);

@@ -3,8 +3,10 @@
 // settings.
 #include "KestrixFixture.h"
 #include "dvtoolbars/DVTBXMRUList.h"
+#include "dvtoolbars/TBXDockablePanel.h"
 #include "dvtoolbars/TBXStatusBar.h"
 #include "dvtoolbars/TBXToolbar.h"
+#include "dvtoolbars/dvtb2kpref.h"
 #include "dvvcl/DVDocManager.h"
 #include "dvvcl/DVForms.h"
 #include "dvvcl/DVPreferences.h"
@@ -15,12 +17,17 @@
 #include "kestrix/FileNewDlg.h"
 #include "kestrix/KXEditVw6.h"
 #include "kestrix/MainFrm.h"
+#include "kestrix/OutputFrm.h"
+#include "kestrix/TemplateIcons.h"
+#include "kestrix/WorkspaceFrm.h"
 #include "kxtextedit/KXFindOpts.h"
 #include "kxtextedit/KXTextDoc.h"
 #include "kxtextedit/KXTextVw.h"
+#include "platform/gui/ComCtrls.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
+#include "platform/gui/ThemeIcons.h"
 #include "platform/gui/Themes.h"
 #include "platform/os/Registry.h"
 
@@ -141,9 +148,8 @@ TEST_F(KestrixApp, MainActionsCarryTheirCategoryKeysAndHints) {
 
 TEST_F(KestrixApp, SeamActionsStayDisabled) {
     vcl::UpdateActionLists();
-    for (const char* n :
-         {"FilePrint", "FilePageSetup", "FilePrintSetup", "ExtrasPreferences",
-          "ExtrasConfigureTools", "ViewOutput", "ViewWorkspace", "WebBrowserShow"}) {
+    for (const char* n : {"FilePrint", "FilePageSetup", "FilePrintSetup", "ExtrasPreferences",
+                          "ExtrasConfigureTools", "WebBrowserShow"}) {
         SCOPED_TRACE(n);
         EXPECT_FALSE(mainForm->FindAction(n)->Enabled());
     }
@@ -426,6 +432,46 @@ TEST_F(KestrixApp, FileNewDropDownListsTheTemplates) {
     EXPECT_EQ(dv::DocManager().GetActiveDocument()->Template()->Name(), "KXCDocTemplate");
 }
 
+TEST_F(KestrixApp, EveryTemplateHasAnIconFromTheThemeOrDrawn) {
+    // By name where the theme has it; else the theme's text page with the
+    // kind's tag; else a page drawn here.
+    struct Row {
+        const char* templ;
+        const char* themeName;
+    } rows[] = {{"KXCDocTemplate", "text-x-csrc"},
+                {"KXHtmlDocTemplate", "text-html"},
+                {"KXJavaDocTemplate", "text-x-java"},
+                {"NoSuchTemplate", "text-x-generic"}};
+    vcl::TBitmap probe;
+    const bool generic = vcl::LoadThemeIcon("text-x-generic", 16, probe);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.templ);
+        vcl::TBitmap icon;
+        const kestrix::TTemplateIconSource src = kestrix::LoadTemplateIcon(r.templ, 32, icon);
+        EXPECT_EQ(icon.Width(), 32);
+        EXPECT_EQ(icon.Height(), 32);
+        const kestrix::TTemplateIconSource want = vcl::LoadThemeIcon(r.themeName, 32, probe)
+                                                      ? kestrix::tisTheme
+                                                  : generic ? kestrix::tisGeneric
+                                                            : kestrix::tisDrawn;
+        EXPECT_EQ(src, want);
+    }
+    // The drawn page: see-through around it, its tag on a coloured label.
+    vcl::TBitmap page;
+    kestrix::DrawTemplatePage(32, "C", vcl::RGB(30, 90, 170), page);
+    EXPECT_TRUE(page.Transparent());
+    EXPECT_EQ(page.Pixel(0, 0), vcl::kIconTransparent);
+    EXPECT_EQ(page.Pixel(31, 0), vcl::kIconTransparent) << "the folded corner";
+    EXPECT_EQ(page.Pixel(16, 4), vcl::ColorToRGB(vcl::clWhite));
+    EXPECT_EQ(page.Pixel(6, 24), vcl::RGB(30, 90, 170));
+    // The File-New drop-down carries them.
+    vcl::TMenuItem* items = mainForm->FileNewPopup()->Items();
+    for (int i = 0; i < items->Count(); ++i) {
+        ASSERT_NE(items->Items(i)->Bitmap(), nullptr) << i;
+        EXPECT_EQ(items->Items(i)->Bitmap()->Width(), 16);
+    }
+}
+
 TEST_F(KestrixApp, UndoDropDownLabels) {
     EXPECT_EQ(kestrix::TMainForm::UndoLabel(false, 0), "Rückgängig 1 Aktion");
     EXPECT_EQ(kestrix::TMainForm::UndoLabel(false, 2), "Rückgängig 3 Aktionen");
@@ -622,13 +668,16 @@ TEST_F(KestrixTwoWindows, WindowListActivatesSavesAndCloses) {
     responder.OnShowModal = [&](vcl::TCustomForm& f) {
         auto& dlg = dynamic_cast<kestrix::TDVWindowsDialog&>(f);
         shown = &dlg;
-        entries = dlg.List()->Items()->ToVector();
-        vcl::TListBox* list = dlg.List();
+        vcl::TListView* list = dlg.List();
+        EXPECT_EQ(list->ViewStyle(), vcl::vsReport);
+        EXPECT_EQ(list->Columns(1).Caption, "Pfad");
+        for (int i = 0; i < list->ItemCount(); ++i)
+            entries.push_back(list->Items(i).Caption + "\t" + list->Items(i).SubItems.at(0));
         // The active window's entry comes selected: two.c.
         ASSERT_EQ(list->SelCount(), 1);
         EXPECT_TRUE(list->Selected(1));
         EXPECT_TRUE(dlg.SaveButton()->Enabled());
-        list->ClearSelection();
+        list->SetItemIndex(-1);
         dlg.UpdateButtons();
         EXPECT_FALSE(dlg.ActivateButton()->Enabled());
         EXPECT_FALSE(dlg.CloseWindowsButton()->Enabled());
@@ -639,7 +688,7 @@ TEST_F(KestrixTwoWindows, WindowListActivatesSavesAndCloses) {
         dlg.SaveButton()->Click();
         EXPECT_FALSE(views[0]->GetDocument()->Modified());
         dlg.CloseWindowsButton()->Click();
-        EXPECT_EQ(list->Count(), 1);
+        EXPECT_EQ(list->ItemCount(), 1);
         list->SetSelected(0, true);
         dlg.UpdateButtons();
         dlg.ActivateButton()->Click();
@@ -699,26 +748,41 @@ namespace {
 
 TEST_F(KestrixApp, FileNewDialogListsTemplatesAndKeepsTheViewStyle) {
     std::vector<std::string> entries;
+    int styleOnOpen = -1;
     responder.OnShowModal = [&](vcl::TCustomForm& f) {
         auto& dlg = dynamic_cast<kestrix::TFileNewForm&>(f);
         EXPECT_EQ(dlg.Caption(), "Neu");
-        entries = dlg.List()->Items()->ToVector();
-        EXPECT_EQ(dlg.ViewStyle(), 0) << "large icons on first use";
+        vcl::TListView* list = dlg.List();
+        for (int i = 0; i < list->ItemCount(); ++i) {
+            const vcl::TListItem& it = list->Items(i);
+            entries.push_back(it.Caption + "|" + (it.SubItems.empty() ? "" : it.SubItems[0]));
+            EXPECT_EQ(it.ImageIndex, i) << "each template brings its icon";
+        }
+        EXPECT_EQ(dlg.SmallImages()->Count(), list->ItemCount());
+        EXPECT_EQ(dlg.LargeImages()->Width(), 32);
+        EXPECT_EQ(list->Columns(1).Caption, "Beschreibung");
+        styleOnOpen = dlg.ViewStyle();
+        EXPECT_EQ(list->ViewStyle(), vcl::vsIcon);
         EXPECT_TRUE(dlg.StyleAction(0)->Checked());
         EXPECT_FALSE(dlg.OkButton()->Enabled()) << "nothing selected";
         dlg.StyleAction(3)->Execute();
+        EXPECT_EQ(list->ViewStyle(), vcl::vsReport);
         EXPECT_TRUE(dlg.StyleAction(3)->Checked());
         EXPECT_FALSE(dlg.StyleAction(0)->Checked());
-        dlg.List()->SetItemIndex(4);
-        dlg.List()->SetSelected(4, true);
-        dlg.UpdateOk();
+        list->SetItemIndex(4);
         ASSERT_TRUE(dlg.OkButton()->Enabled());
-        dlg.OkButton()->Click();
+        list->SetItemIndex(-1);
+        EXPECT_FALSE(dlg.OkButton()->Enabled());
+        // A double click on the selected entry presses Ok.
+        list->SetItemIndex(4);
+        list->DblClick();
     };
     mainForm->FindAction("FileNew")->Execute();
+    EXPECT_EQ(styleOnOpen, 0) << "large icons on first use";
     ASSERT_EQ(entries.size(), 15u);
-    EXPECT_EQ(entries[0], "\tWeb Browser Dokument") << "the web template has no name";
-    EXPECT_EQ(entries[4], "C Quelltext\tErstellt eine neue C Quelltextdatei");
+    EXPECT_EQ(entries[0], "|Web Browser Dokument") << "the web template has no name";
+    EXPECT_EQ(entries[4], "C Quelltext|Erstellt eine neue C Quelltextdatei");
+    EXPECT_EQ(entries[14], "Textdatei|Erstellt eine neue Textdatei");
     ASSERT_EQ(dv::DocManager().GetOpenDocumentCount(), 1);
     EXPECT_EQ(dv::DocManager().GetActiveDocument()->Template()->Name(), "KXCDocTemplate");
     EXPECT_EQ(Pref("FileNewDialog.ViewStyle").GetAsInteger(dv::viValue), 3);
@@ -728,6 +792,8 @@ TEST_F(KestrixApp, FileNewDialogListsTemplatesAndKeepsTheViewStyle) {
     responder.OnShowModal = [&](vcl::TCustomForm& f) {
         auto& dlg = dynamic_cast<kestrix::TFileNewForm&>(f);
         style = dlg.ViewStyle();
+        EXPECT_EQ(dlg.List()->ViewStyle(), vcl::vsReport);
+        EXPECT_TRUE(dlg.StyleAction(3)->Checked());
         dlg.List()->SetItemIndex(0);
         dlg.OkClick();
         EXPECT_EQ(dlg.Template(), nullptr);
@@ -736,6 +802,28 @@ TEST_F(KestrixApp, FileNewDialogListsTemplatesAndKeepsTheViewStyle) {
     EXPECT_EQ(style, 3);
     ASSERT_EQ(responder.Boxes.size(), 1u);
     EXPECT_EQ(dv::DocManager().GetOpenDocumentCount(), 1);
+}
+
+TEST_F(KestrixApp, StartWithoutAFileOffersTheFileNewDialogAndCancelKeepsRunning) {
+    int shown = 0;
+    responder.OnShowModal = [&](vcl::TCustomForm& f) {
+        EXPECT_NE(dynamic_cast<kestrix::TFileNewForm*>(&f), nullptr);
+        ++shown;
+        f.SetModalResult(vcl::mrCancel);
+    };
+    dv::TCommandLineInfo info; // no argument: a new document is offered
+    EXPECT_TRUE(dv::DocManager().ProcessShellCommand(info)) << "Cancel does not end the program";
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(dv::DocManager().GetOpenDocumentCount(), 0);
+    // Ok with a template opens a new document of it.
+    responder.OnShowModal = [&](vcl::TCustomForm& f) {
+        auto& dlg = dynamic_cast<kestrix::TFileNewForm&>(f);
+        dlg.List()->SetItemIndex(7);
+        dlg.OkButton()->Click();
+    };
+    EXPECT_TRUE(dv::DocManager().ProcessShellCommand(info));
+    ASSERT_EQ(dv::DocManager().GetOpenDocumentCount(), 1);
+    EXPECT_EQ(dv::DocManager().GetActiveDocument()->Template()->Name(), "KXPythonDocTemplate");
 }
 
 } // namespace
@@ -780,10 +868,11 @@ TEST_F(KestrixApp, ThemeFollowsStyleAndFallsBackToDefault) {
 
 namespace {
 
-TEST_F(KestrixApp, ToolbarVisibilityIsThereInTheNextRun) {
-    mainForm->FindToolbar("Web")->SetVisible(true);
-    mainForm->FindToolbar("Faltung")->SetVisible(false);
-    vcl::Free(mainForm); // writes MainForm\Toolbars
+// The end of one run and the start of the next with the same storage: the
+// main window goes (its layout into the tree), the tree is stored and read
+// back, and the windows are made again.
+void Restart(kestrix::TMainForm*& mainForm) {
+    vcl::Free(mainForm);
     {
         dv::TRegistryPrefWriter writer("kestrix", "brennow", "0.23");
         dv::DocManager().Preferences().Write(&writer, dv::psLocal, false);
@@ -794,12 +883,106 @@ TEST_F(KestrixApp, ToolbarVisibilityIsThereInTheNextRun) {
     }
     vcl::ResetRegistryCache();
     std::filesystem::remove(vcl::RegistryFileName(vcl::HKEY_CURRENT_USER));
-    vcl::Application()->CreateForm(mainForm);
+    kestrix::CreateMainWindows(mainForm);
+}
+
+TEST_F(KestrixApp, ToolbarLayoutAndPanelsAreThereInTheNextRun) {
+    mainForm->SetBounds(0, 0, 900, 600);
+    mainForm->FindToolbar("Web")->SetVisible(true);
+    mainForm->FindToolbar("Faltung")->SetVisible(false);
+    // Text Editor into the bottom dock, Standard to the second row.
+    ASSERT_TRUE(mainForm->BottomDock()->Place(mainForm->FindToolbar("Text Editor"), 3, 40));
+    mainForm->TopDock()->Place(mainForm->FindToolbar("Standard"), 1, 12);
+    mainForm->FindAction("ViewWorkspace")->Execute();
+    mainForm->WorkspacePanel()->SetDockedWidth(210);
+    Restart(mainForm);
     EXPECT_TRUE(mainForm->FindToolbar("Web")->Visible());
     EXPECT_FALSE(mainForm->FindToolbar("Faltung")->Visible());
     EXPECT_TRUE(mainForm->FindToolbar("Standard")->Visible());
     EXPECT_TRUE(mainForm->ToolbarsMenu()->Items(3)->Checked());
     EXPECT_FALSE(mainForm->ToolbarsMenu()->Items(1)->Checked());
+    dv::TTBXToolbar* editor = mainForm->FindToolbar("Text Editor");
+    EXPECT_EQ(editor->CurrentDock(), mainForm->BottomDock());
+    EXPECT_EQ(editor->DockRow(), 3);
+    EXPECT_EQ(editor->DockPos(), 40);
+    EXPECT_EQ(mainForm->FindToolbar("Standard")->DockRow(), 1);
+    EXPECT_EQ(mainForm->FindToolbar("Standard")->DockPos(), 12);
+    EXPECT_TRUE(mainForm->WorkspacePanel()->Visible());
+    EXPECT_TRUE(mainForm->FindAction("ViewWorkspace")->Checked());
+    EXPECT_EQ(mainForm->WorkspacePanel()->DockedWidth(), 210);
+    EXPECT_EQ(mainForm->LeftDock()->Width(), 210);
+    EXPECT_FALSE(mainForm->OutputPanel()->Visible());
+    EXPECT_EQ(
+        dv::ToolbarPrefReadString(Pref("MainForm.Toolbars"), "TextEditorToolbar", "DockedTo", ""),
+        "BottomDock");
+}
+
+TEST_F(KestrixApp, StartMakesTheOutputAndWorkspaceWindowsInTheirPanels) {
+    kestrix::TOutputForm* output = kestrix::OutputForm();
+    kestrix::TWorkspaceForm* workspace = kestrix::WorkspaceForm();
+    ASSERT_NE(output, nullptr);
+    ASSERT_NE(workspace, nullptr);
+    EXPECT_EQ(output->Caption(), "Ausgabe");
+    EXPECT_EQ(workspace->Caption(), "Arbeitsbereich");
+    EXPECT_EQ(workspace->BorderStyle(), vcl::bsNone);
+    EXPECT_EQ(output->Parent(), mainForm->OutputPanel());
+    EXPECT_EQ(workspace->Parent(), mainForm->WorkspacePanel());
+    EXPECT_EQ(mainForm->OutputPanel()->CurrentDock(), mainForm->BottomDock());
+    EXPECT_EQ(mainForm->WorkspacePanel()->CurrentDock(), mainForm->LeftDock());
+    EXPECT_EQ(mainForm->WorkspacePanel()->Caption(), "Arbeitsbereich");
+    EXPECT_EQ(mainForm->OutputPanel()->Caption(), "Ausgabe");
+    // The output window's parts are there and empty until the tools come.
+    EXPECT_EQ(output->BufferList()->Items()->Count(), 0);
+    EXPECT_EQ(output->ViewPanel()->ControlCount(), 0);
+    EXPECT_EQ(workspace->Tree()->Align(), vcl::alClient);
+    EXPECT_EQ(workspace->Toolbar()->Align(), vcl::alTop);
+    // Shown, each window fills its panel below the title bar.
+    mainForm->SetBounds(0, 0, 749, 479);
+    mainForm->FindAction("ViewWorkspace")->Execute();
+    mainForm->FindAction("ViewOutput")->Execute();
+    vcl::TRect inner = mainForm->WorkspacePanel()->ClientRect();
+    mainForm->WorkspacePanel()->AdjustClientRect(inner);
+    EXPECT_EQ(workspace->BoundsRect(), inner);
+    inner = mainForm->OutputPanel()->ClientRect();
+    mainForm->OutputPanel()->AdjustClientRect(inner);
+    EXPECT_EQ(output->BoundsRect(), inner);
+}
+
+TEST_F(KestrixApp, ViewTogglesShowAndHideThePanelsAndAreCheckedWhileShown) {
+    mainForm->SetBounds(0, 0, 749, 479);
+    vcl::TMDIClient* client = mainForm->ClientHandle();
+    dv::TDVAction* work = mainForm->FindAction("ViewWorkspace");
+    dv::TDVAction* out = mainForm->FindAction("ViewOutput");
+    vcl::UpdateActionLists();
+    EXPECT_TRUE(work->Enabled());
+    EXPECT_FALSE(work->Checked()) << "hidden on first start";
+    EXPECT_FALSE(out->Checked());
+    EXPECT_EQ(client->Left(), 0);
+    const int bottom = client->Top() + client->Height();
+
+    EXPECT_TRUE(mainForm->IsShortCut('0', {vcl::ssAlt}));
+    EXPECT_TRUE(mainForm->WorkspacePanel()->Visible());
+    EXPECT_TRUE(work->Checked());
+    EXPECT_EQ(mainForm->LeftDock()->Width(), 156) << "the designed docked width";
+    EXPECT_EQ(client->Left(), 156);
+    EXPECT_TRUE(mainForm->IsShortCut('2', {vcl::ssAlt}));
+    EXPECT_TRUE(out->Checked());
+    EXPECT_EQ(client->Top() + client->Height(), bottom - mainForm->OutputPanel()->Height());
+    EXPECT_EQ(mainForm->BottomDock()->Top() + mainForm->BottomDock()->Height(),
+              mainForm->StatusBar()->Top())
+        << "the output panel sits above the status bar";
+
+    // The panel's close button hides it, and the action follows.
+    dv::TTBXDockablePanel* panel = mainForm->WorkspacePanel();
+    vcl::TRect x = panel->CloseButtonRect();
+    panel->MouseDown(vcl::mbLeft, {}, x.Left + 2, x.Top + 2);
+    panel->MouseUp(vcl::mbLeft, {}, x.Left + 2, x.Top + 2);
+    EXPECT_FALSE(panel->Visible());
+    EXPECT_FALSE(work->Checked());
+    EXPECT_EQ(client->Left(), 0);
+    out->Execute();
+    EXPECT_FALSE(out->Checked());
+    EXPECT_EQ(client->Top() + client->Height(), bottom);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPixmap>
+#include <QToolTip>
 #include <QUrl>
 #include <QWheelEvent>
 #include <algorithm>
@@ -388,6 +389,18 @@ TClientWidget::TClientWidget(TWinControl* c, QWidget* parent) : QWidget(parent),
 }
 
 bool TClientWidget::event(QEvent* e) {
+    if (e->type() == QEvent::ToolTip && Control) {
+        // The tool tip is the short part of the control's hint ("short|long").
+        const std::string& hint = Control->Hint();
+        if (Control->ShowHint() && !hint.empty()) {
+            QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(),
+                               ToQString(hint.substr(0, hint.find('|'))), this);
+        } else {
+            QToolTip::hideText();
+            e->ignore();
+        }
+        return true;
+    }
     if (e->type() == QEvent::KeyPress && Control) {
         auto* k = static_cast<QKeyEvent*>(e);
         uint32_t want = Control->WantKeys();

@@ -15,6 +15,7 @@
 #include <QCursor>
 #include <QEvent>
 #include <QFont>
+#include <QIcon>
 #include <QImage>
 #include <QMenuBar>
 #include <QObject>
@@ -120,6 +121,30 @@ QWidget* ClientWidgetOf(TWinControl* c);
 // The widget children of c are placed in.
 QWidget* ChildParentWidget(TWinControl* c);
 
+// Puts a toolkit widget into the control's (just made) window, filling the
+// client, and returns it.
+template <typename W> W* HostNative(TWinControl* c, W* w, bool takesFocus) {
+    auto* impl = c->WinImpl();
+    impl->Native = w;
+    if (takesFocus)
+        impl->Client->setFocusProxy(w);
+    else
+        w->setFocusPolicy(Qt::NoFocus);
+    w->show();
+    impl->Outer->Relayout();
+    return w;
+}
+
+template <typename W> W* NativeOf(const TWinControl* c) {
+    return c->HandleAllocated() ? qobject_cast<W*>(c->WinImpl()->Native.data()) : nullptr;
+}
+
+// Whether the control behind a widget is still there to hear from it (the
+// window outlives the control by one turn of the event loop).
+inline bool Alive(const QPointer<TOuterWidget>& outer) {
+    return outer && outer->Control;
+}
+
 // Qt <-> platform conversions.
 QString ToQString(std::string_view utf8);
 std::string FromQString(const QString& s);
@@ -140,6 +165,8 @@ QColor ToQColor(TColor c);
 TColor FromQColor(const QColor& c);
 QFont ToQFont(const TFont& f);
 QImage ToQImage(const TBitmap& b);
+// An icon of the bitmap; with Transparent set, its transparent colour is see-through.
+QIcon ToQIcon(const TBitmap& b);
 QString Cp1252ToQString(std::string_view bytes);
 // Binds a canvas to a painter for the duration of a paint (nullptr unbinds).
 void BindPainter(TQtCanvas& canvas, QPainter* painter);

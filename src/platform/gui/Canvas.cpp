@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPixmap>
 #include <QRawFont>
 #include <algorithm>
 #include <cmath>
@@ -56,6 +57,20 @@ QImage ToQImage(const TBitmap& b) {
         }
     }
     return img;
+}
+
+QIcon ToQIcon(const TBitmap& b) {
+    QImage img = ToQImage(b);
+    if (b.Transparent()) {
+        const TColor t = b.TransparentColor();
+        const QRgb key = qRgb(GetRValue(t), GetGValue(t), GetBValue(t));
+        for (int y = 0; y < img.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+            for (int x = 0; x < img.width(); ++x)
+                if (line[x] == key) line[x] = 0;
+        }
+    }
+    return QIcon(QPixmap::fromImage(img));
 }
 
 QString Cp1252ToQString(std::string_view bytes) {

@@ -9,6 +9,7 @@
 #include <QCursor>
 #include <QPainter>
 #include <QPixmap>
+#include <QToolTip>
 #include <algorithm>
 #include <mutex>
 
@@ -98,6 +99,12 @@ void TControl::SetParent(TWinControl* p) {
         throw EInvalidOperation("Ein Steuerelement kann nicht sein eigener Vorfahr sein");
     if (FParent) FParent->RemoveControl(this);
     if (p) p->InsertControl(this);
+}
+
+void TControl::SetHint(std::string_view h) {
+    if (h == FHint) return;
+    FHint = h;
+    if (QToolTip::isVisible()) QToolTip::hideText();
 }
 
 TCustomForm* TControl::GetParentForm() const {

@@ -146,7 +146,8 @@ public:
     TCursor Cursor() const { return FCursor; }
     virtual void SetCursor(TCursor c);
     const std::string& Hint() const { return FHint; }
-    void SetHint(std::string_view h) { FHint = h; }
+    // A changed hint takes down the tool tip showing the old one.
+    void SetHint(std::string_view h);
     TControlStyle ControlStyle() const { return FControlStyle; }
     void SetControlStyle(TControlStyle s) { FControlStyle = s; }
     bool ShowHint() const { return FShowHint; }

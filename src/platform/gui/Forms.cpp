@@ -362,6 +362,12 @@ TMenuItem::~TMenuItem() {
     if (FParent) FParent->Remove(this);
 }
 
+void TMenuItem::SetBitmap(const TBitmap& b) {
+    if (!FBitmap) FBitmap = std::make_unique<TBitmap>();
+    FBitmap->Assign(&b);
+    if (FItem->Action) FItem->Action->setIcon(ToQIcon(*FBitmap));
+}
+
 void TMenuItem::SetCaption(std::string_view c) {
     FCaption = c;
     Changed();
@@ -521,6 +527,7 @@ void AddItems(QMenu* menu, TMenuItem* parent) {
         a->setCheckable(it->Checked());
         a->setChecked(it->Checked());
         a->setVisible(it->Visible());
+        if (it->Bitmap() && !it->Bitmap()->Empty()) a->setIcon(ToQIcon(*it->Bitmap()));
         it->ItemImpl()->Action = a;
         QObject::connect(a, &QAction::triggered, a,
                          [it] { Application()->Guard(it, [it] { it->Click(); }); });
@@ -702,7 +709,9 @@ void TCustomForm::SetVisible(bool v) {
     }
     bool was = Visible();
     TWinControl::SetVisible(v);
-    if (v) {
+    if (FParent) {
+        // A parented form shows and hides as a control.
+    } else if (v) {
         HandleNeeded();
         ShowInState(WinImpl()->Outer, FWindowState, false);
     } else if (HandleAllocated()) {
@@ -710,6 +719,12 @@ void TCustomForm::SetVisible(bool v) {
     }
     if (v && !was && OnShow) OnShow(this);
     if (!v && was && OnHide) OnHide(this);
+}
+
+void TCustomForm::SetParent(TWinControl* p) {
+    // Between a window of its own and a child window the widget is made anew.
+    if (FFormStyle != fsMDIChild && (p == nullptr) != (FParent == nullptr)) DestroyWnd();
+    TWinControl::SetParent(p);
 }
 
 void TCustomForm::Show() {

@@ -246,6 +246,10 @@ public:
     // The item's own hint, else its action's ("short|long").
     std::string Hint() const;
     void SetHint(std::string_view h) { FHint = h; }
+    // The picture left of the caption (none when empty); its transparent
+    // colour shows the menu through.
+    const TBitmap* Bitmap() const { return FBitmap.get(); }
+    void SetBitmap(const TBitmap& b);
 
     struct TItemImpl;
     TItemImpl* ItemImpl() const { return FItem.get(); }
@@ -266,6 +270,7 @@ private:
     bool FVisible = true;
     TMenuItem* FParent = nullptr;
     std::vector<TMenuItem*> FItems;
+    std::unique_ptr<TBitmap> FBitmap;
     std::unique_ptr<TItemImpl> FItem;
 };
 
@@ -330,6 +335,9 @@ public:
     void SetKeyPreview(bool v) { FKeyPreview = v; }
 
     void SetVisible(bool v) override;
+    // A form given a parent (not an MDI child) is no window of its own: it
+    // sits in the parent like any control (a panel's content).
+    void SetParent(TWinControl* p) override;
     // Shows the form and brings it to the front.
     void Show();
     void BringToFront();
@@ -385,7 +393,7 @@ public:
     void AfterConstruction() override;
 
 protected:
-    bool IsTopLevel() const override { return FFormStyle != fsMDIChild; }
+    bool IsTopLevel() const override { return FFormStyle != fsMDIChild && !FParent; }
     virtual void DoClose(TCloseAction& Action) {
         if (OnClose) OnClose(this, Action);
     }

@@ -23,30 +23,6 @@ namespace vcl {
 
 namespace {
 
-// Puts a toolkit widget into the control's (just made) window, filling the
-// client, and returns it.
-template <typename W> W* HostNative(TWinControl* c, W* w, bool takesFocus) {
-    auto* impl = c->WinImpl();
-    impl->Native = w;
-    if (takesFocus)
-        impl->Client->setFocusProxy(w);
-    else
-        w->setFocusPolicy(Qt::NoFocus);
-    w->show();
-    impl->Outer->Relayout();
-    return w;
-}
-
-template <typename W> W* NativeOf(const TWinControl* c) {
-    return c->HandleAllocated() ? qobject_cast<W*>(c->WinImpl()->Native.data()) : nullptr;
-}
-
-// Whether the control behind a widget is still there to hear from it (the
-// window outlives the control by one turn of the event loop).
-bool Alive(const QPointer<TOuterWidget>& outer) {
-    return outer && outer->Control;
-}
-
 // "&Datei" shown without a partner to focus: the marker goes, "&&" is one "&".
 QString WithoutAccel(std::string_view s) {
     std::string out;

@@ -2,8 +2,12 @@
 
 #include "Bridge_p.h"
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QImage>
+#include <QPainter>
+#include <algorithm>
 
 namespace vcl {
 
@@ -43,6 +47,33 @@ bool LoadThemeIcon(std::string_view Name, int Size, TBitmap& Bitmap) {
     Bitmap.SetTransparentColor(kIconTransparent);
     Bitmap.SetTransparent(true);
     return true;
+}
+
+void DrawIconTag(TBitmap& Bitmap, std::string_view Tag, TColor Back) {
+    if (Bitmap.Empty() || Tag.empty()) return;
+    Application()->Initialize();
+    const int w = Bitmap.Width(), h = Bitmap.Height();
+    QImage img = ToQImage(Bitmap);
+    {
+        QPainter p(&img);
+        // No blending at the label's edge: the transparent colour stays exact.
+        p.setRenderHint(QPainter::Antialiasing, false);
+        const int lh = std::max(h * 7 / 16, 7);
+        const QRect label(0, h - lh - std::max(h / 16, 1), w, lh);
+        p.fillRect(label, ToQColor(Back));
+        QFont f;
+        f.setBold(true);
+        f.setPixelSize(std::max(lh - 2, 6));
+        const QString text = ToQString(Tag);
+        // Shrinks the letters until the tag fits the label.
+        while (f.pixelSize() > 5 && QFontMetrics(f).horizontalAdvance(text) > w - 2)
+            f.setPixelSize(f.pixelSize() - 1);
+        p.setFont(f);
+        p.setPen(Qt::white);
+        p.drawText(label, Qt::AlignCenter, text);
+    }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) Bitmap.SetPixel(x, y, FromQColor(QColor(img.pixel(x, y))));
 }
 
 } // namespace vcl

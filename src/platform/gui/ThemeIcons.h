@@ -16,4 +16,8 @@ constexpr TColor kIconTransparent = RGB(255, 0, 255);
 // no icon of that name (Bitmap is left alone).
 bool LoadThemeIcon(std::string_view Name, int Size, TBitmap& Bitmap);
 
+// Writes Tag ("C++") in white on a Back coloured label across the lower part
+// of the icon, so that icons of one picture tell their kinds apart.
+void DrawIconTag(TBitmap& Bitmap, std::string_view Tag, TColor Back);
+
 } // namespace vcl
