@@ -880,8 +880,19 @@ void TLineStates::WalkTo(int End, const std::vector<int>& Keep, TFoldOnOpenStep&
     // next one).
     constexpr int kStep = 1024;
     while (FPend.Active && FPend.Next <= End) {
-        const int stepEnd = std::min(End, FPend.Next + kStep - 1);
-        FDocument->GetpFormat(std::min(stepEnd + 1, FCount - 1));
+        int stepEnd = std::min(End, FPend.Next + kStep - 1);
+        // A long line still scanned in steps is not read here: its fold data
+        // comes when its scan ends in idle time (uhReparsed), and the walk goes
+        // on from it then. Reading it now would scan all of it at once.
+        int pending = -1;
+        for (int k = FPend.Next, e = std::min(stepEnd + 1, FCount - 1); k <= e; ++k)
+            if (FDocument->LinePending(k)) {
+                pending = k;
+                break;
+            }
+        if (pending == FPend.Next) break;
+        if (pending >= 0) stepEnd = std::min(stepEnd, pending - 1);
+        FDocument->GetpFormat(pending >= 0 ? stepEnd : std::min(stepEnd + 1, FCount - 1));
         for (int i = FPend.Next; i <= stepEnd; ++i) {
             const int level = FDocument->GetLevel(i);
             const bool fold = FDocument->GetFlag(i) & lfFoldStart;
@@ -943,12 +954,14 @@ TFoldOnOpenStep TLineStates::FoldOnOpenFill(TPoint& Top, int Rows, int Ahead,
             }
             const bool rowsDone = FPend.Next > bottom + 1;
             if (rowsDone && (!waiting || FPend.Next > cap)) break;
+            const int from = FPend.Next;
             if (!rowsDone) {
                 WalkTo(bottom + 1, keep, step);
             } else {
                 WalkTo(FPend.Next + stride, keep, step);
                 stride = std::min(2 * stride, 4096);
             }
+            if (FPend.Active && FPend.Next == from) break; // held at a long line
         }
         DropIfIdentity();
     });

@@ -382,6 +382,9 @@ public:
     // it to the end: lfDirty, lfHasTab (exact) and lfReadOnly as far as it
     // is scanned. Otherwise GetFlag.
     uint16_t GetFlagPart(int i);
+    // The level of a pending line as far as it is known without scanning it
+    // to the end: the level it starts at. Otherwise GetLevel.
+    int32_t GetLevelPart(int i);
     // For tests: smaller long lines and steps.
     void SetLongLineLimits(int LongLine, int Step) {
         FLongLine = LongLine;

@@ -156,6 +156,12 @@ uint16_t TKXTextDocument::GetFlagPart(int i) {
     return f;
 }
 
+int32_t TKXTextDocument::GetLevelPart(int i) {
+    int k = i;
+    while (k >= 0 && LinePending(k)) --k;
+    return k < 0 ? 0 : GetLevel(k);
+}
+
 void TKXTextDocument::LongEdited(int i, int X, int Del, std::string_view Ins) {
     TLongLine* L = FindLong(i);
     if (!L) return;

@@ -355,7 +355,7 @@ int TCustomKXTextView::GetLineLengthWithTab(int Line) const {
 
 int TCustomKXTextView::GetDisplayLineLevel(int Row) const {
     const int l = DocLine(Row);
-    return l < 0 || l >= GetLineCount() ? 0 : Document()->GetLevel(l);
+    return l < 0 || l >= GetLineCount() ? 0 : Document()->GetLevelPart(l);
 }
 
 uint8_t TCustomKXTextView::GetDisplayBreakpoints(int Row) const {

@@ -36,7 +36,8 @@ void TCustomKXTextView::PaintFolders(TCanvas& C, const TRect& R, int Row) {
     vcl::TBitmap* B = bf ? bf->Bitmap() : nullptr;
     assert(B && "the fold marks have their bitmaps");
     if (!B) return;
-    const int L = Document()->GetLevel(line);
+    // A long line still being scanned shows the level it starts at.
+    const int L = Document()->GetLevelPart(line);
     const bool closing = (flags & lfFoldEnd) && Row > 0 && Row < GetDisplayLineCount() &&
                          GetDisplayLineLevel(Row - 1) > 0;
     auto copy = [&](uint8_t format, int left, int right, int top, int bottom) {

@@ -66,5 +66,34 @@ TEST(KXTextVwLong, ALongUtf8LineStaysUtf8UntilAnEditBreaksIt) {
     EXPECT_EQ(v.GetLineLengthWithTab(0), int(line.size()) + 3);
 }
 
+// Folding every block on open stops at a long line still scanned in steps
+// (the last line here, so that no row below it needs its end state): the
+// first paint, fold column included, leaves it pending; once idle time has
+// scanned it, the table is what folding the whole text gives.
+TEST(KXTextVwLong, FoldOnOpenWaitsForALongLineInsteadOfScanningIt) {
+    std::string text;
+    for (int i = 0; i < 3; ++i) text += "void f() {\n  y();\n}\n";
+    text += "{ " + LongCode();
+    const int longLine = 9;
+    ViewFixture whole(text);
+    whole.V().SetFolding(true);
+    whole.V().FoldAll(false);
+
+    ViewFixture f(text);
+    f.Doc->SetLongLineLimits(4096, 512);
+    f.V().SetFolding(true);
+    f.V().SetFoldOnOpen(true);
+    f.Doc->UpdateAllViews(nullptr, nullptr, kx::uhReset);
+    vcl::TImageCanvas c(f.W, f.H);
+    f.V().DoDraw(c);
+    const kx::TLineStates& t = *f.V().LineStates();
+    EXPECT_TRUE(f.Doc->LinePending(longLine)) << "the paint scanned the whole long line";
+    EXPECT_FALSE(t.GetExpanded(0)) << "the blocks above the long line fold at once";
+    EXPECT_FALSE(t.GetExpanded(6));
+    for (int guard = 0; f.Doc->ParseWorkLeft() && guard < 100000; ++guard) f.Doc->ParseSlice(1);
+    EXPECT_FALSE(f.Doc->LinePending(longLine));
+    EXPECT_FALSE(t.FoldOnOpenPending());
+    EXPECT_EQ(t.Dump(), whole.V().LineStates()->Dump());
+}
 } // namespace
 } // namespace kxtest
