@@ -73,7 +73,8 @@ void RunIdle(kx::TKXTextDocument& d, benchmark::State& state) {
     state.counters["longest_slice_ms"] = longest;
 }
 
-// The argument: 1 for the line with tabs.
+// The arguments: 1 for the line with tabs; 1 for no column limit (the
+// horizontal scroll bar then needs the line's length in cells).
 void BM_LongLineFirstScreen(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
@@ -81,6 +82,8 @@ void BM_LongLineFirstScreen(benchmark::State& state) {
         state.ResumeTiming();
         const auto t = std::chrono::steady_clock::now();
         ViewOn v(d.get(), 120, 60);
+        v.View->HandleNeeded(); // the window exists: its scroll bars are set
+        if (state.range(1)) v.View->SetMaxCharsPerLine(0);
         v.PaintAll();
         state.SetIterationTime(Ms(t) / 1000);
         state.PauseTiming();
@@ -91,8 +94,10 @@ void BM_LongLineFirstScreen(benchmark::State& state) {
     state.SetLabel("ms from the loaded 50 MB line to its first screen, goal <= 100");
 }
 BENCHMARK(BM_LongLineFirstScreen)
-    ->Arg(0)
-    ->Arg(1)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);

@@ -140,6 +140,18 @@ void TKXCells::MoveMarks(TKXCellMarks& Marks, int X, int Del, int Ins) const {
     P.erase(P.begin() + long(keep), P.begin() + long(moved));
 }
 
+int TKXCells::RunEnd(int I, int Limit) const {
+    if (FUtf8 || I >= Limit) return I;
+    if (FMarks) {
+        // Up to where the next mark is due, so that the walk notes it there.
+        const int due =
+            (FMarks->Points.empty() ? 0 : FMarks->Points.back().first) + TKXCellMarks::kStep;
+        if (due > I) Limit = std::min(Limit, due);
+    }
+    const void* t = std::memchr(FText.data() + I, '\t', size_t(Limit - I));
+    return t ? int(static_cast<const char*>(t) - FText.data()) : Limit;
+}
+
 void TKXCells::Seek(bool ByColumn, int Key, int& I, int& Col) const {
     I = Col = 0;
     if (!FMarks || FMarks->Points.empty()) return;
@@ -210,6 +222,11 @@ int TKXCells::ColumnOf(int X) const {
     Seek(false, X, i, col);
     while (i < X && i < len) {
         Note(i, col);
+        if (const int e = RunEnd(i, std::min(X, len)); e > i) {
+            col += e - i;
+            i = e;
+            continue;
+        }
         int n;
         col += Step(i, col, n);
         i += n;
@@ -225,6 +242,14 @@ int TKXCells::OffsetOfColumn(int Col) const {
     Seek(true, Col, i, col);
     while (i < len) {
         Note(i, col);
+        if (const int r = RunEnd(i, len); r > i) {
+            // The first character of the run whose cell reaches Col.
+            const int k = i + std::max(0, Col - col - 1);
+            if (k < r) return k + 1;
+            col += r - i;
+            i = r;
+            continue;
+        }
         int n;
         const int e = col + Step(i, col, n);
         if (e >= Col) {
@@ -245,6 +270,12 @@ int TKXCells::OffsetAtCell(int Cell) const {
     Seek(true, Cell + 1, i, col);
     while (i < len) {
         Note(i, col);
+        if (const int r = RunEnd(i, len); r > i) {
+            if (col + (r - i) > Cell) return i + (Cell - col);
+            col += r - i;
+            i = r;
+            continue;
+        }
         int n;
         const int e = col + Step(i, col, n);
         if (e > Cell) return i;

@@ -99,6 +99,10 @@ private:
     // The walk's start for a byte offset (ByColumn false) or a column: the
     // last mark at or before it (a column: strictly before), else the start.
     void Seek(bool ByColumn, int Key, int& I, int& Col) const;
+    // Single-byte text: the end of the run of bytes without a tab from I on
+    // (at most to Limit, and to where the next mark is due), each one
+    // cell; I itself on UTF-8 text.
+    int RunEnd(int I, int Limit) const;
     // Notes a mark where a walk stands, a step past the last one.
     void Note(int I, int Col) const {
         if (FMarks && I >= (FMarks->Points.empty() ? 0 : FMarks->Points.back().first) +

@@ -217,10 +217,14 @@ const uint8_t* TKXTextDocument::ParseRun(int first, int last) {
             [](void* p, TKXLineRec* Prev, TKXLineRec* Line) {
                 TCtx& c = *static_cast<TCtx*>(p);
                 const int i = c.Next++;
-                if (c.Steps && Line->Length >= c.Doc->FLongLine)
+                if (c.Steps && Line->Length >= c.Doc->FLongLine) {
                     c.Doc->ScanLong(i, Prev, *Line, INT_MAX, kNoDeadline);
-                else
+                } else {
+                    // Points of a line parsed in one go no longer tell how
+                    // its formats came about.
+                    if (!c.Doc->FLong.empty()) c.Doc->DropLong(i);
                     c.Parser->ParseLine(Prev, Line);
+                }
             },
             &ctx);
     } else {

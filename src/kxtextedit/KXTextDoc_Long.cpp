@@ -195,7 +195,7 @@ void TKXTextDocument::LongEdited(int i, int X, int Del, std::string_view Ins) {
     }
     L->Old = std::move(moved);
     std::erase_if(L->Points, [X](const TKXScanPoint& p) { return p.Pos + kLookAhead > X; });
-    if (std::memchr(Ins.data(), '\t', Ins.size()))
+    if (Ins.find('\t') != std::string_view::npos)
         L->HasTab = 1;
     else if (Del > 0 && L->HasTab == 1)
         L->HasTab = -1;

@@ -113,6 +113,47 @@ TEST(KXCells, LongPlainLineMapsInConstantTimeAndExpandStopsAtTheLimit) {
 }
 
 
+// Single-byte cells the slow way: a walk from the start, one byte at a time.
+struct NaiveCells {
+    std::string_view T;
+    int Tab;
+    int Step(int i, int col) const { return i < int(T.size()) && T[size_t(i)] == '\t' ? Tab - col % Tab : 1; }
+    int ColumnOf(int x) const {
+        int col = 0;
+        for (int i = 0; i < x; ++i) col += Step(i, col);
+        return col;
+    }
+    int OffsetAtCell(int cell) const {
+        int col = 0, i = 0;
+        for (; i < int(T.size()); ++i) {
+            if (col + Step(i, col) > cell) return i;
+            col += Step(i, col);
+        }
+        return i + (cell - col);
+    }
+    int OffsetOfColumn(int c) const {
+        if (c <= 0) return 0;
+        int col = 0, i = 0;
+        for (; i < int(T.size()); ++i) {
+            const int e = col + Step(i, col);
+            if (e >= c) return T[size_t(i)] == '\t' && c <= e - Tab / 2 ? i : i + 1;
+            col = e;
+        }
+        return i + (c - col);
+    }
+};
+
+TEST(KXCells, SingleByteRunsBetweenTabsGiveWhatAByteWalkGives) {
+    const std::string text = "ab\tcdefgh\t\tij  klmnop\tq";
+    const NaiveCells naive{text, 4};
+    const TKXCells cells(text, 4, false);
+    for (int k = 0; k <= int(text.size()) + 3; ++k) {
+        EXPECT_EQ(cells.ColumnOf(k), naive.ColumnOf(k)) << k;
+        EXPECT_EQ(cells.OffsetAtCell(k), naive.OffsetAtCell(k)) << k;
+        EXPECT_EQ(cells.OffsetOfColumn(k), naive.OffsetOfColumn(k)) << k;
+    }
+}
+
 TEST(KXCells, MarksOfALongLineGiveWhatAWalkFromTheStartGives) {
     // Tabs (close together, or one in many marks' steps) and wide UTF-8
     // characters (2 cells, 3 bytes) over several mark steps.

@@ -118,58 +118,64 @@ TEST(KXTextDocLong, ReadingFlagsLevelOrStateFinishesThePendingScan) {
 
 TEST(KXTextDocLong, EditsIdleSlicesAndUndoKeepEveryReadAsFresh) {
     // A long line between short ones; edits anywhere, read in parts, in
-    // idle slices and in full, undone and redone.
+    // idle slices and in full, undone and redone. The second line hovers
+    // around the length from which lines are scanned in steps.
     static const char* const kInserts[] = {"/*", "*/", "\"", "x", "{", "}", "\t", "'", "  ",
-                                           "int ", "\\"};
-    LongDoc ld("int a; /* x\n" + LongCText(20000, 3) + "\n} int b;\nchar c;");
-    TKXTextDocument& d = *ld.Doc;
-    std::mt19937_64 rng(11);
-    for (int step = 0; step < 120; ++step) {
-        SCOPED_TRACE("step " + std::to_string(step));
-        const int line = rng() % 5 == 0 ? int(rng() % d.Count()) : 1;
-        const int len = d.GetLength(line);
-        const int x = len ? int(rng() % uint64_t(len)) : 0;
-        switch (rng() % 4) {
-        case 0:
-        case 1: {
-            TPoint p(x, line);
-            d.InsertText(nullptr, {}, true, urTyping, kInserts[rng() % std::size(kInserts)], p);
-            break;
+                                           "int ", "\\", "/* a longer piece of text */ "};
+    for (size_t bytes : {20000, kLong - 40}) {
+        SCOPED_TRACE("line of " + std::to_string(bytes));
+        LongDoc ld("int a; /* x\n" + LongCText(bytes, 3) + "\n} int b;\nchar c;");
+        TKXTextDocument& d = *ld.Doc;
+        const bool hover = bytes < size_t(kLong);
+        std::mt19937_64 rng(11);
+        for (int step = 0; step < 120; ++step) {
+            SCOPED_TRACE("step " + std::to_string(step));
+            const int line = rng() % 5 == 0 ? int(rng() % d.Count()) : 1;
+            const int len = d.GetLength(line);
+            const int x = len ? int(rng() % uint64_t(len)) : 0;
+            switch (rng() % 4) {
+            case 0:
+            case 1: {
+                TPoint p(x, line);
+                d.InsertText(nullptr, {}, true, urTyping, kInserts[rng() % std::size(kInserts)], p);
+                break;
+            }
+            case 2: {
+                const int n = 1 + int(rng() % (hover ? 60 : 3));
+                TKXTextRange r{{x, line}, {std::min(len, x + n), line}};
+                d.DeleteText(nullptr, {}, true, urDelete, r);
+                break;
+            }
+            default: {
+                TKXTextRange r;
+                if (rng() % 2)
+                    d.Undo(r);
+                else
+                    d.Redo(r);
+                break;
+            }
+            }
+            switch (rng() % 4) {
+            case 0:
+                ExpectPartAsFresh(d, 1, int(rng() % uint64_t(d.GetLength(1) + 1)));
+                break;
+            case 1:
+                d.ParseSlice(0);
+                break;
+            case 2:
+                ExpectPartAsFresh(d, 1, std::max(0, x - 10) + 200);
+                break;
+            default:
+                break;
+            }
+            if (step % 30 == 29) {
+                RunIdle(d);
+                ExpectAsFresh(d);
+            }
+            if (HasFailure()) return;
         }
-        case 2: {
-            TKXTextRange r{{x, line}, {std::min(len, x + 1 + int(rng() % 3)), line}};
-            d.DeleteText(nullptr, {}, true, urDelete, r);
-            break;
-        }
-        default: {
-            TKXTextRange r;
-            if (rng() % 2)
-                d.Undo(r);
-            else
-                d.Redo(r);
-            break;
-        }
-        }
-        switch (rng() % 4) {
-        case 0:
-            ExpectPartAsFresh(d, 1, int(rng() % uint64_t(d.GetLength(1) + 1)));
-            break;
-        case 1:
-            d.ParseSlice(0);
-            break;
-        case 2:
-            ExpectPartAsFresh(d, 1, std::max(0, x - 10) + 200);
-            break;
-        default:
-            break;
-        }
-        if (step % 30 == 29) {
-            RunIdle(d);
-            ExpectAsFresh(d);
-        }
-        if (HasFailure()) return;
+        ExpectAsFresh(d);
     }
-    ExpectAsFresh(d);
 }
 
 TEST(KXTextDocLong, TypingThatLeavesTheScanAloneStaysOneRowAndAnOpenCommentWaitsForIdle) {

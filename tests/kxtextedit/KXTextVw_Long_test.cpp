@@ -95,5 +95,29 @@ TEST(KXTextVwLong, FoldOnOpenWaitsForALongLineInsteadOfScanningIt) {
     EXPECT_FALSE(t.FoldOnOpenPending());
     EXPECT_EQ(t.Dump(), whole.V().LineStates()->Dump());
 }
+
+TEST(KXTextVwLong, ColumnsOfALongLineWithTabsFollowItsEdits) {
+    std::string line;
+    for (int i = 0; line.size() < 200000; ++i) line += i % 5 ? "abc " : "\tx";
+    ViewFixture f(line + "\n", false);
+    kx::TKXTextView& v = f.V();
+    v.SetMaxCharsPerLine(0);
+    v.GetLineLengthWithTab(0); // the marks along the whole line
+    const char* const edits[] = {"q", "\t", "  ", "q\tq"};
+    for (int e = 0; e < 12; ++e) {
+        SCOPED_TRACE("edit " + std::to_string(e));
+        const int x = int(f.Doc->GetLength(0)) * (e * 29 % 100) / 100;
+        if (e % 3 == 2)
+            f.Delete({x, 0}, {x + 3, 0});
+        else
+            f.Insert({x, 0}, edits[e % 4]);
+        const kx::TKXCells fresh(f.Doc->GetLine(0), v.TabDefault(), false);
+        ASSERT_EQ(v.GetLineLengthWithTab(0), fresh.CellLength());
+        for (int k : {90, 10, 55})
+            ASSERT_EQ(v.CalculateActualOffset(0, int(fresh.Length()) * k / 100),
+                      fresh.ColumnOf(fresh.Length() * k / 100));
+    }
+}
+
 } // namespace
 } // namespace kxtest
