@@ -201,6 +201,9 @@ bool TRecoveryJournals::Tick(const std::vector<TCustomDocument*>& Docs) {
         if (!d->Modified() && !d->RecoveryJournal().empty()) d->DiscardRecoveryJournal();
     for (TCustomDocument* d : Docs) {
         if (!d->Modified() || d->ChangeStamp() == d->RecoveryStamp()) continue;
+        // A save under way makes the journal unnecessary (and its text
+        // cannot change meanwhile).
+        if (d->Saving()) continue;
         if (NowMs - d->LastChangeMs() < PauseMs) continue;
         auto last = FLastWrite.find(d);
         if (last != FLastWrite.end() && NowMs - last->second < IntervalMs) continue;

@@ -738,6 +738,12 @@ size_t TKXLineStore::MemoryUsed() const {
     return m;
 }
 
+int64_t TKXLineStore::TextBytes() const {
+    int64_t n = 0;
+    for (const auto& b : FBlocks) n += int64_t(b->Used) - b->N();
+    return n;
+}
+
 std::string TKXLineStore::CheckInvariants() const {
     if (FStart.size() != FBlocks.size()) return "block start table size";
     int line = 0;

@@ -98,6 +98,7 @@ public:
     void LoadFinish(); // ends the last line (always, possibly empty)
 
     size_t MemoryUsed() const;           // bytes held, for the benchmarks
+    int64_t TextBytes() const;           // the lines' characters, without the NULs
     std::string CheckInvariants() const; // empty when all hold, else what failed
     int BlockCount() const { return int(FBlocks.size()); }
 

@@ -548,6 +548,8 @@ bool TKXTextDocument::InsertText(dv::TView* View, const TKXTextRange& OldSel, bo
                                  uint8_t Reason, const char* Text, TPoint& P) {
     CheckNotNotifying();
     if (ReadOnly()) return false;
+    // The text is being written to disk: it must stay as it is until then.
+    if (RefuseWhileSaving()) return false;
     if (P.Y < 0 || P.Y > Count()) Error(kLineIndexError, P.Y);
     if (P.X < 0) Error(kCharIndexError, P.X);
     if (Count() == 0 && P.X != 0) Error(kCharIndexError, P.X);
@@ -617,6 +619,7 @@ bool TKXTextDocument::DeleteText(dv::TView* View, const TKXTextRange& OldSel, bo
                                  uint8_t Reason, TKXTextRange& R) {
     CheckNotNotifying();
     if (ReadOnly()) return false;
+    if (RefuseWhileSaving()) return false;
     if (R.Start.Y < 0 || R.Start.Y >= Count()) Error(kLineIndexError, R.Start.Y);
     if (R.End.Y < 0) Error(kLineIndexError, R.End.Y);
     if (R.Start.X < 0) Error(kCharIndexError, R.Start.X);
@@ -871,6 +874,11 @@ int TKXTextDocument::TrimmedLength(int i) {
     const char* t = FLines.Text(i);
     while (len > 0 && IsTrailingSpace(static_cast<unsigned char>(t[len - 1]))) --len;
     return len;
+}
+
+int64_t TKXTextDocument::SaveSizeHint() {
+    const int n = Count();
+    return FLines.TextBytes() + (n > 0 ? int64_t(n - 1) * int64_t(LineEnd().size()) : 0);
 }
 
 void TKXTextDocument::SaveArchive(vcl::TStream& stream) {

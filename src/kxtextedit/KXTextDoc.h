@@ -280,6 +280,8 @@ public:
     bool DoSaveDocument(std::string_view name) override;
     void UpdateAllViews(dv::TView* Source, dv::TUpdateContext* Context, uint32_t Flags) override;
     void DeleteContents() override;
+    // The bytes a save writes, trailing white space counted.
+    int64_t SaveSizeHint() override;
     // The whole text with the line ends in use and trailing white space kept
     // (KXTextDoc_Recovery.cpp).
     bool GetRecoveryText(std::string& text) override;
