@@ -4,6 +4,7 @@
 // toolkit's), paging through a 100 MB file (pages/s, each page painted),
 // opening a 100 MB file to its first painted screen (ms, after the load), and
 // a file that is one 50 MB line: its first screen and a horizontal scroll (ms).
+#include "BenchView.h"
 #include "Corpus.h"
 #include "highlighters/CppParser.h"
 #include "kxtextedit/KXTextDoc.h"
@@ -37,34 +38,7 @@ Doc LoadText(const std::string& text, const char* suffix) {
     return d;
 }
 
-// A view sized to Cols x Rows cells of text (plus its margin) on Doc.
-struct ViewOn {
-    kx::TKXTextView* View;
-    std::unique_ptr<vcl::TImageCanvas> Canvas;
-    ViewOn(kx::TKXTextDocument* d, int cols, int rows) {
-        View = new kx::TKXTextView(nullptr);
-        View->AfterConstruction();
-        View->SetViewLineNumbers(true);
-        View->SetFocusOverride(1);
-        View->SetAppActiveOverride(1);
-        View->SetBounds(0, 0, 2000, 2000);
-        View->SetDocument(d);
-        const int w = View->GetMarginWidth() + cols * View->GetCharWidth();
-        const int h = rows * View->GetLineHeight();
-        // Room for the view's own scroll bars, so the client holds the screen.
-        View->SetBounds(0, 0, w + vcl::ScrollBarSize(), h + vcl::ScrollBarSize());
-        Canvas = std::make_unique<vcl::TImageCanvas>(w, h);
-    }
-    ~ViewOn() {
-        View->SetDocument(nullptr);
-        delete View;
-    }
-    void PaintAll() { View->PaintRegion(*Canvas, View->ClientRect()); }
-    void PaintRow(int r) {
-        const int lh = View->GetLineHeight();
-        View->PaintRegion(*Canvas, {0, r * lh, View->ClientWidth(), (r + 1) * lh});
-    }
-};
+using kxbench::ViewOn;
 
 kx::TKXTextDocument& HighlightedCpp() {
     static Doc d = [] {

@@ -507,6 +507,21 @@ int TKXLineStore::DirtyRunStart(int i) const {
     }
 }
 
+int TKXLineStore::DirtyRunStart(int i, int Limit) const {
+    size_t k;
+    const TBlock* B = &Locate(i, k);
+    if (!(B->Flags[k] & lfDirty)) return -1;
+    const int stop = std::max(0, i - Limit - 1);
+    for (size_t b = size_t(FHitBlock);;) {
+        const size_t low = FStart[b] >= stop ? 0 : size_t(stop - FStart[b]);
+        while (k > low && (B->Flags[k - 1] & lfDirty)) --k;
+        const int at = FStart[b] + int(k);
+        if (at <= stop || k > 0 || b == 0 || !(FBlocks[b - 1]->Flags.back() & lfDirty)) return at;
+        B = FBlocks[--b].get();
+        k = size_t(B->N() - 1);
+    }
+}
+
 void TKXLineStore::Splice(int i, int x, int delCount, std::string_view ins) {
     int b = FindBlock(i);
     TBlock& B = *FBlocks[size_t(b)];
@@ -736,6 +751,22 @@ size_t TKXLineStore::MemoryUsed() const {
                FResults.capacity() * sizeof(TKXParseResult) + FResultIndex.size() * 48;
     for (const auto& b : FBlocks) m += b->Memory();
     return m;
+}
+
+bool TKXLineStore::AllAscii() const {
+    for (const auto& b : FBlocks) {
+        const char* p = b->Text;
+        size_t n = b->Used, i = 0;
+        uint64_t high = 0;
+        for (; i + 8 <= n; i += 8) {
+            uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            high |= w;
+        }
+        for (; i < n; ++i) high |= uint8_t(p[i]);
+        if (high & 0x8080808080808080ull) return false;
+    }
+    return true;
 }
 
 int64_t TKXLineStore::TextBytes() const {

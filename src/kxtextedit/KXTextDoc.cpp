@@ -176,6 +176,99 @@ uint64_t TKXTextDocument::GetCookies(int i) {
     return FLines.Parse(i).EndState.Cookies();
 }
 
+// ---- provisional parsing for the screen
+
+bool TKXTextDocument::FarFromParsed(int i) const {
+    if (!(FLines.Flags(i) & lfDirty)) return false;
+    for (const auto& r : FProvisional)
+        if (r.first <= i && i <= r.second) return true;
+    return i - FLines.DirtyRunStart(i, FFarLines) > FFarLines;
+}
+
+void TKXTextDocument::ParseProvisional(TKXParser* parser, int first, int last) {
+    struct TCtx {
+        TKXParser* Parser;
+        bool First = true;
+    } ctx{parser};
+    FLines.ParseLines(
+        first, last,
+        [](void* p, TKXLineRec* Prev, TKXLineRec* Line) {
+            auto* c = static_cast<TCtx*>(p);
+            // The first line starts as the text's first line would.
+            c->Parser->ParseLine(c->First ? nullptr : Prev, Line);
+            c->First = false;
+        },
+        &ctx);
+    for (int k = first; k <= last; ++k) FLines.SetFlags(k, FLines.Flags(k) | lfDirty);
+}
+
+void TKXTextDocument::ParseShown(int i) {
+    for (const auto& r : FProvisional)
+        if (r.first <= i && i <= r.second) return;
+    TKXParser* parser = GetParser();
+    if (!parser) return;
+    const int runStart = FLines.DirtyRunStart(i, FSyncLines);
+    int first = std::max(runStart, i - FSyncLines);
+    int last = i;
+    while (last + 1 < Count() && last - i < FAheadLines && (FLines.Flags(last + 1) & lfDirty))
+        ++last;
+    // Not into a range parsed provisionally already (those keep theirs).
+    for (const auto& r : FProvisional) {
+        if (r.second < i && r.second >= first) first = r.second + 1;
+        if (r.first > i && r.first <= last) last = r.first - 1;
+    }
+    ParseProvisional(parser, first, last);
+    auto at = std::lower_bound(FProvisional.begin(), FProvisional.end(), std::pair(first, last));
+    FProvisional.insert(at, {first, last});
+}
+
+const uint8_t* TKXTextDocument::GetpFormatShown(int i) {
+    CheckLine(i);
+    if (!FarFromParsed(i)) return GetpFormat(i);
+    ParseShown(i);
+    return FLines.Formats(i);
+}
+
+uint16_t TKXTextDocument::GetFlagShown(int i) {
+    CheckLine(i);
+    if (!FarFromParsed(i)) return GetFlag(i);
+    ParseShown(i);
+    return FLines.Flags(i) & ~lfDirty;
+}
+
+int32_t TKXTextDocument::GetLevelShown(int i) {
+    CheckLine(i);
+    if (!FarFromParsed(i)) return GetLevel(i);
+    ParseShown(i);
+    return FLines.Parse(i).Level;
+}
+
+bool TKXTextDocument::ParseTowardsShown(std::chrono::steady_clock::time_point end) {
+    constexpr int kStep = 4096;
+    while (!FProvisional.empty()) {
+        const auto [first, last] = FProvisional.front();
+        if (!(FLines.Flags(last) & lfDirty)) {
+            // Parsed exactly now: the views paint these lines again.
+            FProvisional.erase(FProvisional.begin());
+            FReparsedFirst = FReparsedFirst < 0 ? first : std::min(FReparsedFirst, first);
+            FReparsedLast = std::max(FReparsedLast, last);
+            continue;
+        }
+        // Where the exact parse stands: kept from slice to slice, since
+        // finding the start of a run of millions of dirty lines is itself a
+        // walk over them.
+        const bool runKnown = FShownRun >= 0 && FShownRun <= last &&
+                              (FLines.Flags(FShownRun) & lfDirty) &&
+                              (FShownRun == 0 || !(FLines.Flags(FShownRun - 1) & lfDirty));
+        if (!runKnown) FShownRun = FLines.DirtyRunStart(last);
+        const int e = std::min(last, FShownRun + kStep - 1);
+        ParseRun(FShownRun, e);
+        FShownRun = e + 1 < Count() && (FLines.Flags(e + 1) & lfDirty) ? e + 1 : -1;
+        if (std::chrono::steady_clock::now() >= end) return false;
+    }
+    return true;
+}
+
 // ---- parsing
 
 void TKXTextDocument::ParseLine(int Index) {
@@ -229,6 +322,8 @@ int TKXTextDocument::FirstStale() const {
 void TKXTextDocument::MarkEdited(int at) {
     const int next = at + 1;
     if (next <= 0 || next >= Count()) return;
+    // A dirty line is parsed with the lines above it whenever it is read.
+    if (FLines.Flags(next) & lfDirty) return;
     auto it = std::lower_bound(FEditStale.begin(), FEditStale.end(), next);
     if (it == FEditStale.end() || *it != next) FEditStale.insert(it, next);
 }
@@ -244,11 +339,22 @@ void TKXTextDocument::ShiftStale(int at, int delta) {
         for (; it != v->end(); ++it) *it += delta;
         while (!v->empty() && v->back() >= Count()) v->pop_back();
     }
+    // Provisional ranges move with their lines; removed lines leave them.
+    std::vector<std::pair<int, int>> kept;
+    for (auto [a, b] : FProvisional) {
+        auto move = [&](int l) { return l < at ? l : delta < 0 && l < at - delta ? at : l + delta; };
+        a = move(a);
+        b = delta < 0 && b >= at && b < at - delta ? at - 1 : move(b);
+        b = std::min(b, Count() - 1);
+        if (a <= b) kept.emplace_back(a, b);
+    }
+    FProvisional.swap(kept);
 }
 
 void TKXTextDocument::ClearStale() {
     FStale.clear();
     FEditStale.clear();
+    FProvisional.clear();
     FReparsedFirst = FReparsedLast = -1;
 }
 
@@ -285,10 +391,15 @@ bool TKXTextDocument::ParseSlice(int MaxMs) {
         while (!v->empty() && v->back() >= Count()) v->pop_back();
     {
         TUpdateGuard update(*this);
+        bool more = true;
         for (int b; (b = FirstStale()) < Count();) {
             ReparseThrough(b);
-            if (clock::now() >= end) break;
+            if (clock::now() >= end) {
+                more = false;
+                break;
+            }
         }
+        if (more) ParseTowardsShown(end);
     }
     int first, last;
     if (!Notifying() && TakeReparsed(first, last)) {
@@ -391,7 +502,18 @@ void TKXTextDocument::UpdateAllViews(dv::TView* Source, dv::TUpdateContext* Cont
             const int before = ctx->StartLine - 1;
             const bool hasBefore = before >= 0 && before < Count();
             const uint16_t beforeFlags = hasBefore ? FLines.Flags(before) : 0;
-            if (Flags & uhSingleLine) {
+            if (ctx->StartLine < Count() && FarFromParsed(ctx->StartLine)) {
+                // Far below the parsed lines: the rows are painted from a
+                // provisional parse (the one around the change again), and
+                // the idle parse gets there later.
+                Flags &= ~uint32_t(uhSingleLine);
+                for (const auto& r : FProvisional)
+                    if (r.first <= ctx->StartLine && ctx->StartLine <= r.second) {
+                        if (TKXParser* parser = GetParser())
+                            ParseProvisional(parser, r.first, r.second);
+                        break;
+                    }
+            } else if (Flags & uhSingleLine) {
                 int i = ctx->StartLine;
                 TKXParseResult old = FLines.Parse(i);
                 uint16_t oldFlags = FLines.Flags(i);

@@ -12,6 +12,7 @@
 #include "kxtextedit/KXLineStore.h"
 #include "platform/core/Types.h"
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -346,13 +347,37 @@ public:
     // level, state) re-parses what is left above it first, so every line
     // read comes out as a parse of the whole text from the top would give.
     bool ParseWorkLeft() const {
-        return !FStale.empty() || !FEditStale.empty() || FReparsedFirst >= 0;
+        return !FStale.empty() || !FEditStale.empty() || FReparsedFirst >= 0 ||
+               !FProvisional.empty();
     }
     // Re-parses for at most about MaxMs milliseconds, tells the views which
     // lines were re-parsed (uhReparsed) and returns ParseWorkLeft().
     bool ParseSlice(int MaxMs);
     // Re-parses what is left up to line Line (inclusive).
     void ReparseThrough(int Line);
+    // Reads for the screen. A line whose parse would first have to parse
+    // more than kFarLines never-parsed lines above it (a jump far into a
+    // file just opened) is parsed provisionally instead: from kSyncLines
+    // above it, as though the text began there, together with the next
+    // kAheadLines. Such lines stay dirty, so every other read still gets the
+    // exact parse; idle slices parse down to them and report them with
+    // uhReparsed, and the views paint them again.
+    const uint8_t* GetpFormatShown(int i);
+    uint16_t GetFlagShown(int i);
+    int32_t GetLevelShown(int i);
+    static constexpr int kFarLines = 100000;
+    static constexpr int kSyncLines = 200;
+    static constexpr int kAheadLines = 256;
+    // Smaller in tests.
+    void SetShownParseLines(int Far, int Sync, int Ahead) {
+        FFarLines = Far;
+        FSyncLines = Sync;
+        FAheadLines = Ahead;
+    }
+    // Whether reading line i exactly would parse more than kFarLines lines.
+    bool FarFromParsed(int i) const;
+    // The lines parsed provisionally and not yet exactly (for tests).
+    const std::vector<std::pair<int, int>>& Provisional() const { return FProvisional; }
     // Lines an insertion may create and still be parsed whole before its hint.
     static constexpr int kSmallChange = 256;
     // Milliseconds of one idle slice.
@@ -435,6 +460,8 @@ public:
 
     // For tests and benchmarks.
     std::string CheckInvariants() const { return FLines.CheckInvariants(); }
+    // Whether no character is above 0x7F (a pass over the bytes, not the lines).
+    bool TextIsAscii() const { return FLines.AllAscii(); }
     size_t MemoryUsed() const { return FLines.MemoryUsed(); }
     // Smaller line-store blocks, so tests exercise splits and merges.
     explicit TKXTextDocument(vcl::TComponent* AOwner, uint32_t blockBytes);
@@ -457,6 +484,18 @@ private:
     // line's parse gives what it gave before).
     std::vector<int> FStale;
     std::vector<int> FEditStale;
+    // Line ranges parsed provisionally, sorted, apart.
+    std::vector<std::pair<int, int>> FProvisional;
+    int FShownRun = -1; // the first dirty line the idle parse towards them is at
+    int FFarLines = kFarLines, FSyncLines = kSyncLines, FAheadLines = kAheadLines;
+    // Parses provisionally around line i when it is far from the parsed
+    // lines and not done yet.
+    void ParseShown(int i);
+    // Parses lines first..last as though the text began at first; they stay dirty.
+    void ParseProvisional(TKXParser* parser, int first, int last);
+    // Idle work: parses exactly towards the provisional ranges; false when
+    // the time ran out first.
+    bool ParseTowardsShown(std::chrono::steady_clock::time_point end);
     // Lines re-parsed that the views have not been told of yet.
     int FReparsedFirst = -1;
     int FReparsedLast = -1;

@@ -334,12 +334,12 @@ int TCustomKXTextView::GetLineLength(int Line) const {
 
 const uint8_t* TCustomKXTextView::GetLineFormats(int Line) const {
     if (Line < 0 || Line >= GetLineCount()) return nullptr;
-    return Document()->GetpFormat(Line);
+    return Document()->GetpFormatShown(Line);
 }
 
 uint16_t TCustomKXTextView::GetLineFlags(int Line) const {
     if (Line < 0 || Line >= GetLineCount()) return 0;
-    return Document()->GetFlag(Line);
+    return Document()->GetFlagShown(Line);
 }
 
 int TCustomKXTextView::GetLineLengthWithTab(int Line) const {
@@ -349,7 +349,7 @@ int TCustomKXTextView::GetLineLengthWithTab(int Line) const {
 
 int TCustomKXTextView::GetDisplayLineLevel(int Row) const {
     const int l = DocLine(Row);
-    return l < 0 || l >= GetLineCount() ? 0 : Document()->GetLevel(l);
+    return l < 0 || l >= GetLineCount() ? 0 : Document()->GetLevelShown(l);
 }
 
 uint8_t TCustomKXTextView::GetDisplayBreakpoints(int Row) const {
@@ -386,7 +386,7 @@ TKXCells TCustomKXTextView::LineCells(int Line) const {
         }
     }
     // The parser's tab flag spares a search of the line for tabs.
-    return TKXCells(s, FTabDefault, utf8, d->GetFlag(Line) & lfHasTab);
+    return TKXCells(s, FTabDefault, utf8, d->GetFlagShown(Line) & lfHasTab);
 }
 
 void TCustomKXTextView::CheckUtf8() {
@@ -395,7 +395,9 @@ void TCustomKXTextView::CheckUtf8() {
     FUtf8 = false;
     FUtf8Lines.clear();
     TKXTextDocument* d = Document();
-    if (!d) return;
+    // Plain ASCII (the common case) is known from the bytes alone, at memory
+    // speed, without a walk over every line.
+    if (!d || d->TextIsAscii()) return;
     bool any = false;
     for (int i = 0, n = d->Count(); i < n; ++i) {
         bool multi;

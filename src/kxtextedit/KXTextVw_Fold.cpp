@@ -36,7 +36,7 @@ void TCustomKXTextView::PaintFolders(TCanvas& C, const TRect& R, int Row) {
     vcl::TBitmap* B = bf ? bf->Bitmap() : nullptr;
     assert(B && "the fold marks have their bitmaps");
     if (!B) return;
-    const int L = Document()->GetLevel(line);
+    const int L = Document()->GetLevelShown(line);
     const bool closing = (flags & lfFoldEnd) && Row > 0 && Row < GetDisplayLineCount() &&
                          GetDisplayLineLevel(Row - 1) > 0;
     auto copy = [&](uint8_t format, int left, int right, int top, int bottom) {
@@ -96,7 +96,7 @@ void TCustomKXTextView::RestorePositions(const TKXTextRange (&Keep)[2]) {
 
 void TCustomKXTextView::InternalExpandLine(int Line, bool Expand, bool WithSiblings) {
     if (!FFolding || !Document() || Line < 0 || Line >= GetLineCount()) return;
-    if (!(GetLineFlags(Line) & lfFoldStart)) return;
+    if (!(Document()->GetFlag(Line) & lfFoldStart)) return;
     const TKXTextRange keep[2] = {{GetCursorPos(), GetAnchor()}, GetCursorSelection()};
     if (!FLineStates->SetExpanded(Line, Expand)) return;
     if (WithSiblings)
