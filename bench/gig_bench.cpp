@@ -10,6 +10,7 @@
 // contents). Run: build/Release/bench/gig_bench
 #include "BenchView.h"
 #include "Corpus.h"
+#include "dvvcl/DVRecovery.h"
 #include "highlighters/CppParser.h"
 #include "kxtextedit/KXTextDoc.h"
 #include "kxtextedit/KXTextVw.h"
@@ -252,11 +253,15 @@ void Save(benchmark::State& state, bool inPlace) {
             if (link(target.c_str(), alias.c_str()) != 0) std::abort();
         }
         state.ResumeTiming();
+        // The views' window side installs the document manager as the
+        // documents' services; the save reports to these instead.
+        dv::TDocServices* before = dv::SetDocServices(&Services());
         Services().Start();
         const auto t = TClock::now();
         const bool ok = gDoc->DoSaveDocument(target);
         const double ms = Ms(t);
         Services().Stop();
+        dv::SetDocServices(before);
         if (!ok) std::abort();
         state.SetIterationTime(ms / 1000.0);
         state.counters["MB_per_s"] = double(FileSize(target)) / 1e3 / ms;
@@ -277,34 +282,62 @@ void BM_SaveInPlace(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveInPlace)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The window-thread part of a crash-recovery journal: the snapshot of the
-// text (the write and its fsync run on a worker).
-void BM_RecoverySnapshot(benchmark::State& state) {
+// A crash-recovery journal of the modified 1 GB document, written in
+// pieces from successive idle ticks: the longest tick (what the window
+// thread spends at once) and the whole journal, fsync'ed.
+void BM_RecoveryJournal(benchmark::State& state) {
     if (!Ready(state)) return;
+    dv::TRecoveryJournals& j = dv::RecoveryJournals();
+    const std::string dir = Here() + "/gig_recovery";
+    if (!j.Enable(dir)) std::abort();
+    j.PauseMs = 0;
+    j.IntervalMs = 0;
+    double longest = 0;
+    int ticks = 0;
     for (auto _ : state) {
-        std::string text;
         const auto t = TClock::now();
-        gDoc->GetRecoveryText(text);
+        for (bool first = true; first || j.Streaming(); first = false) {
+            const auto a = TClock::now();
+            j.Tick({gDoc});
+            longest = std::max(longest, Ms(a));
+            ++ticks;
+        }
         state.SetIterationTime(Ms(t) / 1000.0);
-        state.counters["rss_MB"] = double(kxbench::CurrentRss()) / 1e6;
     }
-    state.SetLabel("ms the window thread spends on a journal of the 1 GB document");
+    state.counters["longest_tick_ms"] = longest;
+    state.counters["ticks"] = ticks;
+    state.counters["journal_MB"] = double(FileSize(gDoc->RecoveryJournal())) / 1e6;
+    state.counters["rss_MB"] = double(kxbench::CurrentRss()) / 1e6;
+    gDoc->DiscardRecoveryJournal();
+    j.Disable();
+    std::remove(dir.c_str());
+    state.SetLabel("ms to journal the 1 GB document in idle ticks");
 }
-BENCHMARK(BM_RecoverySnapshot)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RecoveryJournal)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// What the editor's defaults (folding on, fold on open) cost when the file
-// opens: a second view with them on the loaded document.
-void BM_DefaultsFoldOnOpen(benchmark::State& state) {
+// What the editor's defaults (folding on, fold on open) cost: the file
+// opened again, to the first screen of a view with them.
+void BM_OpenWithTheDefaults(benchmark::State& state) {
     if (!Ready(state)) return;
+    gView.reset();
+    gDoc->SetModified(false);
+    vcl::Free(gDoc);
+    gDoc = nullptr;
     for (auto _ : state) {
-        const auto t = TClock::now();
-        ViewOn folded(gDoc, 120, 60, true);
-        folded.PaintAll();
-        state.SetIterationTime(Ms(t) / 1000.0);
+        const auto t0 = TClock::now();
+        gDoc = vcl::NewObject<kx::TKXTextDocument>(nullptr);
+        gDoc->SetAutoDelete(false);
+        if (!gDoc->DoOpenDocument(CorpusName())) std::abort();
+        const auto t1 = TClock::now();
+        gView = std::make_unique<ViewOn>(gDoc, 120, 60, true);
+        gView->PaintAll();
+        state.SetIterationTime(Ms(t0) / 1000.0);
+        state.counters["load_ms"] = Ms(t0, t1);
+        state.counters["fold_on_open_and_paint_ms"] = Ms(t1);
     }
-    state.SetLabel("ms for a view with folding and fold on open (all lines parsed already)");
+    state.SetLabel("ms from open to the first screen with folding and fold on open");
 }
-BENCHMARK(BM_DefaultsFoldOnOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OpenWithTheDefaults)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -673,6 +673,8 @@ void TDocManager::Idle() {
 }
 
 bool TDocManager::IdleWorkLeft() const {
+    // A journal written in pieces goes on from tick to tick.
+    if (FRecoveryEnabled && RecoveryJournals().Streaming()) return true;
     for (TDocTemplate* t : FTemplates)
         for (int i = 0; i < t->GetDocumentCount(); ++i)
             if (t->GetDocument(i)->IdleWorkLeft()) return true;

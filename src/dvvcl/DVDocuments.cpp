@@ -158,7 +158,15 @@ void TCustomDocument::AfterConstruction() {
     TComponent::AfterConstruction();
 }
 
+bool TCustomDocument::GetRecoveryPiece(int64_t& Pos, std::string& Out, size_t) {
+    std::string text;
+    if (Pos == 0 && GetRecoveryText(text)) Out += text;
+    Pos = 1;
+    return true;
+}
+
 void TCustomDocument::BeforeDestruction() {
+    RecoveryJournals().Forget(*this);
     // Here the object is still whole, so the diagnostic names its real class.
     if (FModified) Diagnostic(this, "Warnung: Zerstöre ein ungespeichertes Document.");
     TComponent::BeforeDestruction();

@@ -287,6 +287,13 @@ public:
     // side effects), replacing what text held (its capacity may be reused);
     // the base class cannot and answers false.
     virtual bool GetRecoveryText(std::string& text) { return false; }
+    // The same text in pieces, for a large document: appends the text from
+    // Pos on (0: the start) until Out has grown by about MaxBytes, moves Pos
+    // on and returns true when the end was reached. The base class hands the
+    // whole text at once.
+    virtual bool GetRecoveryPiece(int64_t& Pos, std::string& Out, size_t MaxBytes);
+    // The bytes of that text; -1 when not known (the text is then copied whole).
+    virtual int64_t RecoverySize() { return -1; }
     // Replaces the contents with text read back from a journal; the document
     // is then modified. false (contents as DeleteContents makes them) when
     // the text cannot be read.

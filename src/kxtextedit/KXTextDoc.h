@@ -286,6 +286,9 @@ public:
     // The whole text with the line ends in use and trailing white space kept
     // (KXTextDoc_Recovery.cpp).
     bool GetRecoveryText(std::string& text) override;
+    // Pos counts lines.
+    bool GetRecoveryPiece(int64_t& Pos, std::string& Out, size_t MaxBytes) override;
+    int64_t RecoverySize() override { return SaveSizeHint(); }
 
     // Parsing and errors.
     virtual void ParseLine(int Index);
