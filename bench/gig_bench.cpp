@@ -292,6 +292,9 @@ void BM_RecoveryJournal(benchmark::State& state) {
     if (!j.Enable(dir)) std::abort();
     j.PauseMs = 0;
     j.IntervalMs = 0;
+    // Unsaved text to journal.
+    vcl::TPoint p{0, 0};
+    gDoc->InsertText(nullptr, {p, p}, true, kx::urTyping, "x", p);
     double longest = 0;
     int ticks = 0;
     for (auto _ : state) {
