@@ -316,6 +316,8 @@ size_t gSaveStepBytes = size_t(4) << 20;
 int gSavePumpMs = 20;
 // Documents being saved; while any is, no other save starts.
 std::atomic<int> gSaving{0};
+// The name of the one being saved, for the notes.
+std::string gSavingName;
 
 constexpr const char* kEditWhileSaving =
     "%s wird gerade gespeichert; Änderungen sind erst danach wieder möglich.";
@@ -461,15 +463,22 @@ private:
 // Holds the saving state of a document and the count of saves under way.
 struct TSavingGuard {
     uint8_t& State;
-    explicit TSavingGuard(uint8_t& state) : State(state) {
+    TSavingGuard(uint8_t& state, std::string name) : State(state) {
         State |= dsSaving;
         ++gSaving;
+        gSavingName = std::move(name);
     }
     ~TSavingGuard() {
         State &= uint8_t(~dsSaving);
         --gSaving;
+        gSavingName.clear();
     }
 };
+
+// "Bitte warten: <the document being saved> wird gerade gespeichert."
+std::string BusySaving() {
+    return Format(kBusySaving, gSavingName);
+}
 
 } // namespace
 
@@ -610,14 +619,14 @@ bool TCustomDocument::MakeBackup(std::string_view name, const std::string& targe
 bool TCustomDocument::DoSaveDocument(std::string_view name) {
     // The windows run on while a save writes; one save at a time.
     if (AnySaving()) {
-        DocServices().ShowStatus(Format(kBusySaving, FTitle.empty() ? std::string(name) : FTitle));
+        DocServices().ShowStatus(BusySaving());
         return false;
     }
     // A write beyond the file-size limit must fail, not end the program.
     vcl::IgnoreFileSizeSignal();
     if (FOptions & doWatchFile) DocServices().UnwatchFile(this, FFilename);
     TWaitCursor wait;
-    TSavingGuard saving(FState);
+    TSavingGuard saving(FState, FTitle.empty() ? std::string(name) : FTitle);
     FSaveTotal = SaveSizeHint();
     FSaveDone = 0;
 
@@ -825,7 +834,7 @@ bool TCustomDocument::SaveModified() {
     if (!FModified) return true;
     // A save under way ends before the question can be answered.
     if (AnySaving()) {
-        DocServices().ShowStatus(Format(kBusySaving, FTitle.empty() ? FFilename : FTitle));
+        DocServices().ShowStatus(BusySaving());
         return false;
     }
     std::string shown = !FFilename.empty() ? FFilename : !FTitle.empty() ? FTitle : "Unbenannt";
@@ -856,7 +865,7 @@ void TCustomDocument::DoCloseDocument() {
     // The contents are being written; closing now would free them under the
     // writer. The user is told and closes again afterwards.
     if (FState & dsSaving) {
-        DocServices().ShowStatus(Format(kBusySaving, FTitle.empty() ? FFilename : FTitle));
+        DocServices().ShowStatus(BusySaving());
         Diagnostic(this, "Warnung: DoCloseDocument während des Speicherns abgelehnt.");
         return;
     }
@@ -882,7 +891,7 @@ void TCustomDocument::DoCloseDocument() {
 
 bool TCustomDocument::CanCloseFrame(const void* frameId) {
     if (FState & dsSaving) {
-        DocServices().ShowStatus(Format(kBusySaving, FTitle.empty() ? FFilename : FTitle));
+        DocServices().ShowStatus(BusySaving());
         return false;
     }
     for (TView* v : FViews)

@@ -355,6 +355,7 @@ void TKXTextDocument::ClearStale() {
     FStale.clear();
     FEditStale.clear();
     FProvisional.clear();
+    FShownRun = -1;
     FReparsedFirst = FReparsedLast = -1;
 }
 
