@@ -3,6 +3,7 @@
 // benchmarks measure on.
 #pragma once
 
+#include "kxtextedit/KXEditVw.h"
 #include "kxtextedit/KXTextDoc.h"
 #include "kxtextedit/KXTextVw.h"
 #include "platform/gui/Canvas.h"
@@ -12,11 +13,11 @@
 
 namespace kxbench {
 
-struct ViewOn {
-    kx::TKXTextView* View;
+template <class TView = kx::TKXTextView> struct TViewOn {
+    TView* View;
     std::unique_ptr<vcl::TImageCanvas> Canvas;
-    ViewOn(kx::TKXTextDocument* d, int cols, int rows, bool folding = false) {
-        View = new kx::TKXTextView(nullptr);
+    TViewOn(kx::TKXTextDocument* d, int cols, int rows, bool folding = false) {
+        View = new TView(nullptr);
         View->AfterConstruction();
         View->SetViewLineNumbers(true);
         View->SetFolding(folding);
@@ -31,17 +32,20 @@ struct ViewOn {
         View->SetBounds(0, 0, w + vcl::ScrollBarSize(), h + vcl::ScrollBarSize());
         Canvas = std::make_unique<vcl::TImageCanvas>(w, h);
     }
-    ~ViewOn() {
+    ~TViewOn() {
         View->SetDocument(nullptr);
         delete View;
     }
-    ViewOn(const ViewOn&) = delete;
-    ViewOn& operator=(const ViewOn&) = delete;
+    TViewOn(const TViewOn&) = delete;
+    TViewOn& operator=(const TViewOn&) = delete;
     void PaintAll() { View->PaintRegion(*Canvas, View->ClientRect()); }
     void PaintRow(int r) {
         const int lh = View->GetLineHeight();
         View->PaintRegion(*Canvas, {0, r * lh, View->ClientWidth(), (r + 1) * lh});
     }
 };
+
+using ViewOn = TViewOn<>;
+using EditViewOn = TViewOn<kx::TKXEditView>;
 
 } // namespace kxbench

@@ -180,6 +180,14 @@ void BM_ScrollToEndAndBack(benchmark::State& state) {
             state.counters[n + "home_ms"] = home;
             if (round == 0) state.SetIterationTime((end + home) / 1000.0);
         }
+        // The same with folding on (fold marks in the gutter), not folded on open.
+        kxbench::ViewOn folding(gDoc, 120, 60);
+        folding.View->SetFolding(true);
+        const auto t = TClock::now();
+        folding.View->MoveDocumentEnd(false);
+        folding.View->SetTopLine(gDoc->Count() / 2 + 12345);
+        folding.PaintAll();
+        state.counters["folding_jump_ms"] = Ms(t);
     }
     state.SetLabel("ms for the first Ctrl+End and Ctrl+Home, painted");
 }
@@ -220,6 +228,30 @@ void BM_TypingInTheMiddle(benchmark::State& state) {
     state.SetLabel("ms a character typed in the middle, row painted, goal <= 1");
 }
 BENCHMARK(BM_TypingInTheMiddle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2000);
+
+// Typing through the edit view (caret, brace highlight, indentation and the
+// row painted) at line 15,000,000, which no exact parse has reached yet.
+void BM_EditViewTypingFar(benchmark::State& state) {
+    if (!Ready(state)) return;
+    kxbench::EditViewOn ev(gDoc, 120, 60);
+    const int line = std::min(15 * 1000 * 1000, gDoc->Count() - 1);
+    auto t = TClock::now();
+    ev.View->SetTopLine(line - 30);
+    ev.View->SetCursorPos({0, line}, true);
+    ev.PaintAll();
+    state.counters["goto_ms"] = Ms(t);
+    int64_t n = 0;
+    for (auto _ : state) {
+        const auto a = TClock::now();
+        ev.View->TypeChar(n % 5 == 4 ? '{' : 'x');
+        ev.PaintRow(30);
+        state.SetIterationTime(Ms(a) / 1000.0);
+        ++n;
+    }
+    state.counters["far_from_parsed"] = gDoc->FarFromParsed(line) ? 1 : 0;
+    state.SetLabel("ms a character typed through the edit view far into the file, goal <= 1");
+}
+BENCHMARK(BM_EditViewTypingFar)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(500);
 
 // Memory once every line is parsed (the scroll to the end parsed them).
 void BM_MemoryParsed(benchmark::State& state) {
