@@ -224,7 +224,7 @@ TEST(KXUndo, EditsWaitWhileTheTextIsBeingSaved) {
         void ShowStatus(std::string_view t) override { Status.emplace_back(t); }
     } services;
     dv::SetDocServices(&services);
-    dv::TCustomDocument::SetSaveStep(16, 1);
+    dv::TCustomDocument::SetSaveStep(16, 0);
     kxtest::TTempDir dir("kxundo");
     ASSERT_FALSE(dir.Path.empty());
     std::string text;
