@@ -278,12 +278,12 @@ void Save(benchmark::State& state, bool inPlace) {
     const std::string alias = Here() + "/gig_saved_link.cpp";
     for (auto _ : state) {
         state.PauseTiming();
-        std::remove(target.c_str());
         std::remove(alias.c_str());
-        if (inPlace) {
-            std::ofstream(target) << "old";
-            if (link(target.c_str(), alias.c_str()) != 0) std::abort();
-        }
+        // A gigabyte of old contents: the rename replaces it; in place it is
+        // copied first and the file truncated.
+        if (FileSize(target) != FileSize(CorpusName()) && !vcl::CopyFile(CorpusName(), target, false))
+            std::abort();
+        if (inPlace && link(target.c_str(), alias.c_str()) != 0) std::abort();
         state.ResumeTiming();
         // The views' window side installs the document manager as the
         // documents' services; the save reports to these instead.
@@ -302,8 +302,8 @@ void Save(benchmark::State& state, bool inPlace) {
     state.counters["longest_block_ms"] = Services().LongestMs;
     std::remove(target.c_str());
     std::remove(alias.c_str());
-    state.SetLabel(inPlace ? "ms to save 1 GB in place (old contents copied first)"
-                           : "ms to save 1 GB through a temporary file");
+    state.SetLabel(inPlace ? "ms to save 1 GB in place (its 1 GB of old contents copied first)"
+                           : "ms to save 1 GB through a temporary file over 1 GB");
 }
 void BM_SaveThroughTemporary(benchmark::State& state) {
     Save(state, false);

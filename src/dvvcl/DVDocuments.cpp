@@ -715,7 +715,9 @@ bool TCustomDocument::SaveThroughTemporary(std::string_view name, const std::str
     if (auto r = vcl::SetFileMode(temp, mode); !r) return fail(r.Error);
     // rename() replaces the target atomically: at every moment either the
     // old or the new contents stand under the name.
-    if (auto r = vcl::ReplaceFile(temp, target); !r) return fail(r.Error);
+    // Renaming over a large file frees its blocks, which may take a while.
+    if (auto r = RunAside([&] { return vcl::ReplaceFile(temp, target); }); !r)
+        return fail(r.Error);
     if (auto r = vcl::SyncDirectory(dir); !r) {
         DocServices().MessageBox(std::string(name) + "\r\n" + vcl::SysErrorMessage(r.Error),
                                  MB_OK | MB_ICONERROR);
@@ -762,7 +764,18 @@ bool TCustomDocument::SaveInPlace(std::string_view name, const std::string& targ
         return false;
     }
     try {
-        stream->SetSize(0);
+        // Truncating a large file frees its blocks, which may take a while.
+        int truncated = 0;
+        RunAside([&] {
+            vcl::TFileResult r;
+            try {
+                stream->SetSize(0);
+            } catch (const std::exception&) {
+                truncated = errno ? errno : EIO;
+            }
+            return r;
+        });
+        if (truncated) throw SystemError(truncated);
         stream->SetPosition(0);
         WriteContents(stream);
     } catch (const std::exception& e) {
@@ -779,7 +792,7 @@ bool TCustomDocument::SaveInPlace(std::string_view name, const std::string& targ
         return false;
     }
     ReleaseStream(stream);
-    vcl::DeleteFile(copy);
+    RunAside([&] { return vcl::DeleteFile(copy); });
     return true;
 }
 
