@@ -753,19 +753,21 @@ size_t TKXLineStore::MemoryUsed() const {
     return m;
 }
 
-bool TKXLineStore::AllAscii() const {
-    for (const auto& b : FBlocks) {
-        const char* p = b->Text;
-        size_t n = b->Used, i = 0;
-        uint64_t high = 0;
-        for (; i + 8 <= n; i += 8) {
-            uint64_t w;
-            std::memcpy(&w, p + i, 8);
-            high |= w;
-        }
-        for (; i < n; ++i) high |= uint8_t(p[i]);
-        if (high & 0x8080808080808080ull) return false;
+bool HasHighByte(const char* p, size_t n) {
+    uint64_t high = 0;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        high |= w;
     }
+    for (; i < n; ++i) high |= uint8_t(p[i]);
+    return high & 0x8080808080808080ull;
+}
+
+bool TKXLineStore::AllAscii() const {
+    for (const auto& b : FBlocks)
+        if (HasHighByte(b->Text, b->Used)) return false;
     return true;
 }
 

@@ -35,6 +35,9 @@ struct TKXParseResult {
     friend bool operator==(const TKXParseResult&, const TKXParseResult&) = default;
 };
 
+// Whether any of n bytes is above 0x7F, a word at a time.
+bool HasHighByte(const char* p, size_t n);
+
 class TKXLineStore {
 public:
     // Block sizes in bytes: blocks are filled to Target on load, split above

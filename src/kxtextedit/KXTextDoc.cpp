@@ -618,6 +618,7 @@ void TKXTextDocument::InsLine(const char* Text, int Len, int Index) {
     if (Index < 0) Index = Count();
     if (Index > Count()) Error(kLineIndexError, Index);
     if (Count() >= kMaxCapacity) Error(kCapacityError, int64_t(Count()) + 1);
+    if (Text && HasHighByte(Text, size_t(Len))) FAscii = false;
     FLines.InsertLines(Index, {std::string_view(Text ? Text : "", size_t(Len))});
     ShiftStale(Index, 1);
     MarkEdited(Index);
@@ -643,12 +644,14 @@ void TKXTextDocument::Appendline(int Index, const char* Text, int Len) {
     CheckNotNotifying();
     if (Index < 0 || Index >= Count()) return;
     if (Len < 0) Len = Text ? int(std::strlen(Text)) : 0;
+    if (Len > 0 && HasHighByte(Text, size_t(Len))) FAscii = false;
     if (Len > 0) FLines.Splice(Index, FLines.Length(Index), 0, std::string_view(Text, size_t(Len)));
     FLines.SetFlags(Index, FLines.Flags(Index) | lfDirty);
     MarkEdited(Index);
 }
 
 void TKXTextDocument::Clear() {
+    FAscii = false;
     FLines.Clear();
     ClearStale();
     FUndoList.Clear();
@@ -696,6 +699,7 @@ bool TKXTextDocument::InternalInsertText(dv::TView* View, TPoint& P, std::string
     CheckNotNotifying();
     TPoint endPos;
     int created;
+    if (FAscii && HasHighByte(Text.data(), Text.size())) FAscii = false;
     {
         TUpdateGuard update(*this);
         std::vector<std::string_view> pieces = SplitLines(Text);
@@ -918,6 +922,7 @@ void TKXTextDocument::LoadArchive(vcl::TStream& stream) {
     std::vector<char> buffer(kReadBlock);
     bool styleKnown = FDefaultCRLFStyle != crlfdAutomatic;
     bool pendingCR = false; // the last block ended with a CR
+    bool ascii = true;
     auto decide = [&](TKXCRLFStyle s) {
         if (!styleKnown) {
             FCRLFStyle = s;
@@ -945,6 +950,7 @@ void TKXTextDocument::LoadArchive(vcl::TStream& stream) {
                         decide(crlfMac);
                     }
                 }
+                if (ascii) ascii = !HasHighByte(p, size_t(e - p));
                 const char* cr = static_cast<const char*>(std::memchr(p, '\r', size_t(e - p)));
                 while (p < e) {
                     if (!cr) {
@@ -985,6 +991,7 @@ void TKXTextDocument::LoadArchive(vcl::TStream& stream) {
             throw;
         }
         if (Count() > kMaxCapacity) Error(kCapacityError, Count());
+        FAscii = ascii;
         FUndoList.Sync();
         SetModified(false);
     }

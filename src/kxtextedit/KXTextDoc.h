@@ -464,7 +464,9 @@ public:
     // For tests and benchmarks.
     std::string CheckInvariants() const { return FLines.CheckInvariants(); }
     // Whether no character is above 0x7F (a pass over the bytes, not the lines).
-    bool TextIsAscii() const { return FLines.AllAscii(); }
+    // Known from the load (the read buffers are looked at while in the cache)
+    // until a character above 0x7F is inserted.
+    bool TextIsAscii() const { return FAscii || FLines.AllAscii(); }
     size_t MemoryUsed() const { return FLines.MemoryUsed(); }
     // Smaller line-store blocks, so tests exercise splits and merges.
     explicit TKXTextDocument(vcl::TComponent* AOwner, uint32_t blockBytes);
@@ -481,6 +483,7 @@ private:
     bool FSaveSpaces = false;
     TKXCRLFStyle FCRLFStyle = crlfDos;
     std::string FFindError;
+    bool FAscii = false; // known: no character above 0x7F
     // Sorted line numbers where the re-parse left off: FStale because the
     // end state of the line above changed since the line was parsed,
     // FEditStale because the line above was edited since (cleared when that
