@@ -32,14 +32,17 @@ inline Doc LoadText(const std::string& text, const char* suffix) {
     return d;
 }
 
-// A view of type V sized to Cols x Rows cells of text (plus its margin) on Doc.
+// A view of type V sized to Cols x Rows cells of text (plus its margin) on Doc,
+// with line numbers; folding (and fold on open) as asked.
 template <typename V> struct ViewOn {
     V* View;
     std::unique_ptr<vcl::TImageCanvas> Canvas;
-    ViewOn(kx::TKXTextDocument* d, int cols, int rows) {
+    ViewOn(kx::TKXTextDocument* d, int cols, int rows, bool folding = false) {
         View = new V(nullptr);
         View->AfterConstruction();
         View->SetViewLineNumbers(true);
+        View->SetFolding(folding);
+        View->SetFoldOnOpen(folding);
         View->SetFocusOverride(1);
         View->SetAppActiveOverride(1);
         View->SetBounds(0, 0, 2000, 2000);
@@ -54,6 +57,8 @@ template <typename V> struct ViewOn {
         View->SetDocument(nullptr);
         delete View;
     }
+    ViewOn(const ViewOn&) = delete;
+    ViewOn& operator=(const ViewOn&) = delete;
     void PaintAll() { View->PaintRegion(*Canvas, View->ClientRect()); }
     void PaintRow(int r) {
         const int lh = View->GetLineHeight();

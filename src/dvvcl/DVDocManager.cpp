@@ -404,6 +404,12 @@ bool TDocManager::DoSaveDialogClose(vcl::TObject* DialogOwner, std::string_view 
 // ---- saving and closing
 
 bool TDocManager::SaveAllModified() {
+    // Ending (or closing everything) waits until a save under way is done.
+    if (TCustomDocument::AnySaving()) {
+        for (TCustomDocument* d : AllDocuments())
+            if (d->Saving()) ShowStatus(Format("Bitte warten: %s wird gerade gespeichert.", d->Title()));
+        return false;
+    }
     auto askEach = [this] {
         // Each document asks its own question.
         for (TDocTemplate* t : FTemplates)
@@ -524,6 +530,17 @@ void TDocManager::Terminate() {
 
 void TDocManager::ProcessMessages() {
     plat::AppProcessMessages();
+}
+
+void TDocManager::SaveProgress(TCustomDocument* doc, int64_t done, int64_t total, bool ok) {
+    if (OnSaveProgress) OnSaveProgress(doc, done, total, ok);
+}
+
+void TDocManager::ShowStatus(std::string_view text) {
+    if (OnStatusText)
+        OnStatusText(text);
+    else
+        vcl::OutputDebugString(text);
 }
 
 void TDocManager::BringToFront() {
@@ -656,6 +673,8 @@ void TDocManager::Idle() {
 }
 
 bool TDocManager::IdleWorkLeft() const {
+    // A journal written in pieces goes on from tick to tick.
+    if (FRecoveryEnabled && RecoveryJournals().Streaming()) return true;
     for (TDocTemplate* t : FTemplates)
         for (int i = 0; i < t->GetDocumentCount(); ++i)
             if (t->GetDocument(i)->IdleWorkLeft()) return true;

@@ -138,7 +138,8 @@ public:
     std::string GetExeName() const;
     bool Active() const;
     void Terminate();
-    void ProcessMessages();
+    // Also what documents call while a save runs (TDocServices).
+    void ProcessMessages() override;
     void BringToFront();
     void Restore();
     void RefreshAppTitle();
@@ -249,6 +250,13 @@ public:
     void UnwatchFile(TCustomDocument*, std::string_view) override {}
     void BeginWaitCursor() override;
     void EndWaitCursor() override;
+    void SaveProgress(TCustomDocument* doc, int64_t done, int64_t total, bool ok) override;
+    void ShowStatus(std::string_view text) override;
+    // Where the status notes and the progress of a save are shown (the main
+    // window sets them); unset, notes go to the debug channel.
+    std::function<void(std::string_view Text)> OnStatusText;
+    std::function<void(TCustomDocument* Doc, int64_t Done, int64_t Total, bool Ok)>
+        OnSaveProgress;
 
 private:
     bool FRunning = false;

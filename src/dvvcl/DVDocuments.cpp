@@ -8,8 +8,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 namespace dv {
 
@@ -153,7 +158,15 @@ void TCustomDocument::AfterConstruction() {
     TComponent::AfterConstruction();
 }
 
+bool TCustomDocument::GetRecoveryPiece(int64_t& Pos, std::string& Out, size_t) {
+    std::string text;
+    if (Pos == 0 && GetRecoveryText(text)) Out += text;
+    Pos = 1;
+    return true;
+}
+
 void TCustomDocument::BeforeDestruction() {
+    RecoveryJournals().Forget(*this);
     // Here the object is still whole, so the diagnostic names its real class.
     if (FModified) Diagnostic(this, "Warnung: Zerstöre ein ungespeichertes Document.");
     TComponent::BeforeDestruction();
@@ -295,9 +308,227 @@ EMStreamError SystemError(int code, std::string_view what = {}) {
     return EMStreamError(code, what.empty() ? text : Format(std::string(what), text));
 }
 
+// ---- saving beside the window thread
+
+// The save's step: bytes per piece handed to the writer, and the most the
+// window thread goes without running its events.
+size_t gSaveStepBytes = size_t(4) << 20;
+int gSavePumpMs = 20;
+// Documents being saved; while any is, no other save starts.
+std::atomic<int> gSaving{0};
+// The name of the one being saved, for the notes.
+std::string gSavingName;
+
+constexpr const char* kEditWhileSaving =
+    "%s wird gerade gespeichert; Änderungen sind erst danach wieder möglich.";
+constexpr const char* kBusySaving = "Bitte warten: %s wird gerade gespeichert.";
+
+using TClock = std::chrono::steady_clock;
+
+// What Serialize writes goes in pieces to a worker thread, which writes them
+// to the target stream and at the end makes them durable (fsync). The window
+// thread only copies bytes; while it waits for room in the queue or for the
+// worker to finish it runs the window events every few milliseconds, so a
+// write() or an fsync() that takes seconds never holds the windows.
+class TSaveStream final : public vcl::TStream {
+public:
+    TSaveStream(vcl::TStream& target, std::function<void(int64_t)> pump)
+        : FTarget(target), FPump(std::move(pump)), FLastPump(TClock::now()) {
+        FWorker = std::thread([this] { Work(); });
+    }
+    ~TSaveStream() override {
+        {
+            std::lock_guard<std::mutex> l(FMutex);
+            FStop = true;
+        }
+        FCv.notify_all();
+        FWorker.join();
+    }
+    int64_t Read(void*, int64_t) override {
+        errno = EBADF;
+        return -1;
+    }
+    int64_t Seek(int64_t offset, vcl::TSeekOrigin origin) override {
+        if (offset == 0 && origin == vcl::soCurrent) return FQueued + int64_t(FPiece.size());
+        errno = ESPIPE;
+        return -1;
+    }
+    int64_t Write(const void* buffer, int64_t count) override {
+        const char* p = static_cast<const char*>(buffer);
+        for (int64_t left = count; left > 0;) {
+            const size_t room = gSaveStepBytes - FPiece.size();
+            const size_t n = std::min(size_t(left), room);
+            FPiece.append(p, n);
+            p += n;
+            left -= int64_t(n);
+            if (FPiece.size() >= gSaveStepBytes) Push();
+        }
+        if (TClock::now() - FLastPump >= std::chrono::milliseconds(gSavePumpMs)) Pump();
+        return count;
+    }
+    // Writes what is left and waits for it and the fsync; the first error of
+    // the worker is raised here (or by the Write that found it).
+    void Finish() {
+        if (!FPiece.empty()) Push();
+        std::unique_lock<std::mutex> l(FMutex);
+        FFlush = true;
+        FCv.notify_all();
+        WaitPumping(l, [&] { return FFlushed; });
+        if (FError) std::rethrow_exception(FError);
+    }
+
+private:
+    static constexpr size_t kQueued = 4; // pieces waiting for the worker at most
+    vcl::TStream& FTarget;
+    std::function<void(int64_t)> FPump;
+    TClock::time_point FLastPump;
+    std::thread FWorker;
+    std::mutex FMutex;
+    std::condition_variable FCv;
+    std::deque<std::string> FQueue, FSpare;
+    std::string FPiece;
+    int64_t FQueued = 0;                     // bytes handed to the worker
+    int64_t FDone = 0;                       // bytes the worker wrote (under FMutex)
+    bool FStop = false, FFlush = false, FFlushed = false;
+    std::exception_ptr FError;
+
+    void Pump() {
+        int64_t done;
+        {
+            std::lock_guard<std::mutex> l(FMutex);
+            done = FDone;
+        }
+        FPump(done);
+        FLastPump = TClock::now();
+    }
+    // Waits until ready() holds, running the window events in between.
+    template <class F> void WaitPumping(std::unique_lock<std::mutex>& l, F ready) {
+        while (!ready()) {
+            const auto due = FLastPump + std::chrono::milliseconds(gSavePumpMs);
+            if (FCv.wait_until(l, due, ready)) break;
+            l.unlock();
+            Pump();
+            l.lock();
+        }
+    }
+    void Push() {
+        std::unique_lock<std::mutex> l(FMutex);
+        WaitPumping(l, [&] { return FQueue.size() < kQueued || FError; });
+        if (FError) std::rethrow_exception(FError);
+        FQueued += int64_t(FPiece.size());
+        FQueue.push_back(std::move(FPiece));
+        // A used piece comes back, so its pages are not faulted in again.
+        FPiece = FSpare.empty() ? std::string() : std::move(FSpare.front());
+        if (!FSpare.empty()) FSpare.pop_front();
+        FPiece.clear();
+        FPiece.reserve(gSaveStepBytes);
+        FCv.notify_all();
+    }
+    void Work() {
+        std::unique_lock<std::mutex> l(FMutex);
+        for (;;) {
+            FCv.wait(l, [&] { return FStop || !FQueue.empty() || (FFlush && !FFlushed); });
+            if (FStop) return;
+            if (!FQueue.empty()) {
+                std::string piece = std::move(FQueue.front());
+                FQueue.pop_front();
+                const bool failed = bool(FError);
+                l.unlock();
+                std::exception_ptr error;
+                if (!failed) {
+                    try {
+                        FTarget.WriteBuffer(piece.data(), int64_t(piece.size()));
+                    } catch (...) {
+                        error = std::current_exception();
+                    }
+                }
+                l.lock();
+                if (error && !FError) FError = error;
+                FDone += int64_t(piece.size());
+                FSpare.push_back(std::move(piece));
+                FCv.notify_all();
+                continue;
+            }
+            l.unlock();
+            int code = 0;
+            if (!FError && !FTarget.Flush()) code = errno;
+            l.lock();
+            if (code && !FError) FError = std::make_exception_ptr(SystemError(code));
+            FFlushed = true;
+            FCv.notify_all();
+        }
+    }
+};
+
+// Holds the saving state of a document and the count of saves under way.
+struct TSavingGuard {
+    uint8_t& State;
+    TSavingGuard(uint8_t& state, std::string name) : State(state) {
+        State |= dsSaving;
+        ++gSaving;
+        gSavingName = std::move(name);
+    }
+    ~TSavingGuard() {
+        State &= uint8_t(~dsSaving);
+        --gSaving;
+        gSavingName.clear();
+    }
+};
+
+// "Bitte warten: <the document being saved> wird gerade gespeichert."
+std::string BusySaving() {
+    return Format(kBusySaving, gSavingName);
+}
+
 } // namespace
 
+bool TCustomDocument::AnySaving() {
+    return gSaving.load() > 0;
+}
+
+void TCustomDocument::SetSaveStep(size_t bytes, int pumpMs) {
+    gSaveStepBytes = std::max<size_t>(bytes, 1);
+    gSavePumpMs = std::max(pumpMs, 0);
+}
+
+bool TCustomDocument::RefuseWhileSaving() {
+    if (!(FState & dsSaving)) return false;
+    DocServices().ShowStatus(Format(kEditWhileSaving, FTitle.empty() ? FFilename : FTitle));
+    return true;
+}
+
+void TCustomDocument::PumpSave(int64_t done) {
+    FSaveDone = done;
+    DocServices().SaveProgress(this, done, FSaveTotal, false);
+    DocServices().ProcessMessages();
+}
+
+vcl::TFileResult TCustomDocument::RunAside(const std::function<vcl::TFileResult()>& work) {
+    std::mutex m;
+    std::condition_variable cv;
+    bool finished = false;
+    vcl::TFileResult result;
+    std::thread worker([&] {
+        vcl::TFileResult r = work();
+        std::lock_guard<std::mutex> l(m);
+        result = r;
+        finished = true;
+        cv.notify_all();
+    });
+    {
+        std::unique_lock<std::mutex> l(m);
+        while (!cv.wait_for(l, std::chrono::milliseconds(gSavePumpMs), [&] { return finished; })) {
+            l.unlock();
+            PumpSave(FSaveDone);
+            l.lock();
+        }
+    }
+    worker.join();
+    return result;
+}
+
 bool TCustomDocument::DoOpenDocument(std::string_view name) {
+    if (RefuseWhileSaving()) return false;
     if (FModified)
         Diagnostic(this, "Warnung: DoOpenDocument ersetzt ein ungespeichertes Document.");
     TStateBit loading(FState, dsLoading);
@@ -337,6 +568,7 @@ bool TCustomDocument::DoOpenDocument(std::string_view name) {
 }
 
 bool TCustomDocument::LoadRecoveryText(std::string_view text) {
+    if (RefuseWhileSaving()) return false;
     TStateBit loading(FState, dsLoading);
     vcl::TMemoryStream stream;
     stream.Data().assign(text);
@@ -361,11 +593,12 @@ void TCustomDocument::DiscardRecoveryJournal() {
 }
 
 void TCustomDocument::WriteContents(vcl::TStream* stream) {
-    TArchive archive(stream, amStore);
+    TSaveStream aside(*stream, [this](int64_t done) { PumpSave(done); });
+    TArchive archive(&aside, amStore);
     Serialize(archive);
     archive.Close();
     // The new contents must be on disk before they count as saved.
-    if (!stream->Flush()) throw SystemError(errno);
+    aside.Finish();
     FWritten = true;
 }
 
@@ -373,7 +606,7 @@ bool TCustomDocument::MakeBackup(std::string_view name, const std::string& targe
     if (!DocServices().CreateBackupFiles()) return true;
     std::string backup = BackupFileName(name);
     vcl::DeleteFile(backup);
-    if (auto r = vcl::CopyFile(target, backup, false); !r) {
+    if (auto r = RunAside([&] { return vcl::CopyFile(target, backup, false); }); !r) {
         DocServices().MessageBox(
             Format("%s\r\nDie Sicherungsdatei %s kann nicht angelegt werden: %s", name, backup,
                    vcl::SysErrorMessage(r.Error)),
@@ -384,11 +617,18 @@ bool TCustomDocument::MakeBackup(std::string_view name, const std::string& targe
 }
 
 bool TCustomDocument::DoSaveDocument(std::string_view name) {
+    // The windows run on while a save writes; one save at a time.
+    if (AnySaving()) {
+        DocServices().ShowStatus(BusySaving());
+        return false;
+    }
     // A write beyond the file-size limit must fail, not end the program.
     vcl::IgnoreFileSizeSignal();
     if (FOptions & doWatchFile) DocServices().UnwatchFile(this, FFilename);
     TWaitCursor wait;
-    TStateBit saving(FState, dsSaving);
+    TSavingGuard saving(FState, FTitle.empty() ? std::string(name) : FTitle);
+    FSaveTotal = SaveSizeHint();
+    FSaveDone = 0;
 
     // Saving through a symbolic link writes the file it points to.
     std::string target;
@@ -411,6 +651,7 @@ bool TCustomDocument::DoSaveDocument(std::string_view name) {
     FWritten = false;
     bool result = viaRename ? SaveThroughTemporary(name, target, old)
                             : SaveInPlace(name, target, old);
+    DocServices().SaveProgress(this, -1, FSaveTotal, result);
     if (result) {
         FReadOnly = false;
         DiscardRecoveryJournal();
@@ -474,7 +715,9 @@ bool TCustomDocument::SaveThroughTemporary(std::string_view name, const std::str
     if (auto r = vcl::SetFileMode(temp, mode); !r) return fail(r.Error);
     // rename() replaces the target atomically: at every moment either the
     // old or the new contents stand under the name.
-    if (auto r = vcl::ReplaceFile(temp, target); !r) return fail(r.Error);
+    // Renaming over a large file frees its blocks, which may take a while.
+    if (auto r = RunAside([&] { return vcl::ReplaceFile(temp, target); }); !r)
+        return fail(r.Error);
     if (auto r = vcl::SyncDirectory(dir); !r) {
         DocServices().MessageBox(std::string(name) + "\r\n" + vcl::SysErrorMessage(r.Error),
                                  MB_OK | MB_ICONERROR);
@@ -503,7 +746,7 @@ bool TCustomDocument::SaveInPlace(std::string_view name, const std::string& targ
     if (copy.empty())
         return report(Format("Im Ordner %s kann keine Kopie des alten Inhalts angelegt werden: %s",
                              copyDir, vcl::SysErrorMessage(errno)));
-    if (auto r = vcl::CopyFile(target, copy, false); !r) {
+    if (auto r = RunAside([&] { return vcl::CopyFile(target, copy, false); }); !r) {
         vcl::DeleteFile(copy);
         return report(Format("Die Kopie des alten Inhalts (%s) kann nicht geschrieben werden: %s",
                              copy, vcl::SysErrorMessage(r.Error)));
@@ -521,13 +764,24 @@ bool TCustomDocument::SaveInPlace(std::string_view name, const std::string& targ
         return false;
     }
     try {
-        stream->SetSize(0);
+        // Truncating a large file frees its blocks, which may take a while.
+        int truncated = 0;
+        RunAside([&] {
+            vcl::TFileResult r;
+            try {
+                stream->SetSize(0);
+            } catch (const std::exception&) {
+                truncated = errno ? errno : EIO;
+            }
+            return r;
+        });
+        if (truncated) throw SystemError(truncated);
         stream->SetPosition(0);
         WriteContents(stream);
     } catch (const std::exception& e) {
         ReleaseStream(stream);
         // Part of the new text may stand in the file: the old comes back.
-        if (auto r = vcl::RewriteFile(copy, target); !r) {
+        if (auto r = RunAside([&] { return vcl::RewriteFile(copy, target); }); !r) {
             std::string why = e.what();
             return report(Format("%s\r\nDer alte Inhalt konnte nicht zurückgeschrieben werden (%s); "
                                  "er liegt in %s.",
@@ -538,7 +792,7 @@ bool TCustomDocument::SaveInPlace(std::string_view name, const std::string& targ
         return false;
     }
     ReleaseStream(stream);
-    vcl::DeleteFile(copy);
+    RunAside([&] { return vcl::DeleteFile(copy); });
     return true;
 }
 
@@ -591,6 +845,11 @@ void TCustomDocument::FileClose() {
 
 bool TCustomDocument::SaveModified() {
     if (!FModified) return true;
+    // A save under way ends before the question can be answered.
+    if (AnySaving()) {
+        DocServices().ShowStatus(BusySaving());
+        return false;
+    }
     std::string shown = !FFilename.empty() ? FFilename : !FTitle.empty() ? FTitle : "Unbenannt";
     switch (DocServices().MessageBox(Format("Änderungen in %s speichern?", shown),
                                      MB_YESNOCANCEL | MB_ICONWARNING)) {
@@ -604,6 +863,7 @@ bool TCustomDocument::SaveModified() {
 }
 
 bool TCustomDocument::DoNewDocument() {
+    if (RefuseWhileSaving()) return false;
     if (FModified) Diagnostic(this, "Warnung: DoNewDocument ersetzt ein ungespeichertes Document.");
     if (FOptions & doWatchFile) DocServices().UnwatchFile(this, FFilename);
     DeleteContents();
@@ -615,6 +875,13 @@ bool TCustomDocument::DoNewDocument() {
 
 void TCustomDocument::DoCloseDocument() {
     if (FState & dsClosing) return;
+    // The contents are being written; closing now would free them under the
+    // writer. The user is told and closes again afterwards.
+    if (FState & dsSaving) {
+        DocServices().ShowStatus(BusySaving());
+        Diagnostic(this, "Warnung: DoCloseDocument während des Speicherns abgelehnt.");
+        return;
+    }
     FState |= dsClosing;
     {
         TWaitCursor wait;
@@ -636,6 +903,10 @@ void TCustomDocument::DoCloseDocument() {
 }
 
 bool TCustomDocument::CanCloseFrame(const void* frameId) {
+    if (FState & dsSaving) {
+        DocServices().ShowStatus(BusySaving());
+        return false;
+    }
     for (TView* v : FViews)
         if (v->ParentFrameId() && v->PerformFrame(DVGetNFrame, 0, 0) > 0) return true;
     return SaveModified();

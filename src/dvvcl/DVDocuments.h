@@ -108,6 +108,16 @@ public:
     // The wait cursor, nested.
     virtual void BeginWaitCursor() {}
     virtual void EndWaitCursor() {}
+    // Runs the window events that are waiting. A save calls it every few
+    // milliseconds while its writes run on a worker thread, so the windows
+    // stay responsive (the document being saved refuses edits meanwhile).
+    virtual void ProcessMessages() {}
+    // A save under way: Done of Total bytes written (Total 0: not known).
+    // Done -1: the save ended (Ok: whether it succeeded).
+    virtual void SaveProgress(TCustomDocument* doc, int64_t done, int64_t total, bool ok) {}
+    // A short note for the status bar: an edit or a close refused while a
+    // save runs.
+    virtual void ShowStatus(std::string_view text) {}
 };
 
 // The services in force; never null (a default that answers boxes with the
@@ -219,6 +229,21 @@ public:
     void SetTemplate(TCustomDocTemplate* t) { FTemplate = t; }
     uint8_t State() const { return FState; }
     bool IsLoading() const { return FState & dsLoading; }
+    bool Saving() const { return FState & dsSaving; }
+    // Whether any document is being saved (its writes run on a worker while
+    // the windows go on; a second save, a close or the end waits for it).
+    static bool AnySaving();
+    // While the document is being saved: tells the user that the edit has to
+    // wait (status bar) and returns true; the edit is then not made.
+    bool RefuseWhileSaving();
+    // The bytes handed to the writer thread in one piece, and the most the
+    // window thread waits or works between two rounds of window events.
+    // Smaller in tests, so that a small document is saved in many steps
+    // (pumpMs 0: the window events run after every write).
+    static void SetSaveStep(size_t bytes, int pumpMs);
+    // About how many bytes Serialize will write (for the progress shown);
+    // 0 when not known.
+    virtual int64_t SaveSizeHint() { return 0; }
     uint8_t Options() const { return FOptions; }
     void SetOptions(uint8_t o) { FOptions = o; }
 
@@ -262,6 +287,13 @@ public:
     // side effects), replacing what text held (its capacity may be reused);
     // the base class cannot and answers false.
     virtual bool GetRecoveryText(std::string& text) { return false; }
+    // The same text in pieces, for a large document: appends the text from
+    // Pos on (0: the start) until Out has grown by about MaxBytes, moves Pos
+    // on and returns true when the end was reached. The base class hands the
+    // whole text at once.
+    virtual bool GetRecoveryPiece(int64_t& Pos, std::string& Out, size_t MaxBytes);
+    // The bytes of that text; -1 when not known (the text is then copied whole).
+    virtual int64_t RecoverySize() { return -1; }
     // Replaces the contents with text read back from a journal; the document
     // is then modified. false (contents as DeleteContents makes them) when
     // the text cannot be read.
@@ -304,13 +336,21 @@ private:
     std::string FRecoveryJournal;
     uint64_t FRecoveryStamp = 0;
     bool FWritten = false; // the last save's serialisation completed
+    int64_t FSaveTotal = 0;
+    int64_t FSaveDone = 0; // bytes of the save under way written so far
 
     bool SaveThroughTemporary(std::string_view name, const std::string& target,
                               const vcl::TFileAttr& old);
     bool SaveInPlace(std::string_view name, const std::string& target, const vcl::TFileAttr& old);
     bool MakeBackup(std::string_view name, const std::string& target);
-    // Serialises into stream and makes it durable; throws on failure.
+    // Serialises into stream and makes it durable; throws on failure. The
+    // writes and the fsync run on a worker; this thread runs the window
+    // events meanwhile.
     void WriteContents(vcl::TStream* stream);
+    // Runs a file operation (a copy of the old contents, a restore) on a
+    // worker while this thread runs the window events; its result.
+    vcl::TFileResult RunAside(const std::function<vcl::TFileResult()>& work);
+    void PumpSave(int64_t done);
 };
 
 using TDocument = TCustomDocument;

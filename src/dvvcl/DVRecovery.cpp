@@ -13,6 +13,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <chrono>
 #include <ctime>
 #include <thread>
@@ -102,6 +105,107 @@ struct TRecoveryJournals::TWorker {
     }
 };
 
+// A journal written in pieces: the window thread queues the text piece by
+// piece (Push), the worker writes each with its share of the checksum, and at
+// the end puts the checksum into the header, fsyncs and renames the file into
+// place. Cancel drops the temporary file.
+struct TRecoveryJournals::TStream {
+    TCustomDocument* Doc = nullptr;
+    uint64_t Stamp = 0; // the document's change stamp when the journal began
+    std::string Path;   // the journal's name
+    std::string Temp;
+    int64_t Size = 0;   // bytes of text announced in the header
+    int64_t Pos = 0;    // where the document's next piece starts
+    bool AllQueued = false;
+    std::thread Thread;
+    std::mutex M;
+    std::condition_variable Cv;
+    std::deque<std::string> Queue;
+    bool Last = false, Cancel = false, Finished = false;
+    int Error = 0;
+
+    static constexpr size_t kQueued = 3;
+
+    void Start(std::string head) {
+        Thread = std::thread([this, head = std::move(head)] { Work(head); });
+    }
+    bool Room() {
+        std::lock_guard<std::mutex> l(M);
+        return Queue.size() < kQueued;
+    }
+    void Push(std::string piece, bool last) {
+        std::lock_guard<std::mutex> l(M);
+        Queue.push_back(std::move(piece));
+        Last = last;
+        Cv.notify_all();
+    }
+    bool Done() {
+        std::lock_guard<std::mutex> l(M);
+        return Finished;
+    }
+    void Stop() {
+        {
+            std::lock_guard<std::mutex> l(M);
+            Cancel = true;
+            Cv.notify_all();
+        }
+        if (Thread.joinable()) Thread.join();
+    }
+    void Work(const std::string& head) {
+        int fd = ::open(Temp.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        int err = fd < 0 ? errno : 0;
+        auto put = [&](std::string_view d) {
+            for (size_t done = 0; !err && done < d.size();) {
+                ssize_t w = ::write(fd, d.data() + done, d.size() - done);
+                if (w < 0 && errno != EINTR) err = errno;
+                if (w > 0) done += size_t(w);
+            }
+        };
+        put(head);
+        uint64_t sum = 0xcbf29ce484222325ull;
+        int64_t written = 0;
+        bool cancelled = false;
+        for (;;) {
+            std::string piece;
+            bool last;
+            {
+                std::unique_lock<std::mutex> l(M);
+                Cv.wait(l, [&] { return Cancel || !Queue.empty() || Last; });
+                if (Cancel) {
+                    cancelled = true;
+                    break;
+                }
+                if (Queue.empty()) break; // Last, and all written
+                piece = std::move(Queue.front());
+                Queue.pop_front();
+                last = Last && Queue.empty();
+            }
+            for (unsigned char c : piece) {
+                sum ^= c;
+                sum *= 0x100000001b3ull;
+            }
+            written += int64_t(piece.size());
+            put(piece);
+            if (last) break;
+        }
+        if (!cancelled && !err && written != Size) err = EIO;
+        // The checksum's 16 digits stand just before the header's empty line.
+        const std::string hex = vcl::IntToHex(sum, 16);
+        if (!cancelled && !err &&
+            ::pwrite(fd, hex.data(), hex.size(), off_t(head.size() - 2 - hex.size())) !=
+                ssize_t(hex.size()))
+            err = errno ? errno : EIO;
+        if (!cancelled && !err && fsync(fd) != 0) err = errno;
+        if (fd >= 0 && ::close(fd) != 0 && !err) err = errno;
+        if (!cancelled && !err && ::rename(Temp.c_str(), Path.c_str()) != 0) err = errno;
+        if (cancelled || err) ::unlink(Temp.c_str());
+        if (!cancelled && !err) err = vcl::SyncDirectory(vcl::ExtractFileDir(Path)).Error;
+        std::lock_guard<std::mutex> l(M);
+        Error = cancelled ? 0 : err;
+        Finished = true;
+    }
+};
+
 TRecoveryJournals::TRecoveryJournals() : FWorker(std::make_unique<TWorker>()) {}
 
 TRecoveryJournals::~TRecoveryJournals() {
@@ -157,6 +261,8 @@ void TRecoveryJournals::Disable() {
 }
 
 void TRecoveryJournals::Wait() {
+    // A journal in pieces needs the window thread to go on; it is abandoned.
+    CancelStream();
     FWorker->Join();
     if (FWorker->Error)
         LastError = vcl::Format("Das Wiederherstellungsjournal %s kann nicht geschrieben werden: %s",
@@ -199,13 +305,25 @@ bool TRecoveryJournals::Tick(const std::vector<TCustomDocument*>& Docs) {
                               .count();
     for (TCustomDocument* d : Docs)
         if (!d->Modified() && !d->RecoveryJournal().empty()) d->DiscardRecoveryJournal();
+    if (FStream) {
+        StepStream();
+        return true;
+    }
     for (TCustomDocument* d : Docs) {
         if (!d->Modified() || d->ChangeStamp() == d->RecoveryStamp()) continue;
+        // A save under way makes the journal unnecessary (and its text
+        // cannot change meanwhile).
+        if (d->Saving()) continue;
         if (NowMs - d->LastChangeMs() < PauseMs) continue;
         auto last = FLastWrite.find(d);
         if (last != FLastWrite.end() && NowMs - last->second < IntervalMs) continue;
         // One write at a time; the next tick comes soon enough.
         if (FWorker->Thread.joinable()) Wait();
+        if (d->RecoverySize() > StreamAbove) {
+            StartStream(*d);
+            FLastWrite[d] = NowMs;
+            return bool(FStream);
+        }
         if (!StartWrite(*d, false)) continue;
         FLastWrite[d] = NowMs;
         return true;
@@ -215,12 +333,74 @@ bool TRecoveryJournals::Tick(const std::vector<TCustomDocument*>& Docs) {
 
 void TRecoveryJournals::WriteAll(const std::vector<TCustomDocument*>& Docs) {
     if (!Enabled()) return;
-    Wait();
+    Wait(); // a journal in pieces is abandoned and written whole below
     for (TCustomDocument* d : Docs)
         if (d->Modified() && d->ChangeStamp() != d->RecoveryStamp()) StartWrite(*d, true);
 }
 
+void TRecoveryJournals::Forget(const TCustomDocument& Doc) {
+    if (FStream && FStream->Doc == &Doc) CancelStream();
+    FLastWrite.erase(&Doc);
+}
+
+void TRecoveryJournals::CancelStream() {
+    if (!FStream) return;
+    FStream->Stop();
+    FStream.reset();
+}
+
+void TRecoveryJournals::StartStream(TCustomDocument& Doc) {
+    auto st = std::make_unique<TStream>();
+    st->Doc = &Doc;
+    st->Stamp = Doc.ChangeStamp();
+    st->Size = Doc.RecoverySize();
+    st->Path = Doc.RecoveryJournal();
+    if (st->Path.empty())
+        st->Path = FDir + "/" + FInstance + "-" + std::to_string(FNext++) + std::string(kExt);
+    st->Temp = vcl::GetTempFileName(FDir, "kxr");
+    if (st->Temp.empty()) {
+        LastError = vcl::Format("Das Wiederherstellungsjournal %s kann nicht geschrieben werden: %s",
+                                st->Path, vcl::SysErrorMessage(errno));
+        return;
+    }
+    const std::string templ = Doc.Template() ? Doc.Template()->Name() : std::string();
+    std::string head = vcl::Format("%s\nfile %s\ntitle %s\ntemplate %s\ntime %s\n", kMagic,
+                                   OneLine(Doc.Filename()), OneLine(Doc.Title()), OneLine(templ),
+                                   std::to_string(int64_t(std::time(nullptr))));
+    head += vcl::Format("size %s\nsum %s\n\n", std::to_string(st->Size), std::string(16, '0'));
+    st->Start(std::move(head));
+    FStream = std::move(st);
+    StepStream();
+}
+
+void TRecoveryJournals::StepStream() {
+    TStream& st = *FStream;
+    if (st.Done()) {
+        st.Thread.join();
+        if (st.Error) {
+            LastError = vcl::Format(
+                "Das Wiederherstellungsjournal %s kann nicht geschrieben werden: %s", st.Path,
+                vcl::SysErrorMessage(st.Error));
+        } else {
+            st.Doc->SetRecoveryJournal(st.Path, st.Stamp);
+        }
+        FStream.reset();
+        return;
+    }
+    // An edit since the first piece: this journal would mix two texts.
+    if (st.Doc->ChangeStamp() != st.Stamp || !st.Doc->Modified() || st.Doc->Saving()) {
+        CancelStream();
+        return;
+    }
+    if (st.AllQueued || !st.Room()) return;
+    std::string piece;
+    piece.reserve(StepBytes + 4096);
+    st.AllQueued = st.Doc->GetRecoveryPiece(st.Pos, piece, StepBytes);
+    st.Push(std::move(piece), st.AllQueued);
+}
+
 void TRecoveryJournals::Discard(TCustomDocument& Doc) {
+    if (FStream && FStream->Doc == &Doc) CancelStream();
     FLastWrite.erase(&Doc);
     if (FLastWrite.empty() && !FWorker->Thread.joinable()) FWorker->Spare = std::string();
     const std::string& path = Doc.RecoveryJournal();

@@ -20,7 +20,12 @@
 // The snapshot of the text is taken on the caller's thread (from the idle
 // loop, after a pause in typing); the checksum, the write and the fsync run
 // on a worker thread, so a large document holds up the loop only for the copy
-// of its text (about 60 ms for 100 MB, see bench/recovery_bench).
+// of its text (about 60 ms for 100 MB, see bench/recovery_bench). A text
+// larger than StreamAbove is not copied whole: each tick hands the worker
+// the next StepBytes of it, and the worker writes them as they come and puts
+// the checksum into the header at the end. An edit before the last piece
+// abandons that journal (the temporary file goes; the next pause starts
+// again), so a journal never mixes two states of the text.
 #pragma once
 
 #include <cstdint>
@@ -60,6 +65,10 @@ public:
     // every IntervalMs.
     int64_t PauseMs = 1500;
     int64_t IntervalMs = 4000;
+    // Texts above StreamAbove bytes are journalled in pieces of StepBytes,
+    // one piece a tick.
+    int64_t StreamAbove = int64_t(32) << 20;
+    size_t StepBytes = size_t(4) << 20;
 
     // From the idle loop: drops journals of documents no longer modified and
     // starts at most one journal write. true when one was started.
@@ -71,6 +80,10 @@ public:
     void Wait();
     // Removes the document's journal (after a write of it in flight).
     void Discard(TCustomDocument& Doc);
+    // The document goes: a journal of it written in pieces is abandoned.
+    void Forget(const TCustomDocument& Doc);
+    // Whether a journal is being written in pieces (for tests).
+    bool Streaming() const { return bool(FStream); }
     // While set, Discard keeps the files (the program ends on a signal and
     // its documents close without being saved).
     void SetKeepOnDiscard(bool v) { FKeep = v; }
@@ -86,8 +99,14 @@ public:
     std::string LastError; // of the last failed write
 
     struct TWorker;
+    struct TStream;
 
 private:
+    std::unique_ptr<TStream> FStream;
+    void StartStream(TCustomDocument& Doc);
+    // One tick of the journal written in pieces: the next piece, or the end.
+    void StepStream();
+    void CancelStream();
     bool StartWrite(TCustomDocument& Doc, bool Sync);
     // Drops the lock of an ended instance once none of its journals is left.
     void ForgetIfEnded(const std::string& Dir, const std::string& Instance);

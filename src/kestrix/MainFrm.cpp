@@ -601,6 +601,13 @@ TMainForm::TMainForm(vcl::TComponent* AOwner) : TCustomDVForm(AOwner) {
     FillFindHistory();
     FindOptions().OnFindHistoryChange = [this](vcl::TObject*) { FillFindHistory(); };
     vcl::Application()->OnHint = [this](vcl::TObject*) { DoHint(); };
+    // A long save reports its progress here; an edit or a close refused
+    // while it runs says why.
+    dv::TDocManager& dm = dv::DocManager();
+    dm.OnStatusText = [this](std::string_view Text) { ShowStatusError(Text); };
+    dm.OnSaveProgress = [this](dv::TCustomDocument* Doc, int64_t Done, int64_t Total, bool Ok) {
+        ShowSaveProgress(Doc, Done, Total, Ok);
+    };
 
     for (const char* path :
          {"MainForm.ShowMDITab", "MainForm.MDITabPos", "MainForm.ShowMRU", "MainForm.MaxFileMRU",
@@ -619,6 +626,10 @@ TMainForm::~TMainForm() {
         gMainForm = nullptr;
         FindOptions().OnFindHistoryChange = nullptr;
         vcl::Application()->OnHint = nullptr;
+        if (dv::TDocManager* dm = dv::DocManagerInstance()) {
+            dm->OnStatusText = nullptr;
+            dm->OnSaveProgress = nullptr;
+        }
     }
 }
 
@@ -1117,6 +1128,22 @@ void TMainForm::ShowStatusHint(std::string_view Text) {
     FErrorTimer->SetEnabled(false);
     FErrorTimer->SetEnabled(true);
     DoHint();
+}
+
+void TMainForm::ShowSaveProgress(dv::TCustomDocument* Doc, int64_t Done, int64_t Total, bool Ok) {
+    const std::string& name = Doc->Title().empty() ? Doc->Filename() : Doc->Title();
+    if (Done >= 0) {
+        // Shown while the bytes are being written; the text stays until the end.
+        const int percent = Total > 0 ? int(std::min<int64_t>(99, Done * 100 / Total)) : 0;
+        FSaveShown = true;
+        ShowStatusHint(vcl::Format("Speichere %s ... %d %%", name, percent));
+    } else if (FSaveShown) {
+        // The progress gives way to the outcome (a failure has its message box).
+        FSaveShown = false;
+        FShowError = false;
+        if (Ok) ShowStatusHint(vcl::Format("%s gespeichert", name));
+        else ErrorTimerTimer();
+    }
 }
 
 void TMainForm::ErrorTimerTimer() {

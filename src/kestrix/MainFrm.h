@@ -119,6 +119,8 @@ public:
     bool ClockShown() const { return FShowClock; }
     void ShowStatusError(std::string_view Text);
     void ShowStatusHint(std::string_view Text);
+    // A save's progress (Done of Total bytes; Done -1: it ended).
+    void ShowSaveProgress(dv::TCustomDocument* Doc, int64_t Done, int64_t Total, bool Ok);
     // Refreshes the message label by its rules.
     void DoHint();
     void StatusBarResize();
@@ -179,6 +181,7 @@ private:
     bool FKeyPending = false;
     vcl::TShortCut FFirstKey = 0;
     bool FShowError = false, FShowStatusHint = false;
+    bool FSaveShown = false; // a save's progress is in the message label
     std::string FErrorText, FStatusHintText;
     bool FShowing = false;
 };

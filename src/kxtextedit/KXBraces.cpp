@@ -51,13 +51,16 @@ bool BraceAtCaret(TKXTextDocument& Doc, TPoint Caret, TPoint& Brace) {
     return false;
 }
 
-bool MatchBraces(TKXTextDocument& Doc, TPoint P, TPoint& Q, int MaxLines) {
+bool MatchBraces(TKXTextDocument& Doc, TPoint P, TPoint& Q, int MaxLines, bool Shown) {
+    // Formats only as far as the walk reads them: a long line is scanned no further.
+    auto formats = [&](int line, int end) {
+        return Shown ? Doc.GetpFormatShown(line, end) : Doc.GetpFormatPart(line, end);
+    };
     TKXParser* parser = Doc.GetParser();
     if (!parser || P.Y < 0 || P.Y >= Doc.Count() || P.X < 0 || P.X >= Doc.GetLength(P.Y))
         return false;
     const char b = Doc.GetLine(P.Y)[size_t(P.X)];
-    // Formats only as far as the walk reads them: a long line is scanned no further.
-    const uint8_t f = Doc.GetpFormatPart(P.Y, P.X + 1)[P.X];
+    const uint8_t f = formats(P.Y, P.X + 1)[P.X];
     const char o = parser->BraceOpposite(b);
     if (o == 0) return false;
     const bool back = parser->OpenBraces().Contains(uint8_t(o));
@@ -67,7 +70,7 @@ bool MatchBraces(TKXTextDocument& Doc, TPoint P, TPoint& Q, int MaxLines) {
     while (Step(Doc, q, back, lines)) {
         const char c = Doc.GetLine(q.Y)[size_t(q.X)];
         if (c != b && c != o) continue;
-        if (Doc.GetpFormatPart(q.Y, q.X + 1)[q.X] != f) continue;
+        if (formats(q.Y, q.X + 1)[q.X] != f) continue;
         depth += c == b ? 1 : -1;
         if (depth == 0) {
             Q = q;
@@ -83,7 +86,7 @@ TKXBraceRange BraceRangeAt(TKXTextDocument& Doc, const TLineStates& Table, TPoin
     TPoint brace, partner;
     if (!Enabled || !BraceAtCaret(Doc, Caret, brace)) return r;
     r.Start = brace;
-    r.Matched = MatchBraces(Doc, brace, partner, MaxLines);
+    r.Matched = MatchBraces(Doc, brace, partner, MaxLines, true);
     if (r.Matched && partner.Y < Doc.Count() && Table.GetVisible(partner.Y)) r.End = partner;
     return r;
 }

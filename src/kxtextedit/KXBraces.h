@@ -30,7 +30,10 @@ bool BraceAtCaret(TKXTextDocument& Doc, TPoint Caret, TPoint& Brace);
 // only characters with P's format byte. MaxLines > 0 stops the search after
 // that many lines (a caret update need not read a whole huge file); -1 means
 // no limit. False when there is none (or P holds no brace with an opposite).
-bool MatchBraces(TKXTextDocument& Doc, TPoint P, TPoint& Q, int MaxLines = -1);
+// Shown: formats as the screen reads them (a provisional parse far into a
+// file just opened), for the highlight; the jump reads them exactly.
+bool MatchBraces(TKXTextDocument& Doc, TPoint P, TPoint& Q, int MaxLines = -1,
+                 bool Shown = false);
 
 // The brace range for the caret (UpdateBraceRange): cleared when Enabled is
 // off, without a parser, on an empty document or without a brace at the

@@ -622,6 +622,21 @@ int TKXLineStore::DirtyRunStart(int i) const {
     }
 }
 
+int TKXLineStore::DirtyRunStart(int i, int Limit) const {
+    size_t k;
+    const TBlock* B = &Locate(i, k);
+    if (!(B->Flags[k] & lfDirty)) return -1;
+    const int stop = std::max(0, i - Limit - 1);
+    for (size_t b = size_t(FHitBlock);;) {
+        const size_t low = FStart[b] >= stop ? 0 : size_t(stop - FStart[b]);
+        while (k > low && (B->Flags[k - 1] & lfDirty)) --k;
+        const int at = FStart[b] + int(k);
+        if (at <= stop || k > 0 || b == 0 || !(FBlocks[b - 1]->Flags.back() & lfDirty)) return at;
+        B = FBlocks[--b].get();
+        k = size_t(B->N() - 1);
+    }
+}
+
 void TKXLineStore::Splice(int i, int x, int delCount, std::string_view ins) {
     int b = FindBlock(i);
     TBlock& B = *FBlocks[size_t(b)];
@@ -869,6 +884,30 @@ size_t TKXLineStore::MemoryUsed() const {
                FResults.capacity() * sizeof(TStoredResult) + FResultIndex.size() * 48;
     for (const auto& b : FBlocks) m += b->Memory();
     return m;
+}
+
+bool HasHighByte(const char* p, size_t n) {
+    uint64_t high = 0;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        high |= w;
+    }
+    for (; i < n; ++i) high |= uint8_t(p[i]);
+    return high & 0x8080808080808080ull;
+}
+
+bool TKXLineStore::AllAscii() const {
+    for (const auto& b : FBlocks)
+        if (HasHighByte(b->Text, b->Used)) return false;
+    return true;
+}
+
+int64_t TKXLineStore::TextBytes() const {
+    int64_t n = 0;
+    for (const auto& b : FBlocks) n += int64_t(b->Used) - b->N();
+    return n;
 }
 
 std::string TKXLineStore::CheckInvariants() const {

@@ -40,6 +40,9 @@ struct TKXParseResult {
     friend bool operator==(const TKXParseResult&, const TKXParseResult&) = default;
 };
 
+// Whether any of n bytes is above 0x7F, a word at a time.
+bool HasHighByte(const char* p, size_t n);
+
 class TKXLineStore {
 public:
     // Block sizes in bytes: blocks are filled to Target on load, split above
@@ -95,6 +98,9 @@ public:
     // -1 when line i is not dirty, else the first line of the run of dirty
     // lines that ends at i.
     int DirtyRunStart(int i) const;
+    // The same, looking at most Limit lines back: Limit + 1 lines above i
+    // (i - Limit - 1) when the run goes on further.
+    int DirtyRunStart(int i, int Limit) const;
 
     // Replaces delCount bytes at x of line i with ins.
     void Splice(int i, int x, int delCount, std::string_view ins);
@@ -119,6 +125,9 @@ public:
     bool ForEachTextPiece(TPieceFn Fn, void* Ctx) const;
 
     size_t MemoryUsed() const;           // bytes held, for the benchmarks
+    int64_t TextBytes() const;           // the lines' characters, without the NULs
+    // Whether every character is below 0x80 (one pass over the blocks' bytes).
+    bool AllAscii() const;
     std::string CheckInvariants() const; // empty when all hold, else what failed
     int BlockCount() const { return int(FBlocks.size()); }
 

@@ -193,6 +193,99 @@ uint64_t TKXTextDocument::GetCookies(int i) {
     return FLines.Parse(i).EndState.Cookies();
 }
 
+// ---- provisional parsing for the screen
+
+bool TKXTextDocument::FarFromParsed(int i) const {
+    if (!(FLines.Flags(i) & lfDirty)) return false;
+    for (const auto& r : FProvisional)
+        if (r.first <= i && i <= r.second) return true;
+    return i - FLines.DirtyRunStart(i, FFarLines) > FFarLines;
+}
+
+void TKXTextDocument::ParseProvisional(TKXParser* parser, int first, int last) {
+    struct TCtx {
+        TKXParser* Parser;
+        bool First = true;
+    } ctx{parser};
+    FLines.ParseLines(
+        first, last,
+        [](void* p, TKXLineRec* Prev, TKXLineRec* Line) {
+            auto* c = static_cast<TCtx*>(p);
+            // The first line starts as the text's first line would.
+            c->Parser->ParseLine(c->First ? nullptr : Prev, Line);
+            c->First = false;
+        },
+        &ctx);
+    for (int k = first; k <= last; ++k) FLines.SetFlags(k, FLines.Flags(k) | lfDirty);
+}
+
+void TKXTextDocument::ParseShown(int i) {
+    for (const auto& r : FProvisional)
+        if (r.first <= i && i <= r.second) return;
+    TKXParser* parser = GetParser();
+    if (!parser) return;
+    const int runStart = FLines.DirtyRunStart(i, FSyncLines);
+    int first = std::max(runStart, i - FSyncLines);
+    int last = i;
+    while (last + 1 < Count() && last - i < FAheadLines && (FLines.Flags(last + 1) & lfDirty))
+        ++last;
+    // Not into a range parsed provisionally already (those keep theirs).
+    for (const auto& r : FProvisional) {
+        if (r.second < i && r.second >= first) first = r.second + 1;
+        if (r.first > i && r.first <= last) last = r.first - 1;
+    }
+    ParseProvisional(parser, first, last);
+    auto at = std::lower_bound(FProvisional.begin(), FProvisional.end(), std::pair(first, last));
+    FProvisional.insert(at, {first, last});
+}
+
+const uint8_t* TKXTextDocument::GetpFormatShown(int i, int End) {
+    CheckLine(i);
+    if (!FarFromParsed(i)) return GetpFormatPart(i, End);
+    ParseShown(i);
+    return FLines.Formats(i);
+}
+
+uint16_t TKXTextDocument::GetFlagShown(int i) {
+    CheckLine(i);
+    if (!FarFromParsed(i)) return GetFlagPart(i);
+    ParseShown(i);
+    return FLines.Flags(i) & ~lfDirty;
+}
+
+int32_t TKXTextDocument::GetLevelShown(int i) {
+    CheckLine(i);
+    if (!FarFromParsed(i)) return GetLevelPart(i);
+    ParseShown(i);
+    return FLines.Parse(i).Level;
+}
+
+bool TKXTextDocument::ParseTowardsShown(std::chrono::steady_clock::time_point end) {
+    constexpr int kStep = 4096;
+    while (!FProvisional.empty()) {
+        const auto [first, last] = FProvisional.front();
+        if (!(FLines.Flags(last) & lfDirty)) {
+            // Parsed exactly now: the views paint these lines again.
+            FProvisional.erase(FProvisional.begin());
+            FReparsedFirst = FReparsedFirst < 0 ? first : std::min(FReparsedFirst, first);
+            FReparsedLast = std::max(FReparsedLast, last);
+            continue;
+        }
+        // Where the exact parse stands: kept from slice to slice, since
+        // finding the start of a run of millions of dirty lines is itself a
+        // walk over them.
+        const bool runKnown = FShownRun >= 0 && FShownRun <= last &&
+                              (FLines.Flags(FShownRun) & lfDirty) &&
+                              (FShownRun == 0 || !(FLines.Flags(FShownRun - 1) & lfDirty));
+        if (!runKnown) FShownRun = FLines.DirtyRunStart(last);
+        const int e = std::min(last, FShownRun + kStep - 1);
+        ParseRun(FShownRun, e);
+        FShownRun = e + 1 < Count() && (FLines.Flags(e + 1) & lfDirty) ? e + 1 : -1;
+        if (std::chrono::steady_clock::now() >= end) return false;
+    }
+    return true;
+}
+
 // ---- parsing
 
 void TKXTextDocument::ParseLine(int Index) {
@@ -275,6 +368,8 @@ void TKXTextDocument::MarkEdited(int at) {
     }
     const int next = at + 1;
     if (next <= 0 || next >= Count()) return;
+    // A dirty line is parsed with the lines above it whenever it is read.
+    if (FLines.Flags(next) & lfDirty) return;
     auto it = std::lower_bound(FEditStale.begin(), FEditStale.end(), next);
     if (it == FEditStale.end() || *it != next) FEditStale.insert(it, next);
 }
@@ -294,12 +389,24 @@ void TKXTextDocument::ShiftStale(int at, int delta) {
         while (!v->empty() && v->back() >= Count()) v->pop_back();
     }
     if (FAheadFrom > at) FAheadFrom = std::max(at, FAheadFrom + delta);
+    // Provisional ranges move with their lines; removed lines leave them.
+    std::vector<std::pair<int, int>> kept;
+    for (auto [a, b] : FProvisional) {
+        auto move = [&](int l) { return l < at ? l : delta < 0 && l < at - delta ? at : l + delta; };
+        a = move(a);
+        b = delta < 0 && b >= at && b < at - delta ? at - 1 : move(b);
+        b = std::min(b, Count() - 1);
+        if (a <= b) kept.emplace_back(a, b);
+    }
+    FProvisional.swap(kept);
 }
 
 void TKXTextDocument::ClearStale() {
     FLong.clear();
     FStale.clear();
     FEditStale.clear();
+    FProvisional.clear();
+    FShownRun = -1;
     FReparsedFirst = FReparsedLast = -1;
     FAheadFrom = -1;
 }
@@ -395,6 +502,7 @@ bool TKXTextDocument::ParseSlice(int MaxMs) {
         while (!v->empty() && v->back() >= Count()) v->pop_back();
     {
         TUpdateGuard update(*this);
+        bool more = true;
         for (;;) {
             const int b = FirstStale();
             const int L = FirstLongPending();
@@ -404,10 +512,16 @@ bool TKXTextDocument::ParseSlice(int MaxMs) {
                 break;
             else
                 ReparseThrough(b, end);
-            if (clock::now() >= end) break;
+            if (clock::now() >= end) {
+                more = false;
+                break;
+            }
         }
+        // Then towards the lines the screen shows from a provisional parse.
+        if (more) more = ParseTowardsShown(end);
         // Lines never parsed follow lines whose states are final.
-        if (FAheadFrom >= 0 && FirstStale() >= Count() && clock::now() < end) ParseAhead(end);
+        if (more && FAheadFrom >= 0 && FirstStale() >= Count() && clock::now() < end)
+            ParseAhead(end);
     }
     int first, last;
     if (!Notifying() && TakeReparsed(first, last)) {
@@ -512,7 +626,18 @@ void TKXTextDocument::UpdateAllViews(dv::TView* Source, dv::TUpdateContext* Cont
             const int before = ctx->StartLine - 1;
             const bool hasBefore = before >= 0 && before < Count();
             const uint16_t beforeFlags = hasBefore ? FLines.Flags(before) : 0;
-            if (Flags & uhSingleLine) {
+            if (ctx->StartLine < Count() && FarFromParsed(ctx->StartLine)) {
+                // Far below the parsed lines: the rows are painted from a
+                // provisional parse (the one around the change again), and
+                // the idle parse gets there later.
+                Flags &= ~uint32_t(uhSingleLine);
+                for (const auto& r : FProvisional)
+                    if (r.first <= ctx->StartLine && ctx->StartLine <= r.second) {
+                        if (TKXParser* parser = GetParser())
+                            ParseProvisional(parser, r.first, r.second);
+                        break;
+                    }
+            } else if (Flags & uhSingleLine) {
                 int i = ctx->StartLine;
                 TKXParseResult old = FLines.Parse(i);
                 uint16_t oldFlags = FLines.Flags(i);
@@ -634,6 +759,7 @@ void TKXTextDocument::InsLine(const char* Text, int Len, int Index) {
     if (Index < 0) Index = Count();
     if (Index > Count()) Error(kLineIndexError, Index);
     if (Count() >= kMaxCapacity) Error(kCapacityError, int64_t(Count()) + 1);
+    if (Text && HasHighByte(Text, size_t(Len))) FAscii = false;
     FLines.InsertLines(Index, {std::string_view(Text ? Text : "", size_t(Len))});
     ShiftStale(Index, 1);
     MarkEdited(Index);
@@ -659,6 +785,7 @@ void TKXTextDocument::Appendline(int Index, const char* Text, int Len) {
     CheckNotNotifying();
     if (Index < 0 || Index >= Count()) return;
     if (Len < 0) Len = Text ? int(std::strlen(Text)) : 0;
+    if (Len > 0 && HasHighByte(Text, size_t(Len))) FAscii = false;
     if (Len > 0) {
         LongEdited(Index, FLines.Length(Index), 0, std::string_view(Text, size_t(Len)));
         FLines.Splice(Index, FLines.Length(Index), 0, std::string_view(Text, size_t(Len)));
@@ -668,6 +795,7 @@ void TKXTextDocument::Appendline(int Index, const char* Text, int Len) {
 }
 
 void TKXTextDocument::Clear() {
+    FAscii = false;
     FLines.Clear();
     ClearStale();
     FUndoList.Clear();
@@ -690,6 +818,8 @@ bool TKXTextDocument::InsertText(dv::TView* View, const TKXTextRange& OldSel, bo
                                  uint8_t Reason, const char* Text, TPoint& P) {
     CheckNotNotifying();
     if (ReadOnly()) return false;
+    // The text is being written to disk: it must stay as it is until then.
+    if (RefuseWhileSaving()) return false;
     if (P.Y < 0 || P.Y > Count()) Error(kLineIndexError, P.Y);
     if (P.X < 0) Error(kCharIndexError, P.X);
     if (Count() == 0 && P.X != 0) Error(kCharIndexError, P.X);
@@ -713,6 +843,7 @@ bool TKXTextDocument::InternalInsertText(dv::TView* View, TPoint& P, std::string
     CheckNotNotifying();
     TPoint endPos;
     int created;
+    if (FAscii && HasHighByte(Text.data(), Text.size())) FAscii = false;
     {
         TUpdateGuard update(*this);
         std::vector<std::string_view> pieces = SplitLines(Text);
@@ -761,6 +892,7 @@ bool TKXTextDocument::DeleteText(dv::TView* View, const TKXTextRange& OldSel, bo
                                  uint8_t Reason, TKXTextRange& R) {
     CheckNotNotifying();
     if (ReadOnly()) return false;
+    if (RefuseWhileSaving()) return false;
     if (R.Start.Y < 0 || R.Start.Y >= Count()) Error(kLineIndexError, R.Start.Y);
     if (R.End.Y < 0) Error(kLineIndexError, R.End.Y);
     if (R.Start.X < 0) Error(kCharIndexError, R.Start.X);
@@ -937,6 +1069,7 @@ void TKXTextDocument::LoadArchive(vcl::TStream& stream) {
     std::vector<char> buffer(kReadBlock);
     bool styleKnown = FDefaultCRLFStyle != crlfdAutomatic;
     bool pendingCR = false; // the last block ended with a CR
+    bool ascii = true;
     auto decide = [&](TKXCRLFStyle s) {
         if (!styleKnown) {
             FCRLFStyle = s;
@@ -964,6 +1097,7 @@ void TKXTextDocument::LoadArchive(vcl::TStream& stream) {
                         decide(crlfMac);
                     }
                 }
+                if (ascii) ascii = !HasHighByte(p, size_t(e - p));
                 const char* cr = static_cast<const char*>(std::memchr(p, '\r', size_t(e - p)));
                 while (p < e) {
                     if (!cr) {
@@ -1004,6 +1138,7 @@ void TKXTextDocument::LoadArchive(vcl::TStream& stream) {
             throw;
         }
         if (Count() > kMaxCapacity) Error(kCapacityError, Count());
+        FAscii = ascii;
         FUndoList.Sync();
         SetModified(false);
     }
@@ -1016,6 +1151,11 @@ int TKXTextDocument::TrimmedLength(int i) {
     const char* t = FLines.Text(i);
     while (len > 0 && IsTrailingSpace(static_cast<unsigned char>(t[len - 1]))) --len;
     return len;
+}
+
+int64_t TKXTextDocument::SaveSizeHint() {
+    const int n = Count();
+    return FLines.TextBytes() + (n > 0 ? int64_t(n - 1) * int64_t(LineEnd().size()) : 0);
 }
 
 void TKXTextDocument::SaveArchive(vcl::TStream& stream) {

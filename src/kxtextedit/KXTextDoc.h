@@ -282,9 +282,14 @@ public:
     bool DoSaveDocument(std::string_view name) override;
     void UpdateAllViews(dv::TView* Source, dv::TUpdateContext* Context, uint32_t Flags) override;
     void DeleteContents() override;
+    // The bytes a save writes, trailing white space counted.
+    int64_t SaveSizeHint() override;
     // The whole text with the line ends in use and trailing white space kept
     // (KXTextDoc_Recovery.cpp).
     bool GetRecoveryText(std::string& text) override;
+    // Pos counts lines.
+    bool GetRecoveryPiece(int64_t& Pos, std::string& Out, size_t MaxBytes) override;
+    int64_t RecoverySize() override { return SaveSizeHint(); }
 
     // Parsing and errors.
     virtual void ParseLine(int Index);
@@ -351,7 +356,7 @@ public:
     // read comes out as a parse of the whole text from the top would give.
     bool ParseWorkLeft() const {
         return !FStale.empty() || !FEditStale.empty() || FReparsedFirst >= 0 ||
-               FirstLongPending() < Count() || FAheadFrom >= 0;
+               FirstLongPending() < Count() || FAheadFrom >= 0 || !FProvisional.empty();
     }
     // Lines are parsed when first read. After this call the idle slices also
     // parse the lines not read yet, top down, and report them with uhReparsed,
@@ -392,6 +397,31 @@ public:
         FLong.clear();
     }
 
+    // Reads for the screen. A line whose parse would first have to parse
+    // more than kFarLines never-parsed lines above it (a jump far into a
+    // file just opened) is parsed provisionally instead: from kSyncLines
+    // above it, as though the text began there, together with the next
+    // kAheadLines. Such lines stay dirty, so every other read still gets the
+    // exact parse; idle slices parse down to them and report them with
+    // uhReparsed, and the views paint them again.
+    // Otherwise (and for a long line being scanned in steps) as
+    // GetpFormatPart, GetFlagPart and GetLevelPart.
+    const uint8_t* GetpFormatShown(int i, int End = INT_MAX);
+    uint16_t GetFlagShown(int i);
+    int32_t GetLevelShown(int i);
+    static constexpr int kFarLines = 100000;
+    static constexpr int kSyncLines = 200;
+    static constexpr int kAheadLines = 256;
+    // Smaller in tests.
+    void SetShownParseLines(int Far, int Sync, int Ahead) {
+        FFarLines = Far;
+        FSyncLines = Sync;
+        FAheadLines = Ahead;
+    }
+    // Whether reading line i exactly would parse more than kFarLines lines.
+    bool FarFromParsed(int i) const;
+    // The lines parsed provisionally and not yet exactly (for tests).
+    const std::vector<std::pair<int, int>>& Provisional() const { return FProvisional; }
     // Lines an insertion may create and still be parsed whole before its hint.
     static constexpr int kSmallChange = 256;
     // Milliseconds of one idle slice.
@@ -474,6 +504,10 @@ public:
 
     // For tests and benchmarks.
     std::string CheckInvariants() const { return FLines.CheckInvariants(); }
+    // Whether no character is above 0x7F (a pass over the bytes, not the lines).
+    // Known from the load (the read buffers are looked at while in the cache)
+    // until a character above 0x7F is inserted.
+    bool TextIsAscii() const { return FAscii || FLines.AllAscii(); }
     size_t MemoryUsed() const { return FLines.MemoryUsed(); }
     // Smaller line-store blocks, so tests exercise splits and merges.
     explicit TKXTextDocument(vcl::TComponent* AOwner, uint32_t blockBytes);
@@ -491,12 +525,25 @@ private:
     bool FSaveSpaces = false;
     TKXCRLFStyle FCRLFStyle = crlfDos;
     std::string FFindError;
+    bool FAscii = false; // known: no character above 0x7F
     // Sorted line numbers where the re-parse left off: FStale because the
     // end state of the line above changed since the line was parsed,
     // FEditStale because the line above was edited since (cleared when that
     // line's parse gives what it gave before).
     std::vector<int> FStale;
     std::vector<int> FEditStale;
+    // Line ranges parsed provisionally, sorted, apart.
+    std::vector<std::pair<int, int>> FProvisional;
+    int FShownRun = -1; // the first dirty line the idle parse towards them is at
+    int FFarLines = kFarLines, FSyncLines = kSyncLines, FAheadLines = kAheadLines;
+    // Parses provisionally around line i when it is far from the parsed
+    // lines and not done yet.
+    void ParseShown(int i);
+    // Parses lines first..last as though the text began at first; they stay dirty.
+    void ParseProvisional(TKXParser* parser, int first, int last);
+    // Idle work: parses exactly towards the provisional ranges; false when
+    // the time ran out first.
+    bool ParseTowardsShown(std::chrono::steady_clock::time_point end);
     // Lines re-parsed that the views have not been told of yet.
     int FReparsedFirst = -1;
     int FReparsedLast = -1;

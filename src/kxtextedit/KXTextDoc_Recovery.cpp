@@ -3,6 +3,8 @@
 // so that loading it back gives the same lines and the same style.
 #include "kxtextedit/KXTextDoc.h"
 
+#include <algorithm>
+
 namespace kx {
 
 bool TKXTextDocument::GetRecoveryText(std::string& text) {
@@ -17,6 +19,19 @@ bool TKXTextDocument::GetRecoveryText(std::string& text) {
         if (i + 1 < n) text += eol;
     }
     return true;
+}
+
+bool TKXTextDocument::GetRecoveryPiece(int64_t& Pos, std::string& Out, size_t MaxBytes) {
+    const std::string_view eol = LineEnd();
+    const int n = Count();
+    const size_t stop = Out.size() + MaxBytes;
+    int i = int(std::clamp<int64_t>(Pos, 0, n));
+    for (; i < n && Out.size() < stop; ++i) {
+        Out.append(GetpLine(i), size_t(GetLength(i)));
+        if (i + 1 < n) Out += eol;
+    }
+    Pos = i;
+    return i >= n;
 }
 
 } // namespace kx

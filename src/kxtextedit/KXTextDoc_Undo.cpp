@@ -282,10 +282,12 @@ std::string TUndoRedoList::RedoName(int i) const {
 // ---- the document's side
 
 bool TKXTextDocument::Undo(TPoint& SelStart, TPoint& SelEnd) {
+    if (RefuseWhileSaving()) return false;
     return FUndoList.Undo(SelStart, SelEnd);
 }
 
 bool TKXTextDocument::Redo(TPoint& SelStart, TPoint& SelEnd) {
+    if (RefuseWhileSaving()) return false;
     return FUndoList.Redo(SelStart, SelEnd);
 }
 

@@ -338,14 +338,14 @@ int TCustomKXTextView::GetLineLength(int Line) const {
 
 const uint8_t* TCustomKXTextView::GetLineFormats(int Line) const {
     if (Line < 0 || Line >= GetLineCount()) return nullptr;
-    return Document()->GetpFormat(Line);
+    return Document()->GetpFormatShown(Line);
 }
 
 // A long line whose scan is not through shows its flags as far as they are
 // known (the tab flag exactly), so that painting part of it scans no further.
 uint16_t TCustomKXTextView::GetLineFlags(int Line) const {
     if (Line < 0 || Line >= GetLineCount()) return 0;
-    return Document()->GetFlagPart(Line);
+    return Document()->GetFlagShown(Line);
 }
 
 int TCustomKXTextView::GetLineLengthWithTab(int Line) const {
@@ -355,7 +355,7 @@ int TCustomKXTextView::GetLineLengthWithTab(int Line) const {
 
 int TCustomKXTextView::GetDisplayLineLevel(int Row) const {
     const int l = DocLine(Row);
-    return l < 0 || l >= GetLineCount() ? 0 : Document()->GetLevelPart(l);
+    return l < 0 || l >= GetLineCount() ? 0 : Document()->GetLevelShown(l);
 }
 
 uint8_t TCustomKXTextView::GetDisplayBreakpoints(int Row) const {
@@ -392,7 +392,7 @@ TKXCells TCustomKXTextView::LineCells(int Line, bool UseFlags) const {
         }
     }
     // The parser's tab flag spares a search of the line for tabs.
-    const bool tabs = !UseFlags || (d->GetFlagPart(Line) & lfHasTab);
+    const bool tabs = !UseFlags || (d->GetFlagShown(Line) & lfHasTab);
     TKXCellMarks* marks =
         (tabs || utf8) && s.size() > size_t(TKXCellMarks::kStep) ? &FCellMarks[Line] : nullptr;
     return TKXCells(s, FTabDefault, utf8, tabs, marks);
@@ -405,7 +405,9 @@ void TCustomKXTextView::CheckUtf8() {
     FUtf8Lines.clear();
     FCellMarks.clear();
     TKXTextDocument* d = Document();
-    if (!d) return;
+    // Plain ASCII (the common case) is known from the bytes alone, at memory
+    // speed, without a walk over every line.
+    if (!d || d->TextIsAscii()) return;
     // The text comes in pieces of many lines, each line followed by a NUL: no
     // sequence runs across that NUL, so the pieces are well-formed exactly
     // when every line is.
@@ -684,7 +686,7 @@ void TCustomKXTextView::DrawSingleLine(TCanvas& C, const TRect& R, int Row) {
         int(std::min<int64_t>(len, int64_t(i) + 4 * (int64_t(GetScreenChars()) + 2) + 4));
     // The formats as far as the row shows them: a long line is parsed only
     // that far (its flags follow, so that they are known when its end shows).
-    const uint8_t* fmts = Document()->GetpFormatPart(line, lastByte);
+    const uint8_t* fmts = Document()->GetpFormatShown(line, lastByte);
     const uint16_t flags = GetLineFlags(line);
     uint8_t lastFormat = p ? p->NORMALTEXT_FORMAT : 0;
     bool drewRun = false;

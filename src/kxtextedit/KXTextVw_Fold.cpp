@@ -37,7 +37,7 @@ void TCustomKXTextView::PaintFolders(TCanvas& C, const TRect& R, int Row) {
     assert(B && "the fold marks have their bitmaps");
     if (!B) return;
     // A long line still being scanned shows the level it starts at.
-    const int L = Document()->GetLevelPart(line);
+    const int L = Document()->GetLevelShown(line);
     const bool closing = (flags & lfFoldEnd) && Row > 0 && Row < GetDisplayLineCount() &&
                          GetDisplayLineLevel(Row - 1) > 0;
     auto copy = [&](uint8_t format, int left, int right, int top, int bottom) {
@@ -98,6 +98,10 @@ constexpr int kFoldOnOpenAhead = 20000;
 void TCustomKXTextView::FoldOnOpenThrough(int Line) {
     if (Line < 0 || !FLineStates->FoldOnOpenPending() || Line + 1 < FLineStates->FoldOnOpenNext())
         return;
+    // A jump far below what is parsed (the screen shows it from a provisional
+    // parse) does not wait for a parse of every line above it: the blocks on
+    // the way fold when the idle parse reaches them.
+    if (Line < GetLineCount() && Document()->FarFromParsed(Line)) return;
     int first, last;
     const bool shown = LinesShown(first, last);
     TPoint top{0, FTopLine};
@@ -112,9 +116,13 @@ void TCustomKXTextView::FoldOnOpenFill(bool Painting) {
     const bool shown = LinesShown(first, last);
     TPoint top{0, FTopLine};
     TPoint* pts[] = {&FCaret, &FAnchor, &FSel1, &FSel2};
-    const TFoldOnOpenStep step =
-        FLineStates->FoldOnOpenFill(top, GetScreenLines(), kFoldOnOpenAhead, pts);
-    FoldOnOpenArrived(step, top.Y, shown ? first : -1, shown ? last : -1, Painting);
+    // Far below what is parsed the window is not folded on the way there
+    // either (see FoldOnOpenThrough).
+    if (!Document()->FarFromParsed(std::min(DocLine(FTopLine), GetLineCount() - 1))) {
+        const TFoldOnOpenStep step =
+            FLineStates->FoldOnOpenFill(top, GetScreenLines(), kFoldOnOpenAhead, pts);
+        FoldOnOpenArrived(step, top.Y, shown ? first : -1, shown ? last : -1, Painting);
+    }
     // The rest is parsed in idle time from now on: not before the first
     // paint, which would wait for an idle slice, and not for a view that is
     // never shown (a jump folds its way on demand).
@@ -147,7 +155,7 @@ void TCustomKXTextView::RestorePositions(const TKXTextRange (&Keep)[2]) {
 
 void TCustomKXTextView::InternalExpandLine(int Line, bool Expand, bool WithSiblings) {
     if (!FFolding || !Document() || Line < 0 || Line >= GetLineCount()) return;
-    if (!(GetLineFlags(Line) & lfFoldStart)) return;
+    if (!(Document()->GetFlag(Line) & lfFoldStart)) return;
     const TKXTextRange keep[2] = {{GetCursorPos(), GetAnchor()}, GetCursorSelection()};
     if (!FLineStates->SetExpanded(Line, Expand)) return;
     if (WithSiblings)

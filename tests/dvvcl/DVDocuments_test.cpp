@@ -52,15 +52,40 @@ public:
     void AddToRecentFileList(std::string_view f) override { Recent.emplace_back(f); }
     bool CreateBackupFiles() const override { return Backups; }
     void WatchFile(TCustomDocument*, std::string_view f) override { Watched.emplace_back(f); }
+    // A save's rounds of window events, what it reported and told.
+    int Pumps = 0;
+    std::function<void()> OnPump;
+    std::vector<int64_t> Done;
+    int64_t Total = -1;
+    int Ended = 0;
+    bool EndedOk = false;
+    std::vector<std::string> Status;
+    void ProcessMessages() override {
+        ++Pumps;
+        if (OnPump) OnPump();
+    }
+    void SaveProgress(TCustomDocument*, int64_t done, int64_t total, bool ok) override {
+        Total = total;
+        if (done >= 0) {
+            Done.push_back(done);
+        } else {
+            ++Ended;
+            EndedOk = ok;
+        }
+    }
+    void ShowStatus(std::string_view text) override { Status.emplace_back(text); }
 };
 
 // A file stream that writes a given number of bytes and then fails with
-// ENOSPC, as a full disk does.
+// ENOSPC, as a full disk does (limit -1: never), each write taking DelayMs
+// as on a slow disk.
 class FailingStream : public TMirrorStream {
 public:
-    FailingStream(std::string_view name, uint16_t mode, int64_t limit)
-        : TMirrorStream(name, mode), FLeft(limit) {}
+    FailingStream(std::string_view name, uint16_t mode, int64_t limit, int delayMs = 0)
+        : TMirrorStream(name, mode), FLeft(limit), FDelayMs(delayMs) {}
     int64_t Write(const void* b, int64_t n) override {
+        if (FDelayMs > 0) usleep(useconds_t(FDelayMs) * 1000);
+        if (FLeft < 0) return TMirrorStream::Write(b, n);
         if (FLeft == 0) {
             errno = ENOSPC;
             return -1;
@@ -72,6 +97,7 @@ public:
 
 private:
     int64_t FLeft;
+    int FDelayMs;
 };
 
 // A document holding one string.
@@ -81,7 +107,9 @@ public:
     std::string Data;
     int Serialized = 0;
     int64_t FailAfter = -1; // >= 0: writes through a stream that fails after that many bytes
+    int WriteDelayMs = 0;   // > 0: each write of the save takes that long
     using TCustomDocument::TCustomDocument;
+    int64_t SaveSizeHint() override { return int64_t(Data.size()); }
     void Serialize(TArchive& a) override {
         ++Serialized;
         if (a.IsLoading()) {
@@ -93,8 +121,8 @@ public:
     }
     void DeleteContents() override { Data = "<empty>"; }
     vcl::TStream* GetStream(std::string_view name, uint16_t mode) override {
-        if (FailAfter >= 0 && (mode & 3) != vcl::fmOpenRead)
-            return new FailingStream(name, mode, FailAfter);
+        if ((FailAfter >= 0 || WriteDelayMs > 0) && (mode & 3) != vcl::fmOpenRead)
+            return new FailingStream(name, mode, FailAfter, WriteDelayMs);
         return TCustomDocument::GetStream(name, mode);
     }
 };
@@ -397,6 +425,84 @@ TEST_F(DVDocumentsTest, FailedInPlaceWriteRestoresTheOldContents) {
     EXPECT_TRUE(Doc->Modified());
     ASSERT_EQ(Services.Messages.size(), 1u);
     EXPECT_EQ(Services.Messages[0], P("keep.txt") + "\r\n" + vcl::SysErrorMessage(ENOSPC));
+}
+
+// A save hands its bytes in steps to a worker and runs the window events
+// while it waits, on both ways and also when the write fails: the document
+// refuses to change, close or be saved again meanwhile, the progress goes
+// out, and the outcome is the one of a save in one go.
+TEST_F(DVDocumentsTest, SaveInStepsKeepsTheWindowsRunningAndTheDocumentAsItIs) {
+    TCustomDocument::SetSaveStep(64, 1);
+    struct Case {
+        const char* what;
+        bool inPlace; // a second link makes the save write the file itself
+        int64_t failAfter;
+    } cases[] = {
+        {"through a temporary file", false, -1},
+        {"in place", true, -1},
+        {"through a temporary file, the disk full part-way", false, 700},
+        {"in place, the disk full part-way", true, 700},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string f = P("big.txt");
+        WriteFile(f, "old contents");
+        if (c.inPlace) {
+            ASSERT_EQ(link(f.c_str(), P("alias.txt").c_str()), 0);
+        }
+        Services = TestServices();
+        Doc->Data.clear();
+        for (int i = 0; Doc->Data.size() < 2000; ++i) Doc->Data += "line " + std::to_string(i) + "\n";
+        const std::string text = Doc->Data;
+        Doc->FailAfter = c.failAfter;
+        Doc->WriteDelayMs = 2;
+        Doc->SetModified(true);
+        StringDoc* other = vcl::NewObject<StringDoc>(nullptr);
+        other->SetAutoDelete(false);
+        other->SetTitle("other");
+        bool refused = true;
+        Services.OnPump = [&] {
+            refused = refused && Doc->Saving() && TCustomDocument::AnySaving() &&
+                      Doc->RefuseWhileSaving() && !Doc->CanCloseFrame(nullptr) &&
+                      !Doc->SaveModified() && !other->DoSaveDocument(P("other.txt")) &&
+                      !Doc->DoOpenDocument(P("alias.txt"));
+            Doc->DoCloseDocument();
+        };
+        const bool ok = Doc->DoSaveDocument(f);
+        Services.OnPump = nullptr;
+        EXPECT_EQ(ok, c.failAfter < 0);
+        EXPECT_GT(Services.Pumps, 3);
+        EXPECT_TRUE(refused);
+        EXPECT_FALSE(Doc->Saving());
+        EXPECT_FALSE(TCustomDocument::AnySaving());
+        // Still whole: the close and the open asked for meanwhile did nothing.
+        EXPECT_EQ(Doc->Data, text);
+        EXPECT_FALSE(vcl::FileExists(P("other.txt")));
+        ASSERT_FALSE(Services.Status.empty());
+        EXPECT_NE(Services.Status[0].find("wird gerade gespeichert"), std::string::npos)
+            << Services.Status[0];
+        EXPECT_EQ(Services.Total, int64_t(text.size()));
+        EXPECT_TRUE(std::is_sorted(Services.Done.begin(), Services.Done.end()));
+        EXPECT_EQ(Services.Ended, 1);
+        EXPECT_EQ(Services.EndedOk, ok);
+        EXPECT_EQ(Doc->Modified(), !ok);
+        const std::string expected = ok ? text : "old contents";
+        EXPECT_EQ(ReadFileBytes(f), expected);
+        if (c.inPlace) {
+            EXPECT_EQ(ReadFileBytes(P("alias.txt")), expected);
+        }
+        if (!ok) {
+            ASSERT_EQ(Services.Messages.size(), 1u);
+            EXPECT_EQ(Services.Messages[0], f + "\r\n" + vcl::SysErrorMessage(ENOSPC));
+        } else {
+            EXPECT_TRUE(Services.Messages.empty());
+        }
+        EXPECT_TRUE(Leftovers().empty());
+        vcl::Free(other);
+        unlink(f.c_str());
+        unlink(P("alias.txt").c_str());
+    }
+    TCustomDocument::SetSaveStep(size_t(4) << 20, 20);
 }
 
 // Only regular files are opened or saved; the others are refused by name

@@ -257,4 +257,58 @@ TEST_F(Recovery, JournalsGoWithCloseDiscardAndStayForLater) {
     EXPECT_TRUE(dm.AllDocuments().empty());
 }
 
+// A large text goes to its journal in pieces, one a tick: the journal then
+// holds exactly the text; an edit before the last piece abandons that
+// journal (nothing half written is left), and the next one has the new text.
+TEST_F(Recovery, ALargeTextIsJournalledInPiecesAndAnEditStartsAgain) {
+    dv::TDocManager& dm = dv::DocManager();
+    ASSERT_TRUE(dm.EnableRecovery(rdir));
+    dv::TRecoveryJournals& j = dv::RecoveryJournals();
+    j.PauseMs = 0;
+    j.IntervalMs = 0;
+    j.StreamAbove = 100;
+    j.StepBytes = 64;
+    kx::TKXTextDocument* d = OpenAndType(doc);
+    ASSERT_NE(d, nullptr);
+    std::string more;
+    for (int i = 0; i < 100; ++i) more += "\nline " + std::to_string(i) + "  ";
+    vcl::TPoint p(0, d->Count() - 1);
+    d->InsertText(nullptr, {p, p}, true, 0, more.c_str(), p);
+    auto temporaries = [&] {
+        int n = 0;
+        for (const std::string& f : Files(rdir, ""))
+            if (f.find("/kxr") != std::string::npos) ++n;
+        return n;
+    };
+    for (int i = 0; i < 5; ++i) dm.RecoveryTick();
+    EXPECT_TRUE(j.Streaming());
+    EXPECT_TRUE(dm.IdleWorkLeft());
+    p = vcl::TPoint(0, 0);
+    d->InsertText(nullptr, {p, p}, true, 0, "X", p);
+    dm.RecoveryTick();
+    EXPECT_FALSE(j.Streaming());
+    EXPECT_TRUE(Journals(rdir).empty());
+    EXPECT_EQ(temporaries(), 0);
+    // The worker writes on its own; the ticks hand it the pieces.
+    for (int guard = 0; guard < 5000 && (guard == 0 || j.Streaming()); ++guard) {
+        dm.RecoveryTick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_FALSE(j.Streaming());
+    const std::vector<std::string> left = Journals(rdir);
+    ASSERT_EQ(left.size(), 1u);
+    dv::TRecoveryEntry e;
+    ASSERT_TRUE(dv::TRecoveryJournals::ReadJournal(left[0], e)) << e.Error;
+    std::string text;
+    d->GetRecoveryText(text);
+    EXPECT_EQ(e.Text, text);
+    EXPECT_EQ(text.rfind("X", 0), 0u);
+    EXPECT_EQ(d->RecoveryJournal(), left[0]);
+    EXPECT_EQ(temporaries(), 0);
+    j.StreamAbove = int64_t(32) << 20;
+    j.StepBytes = size_t(4) << 20;
+    d->SetModified(false);
+    d->CloseDocument();
+}
+
 } // namespace

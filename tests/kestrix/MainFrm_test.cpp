@@ -211,6 +211,40 @@ TEST_F(KestrixEditorKeys, TwoStrokesShowThePendingTextAndRunTheToggle) {
     EXPECT_EQ(mainForm->MessagePanel()->Color, vcl::clNone);
 }
 
+// A save shows its progress in the status bar, and the program does not end
+// while the save runs.
+TEST_F(KestrixEditorKeys, SaveShowsItsProgressAndHoldsTheEnd) {
+    auto* text = dynamic_cast<kx::TKXTextDocument*>(doc);
+    ASSERT_NE(text, nullptr);
+    vcl::TPoint p(0, 0);
+    text->InsertText(nullptr, {p, p}, true, kx::urTyping, "x", p);
+    dv::TDocManager& dm = dv::DocManager();
+    auto shown = dm.OnSaveProgress;
+    std::vector<std::string> captions;
+    bool endRefused = false;
+    std::string refusal;
+    dm.OnSaveProgress = [&](dv::TCustomDocument* d, int64_t done, int64_t total, bool ok) {
+        shown(d, done, total, ok);
+        captions.push_back(mainForm->MessagePanel()->Caption);
+        if (done >= 0 && refusal.empty()) {
+            endRefused = !mainForm->CloseQuery();
+            refusal = mainForm->MessagePanel()->Caption;
+        }
+    };
+    dv::TCustomDocument::SetSaveStep(4, 0);
+    const bool saved = doc->DoFileSave();
+    dv::TCustomDocument::SetSaveStep(size_t(4) << 20, 20);
+    dm.OnSaveProgress = shown;
+    ASSERT_TRUE(saved);
+    ASSERT_GE(captions.size(), 2u);
+    EXPECT_EQ(captions.front().rfind("Speichere k.c ... ", 0), 0u) << captions.front();
+    EXPECT_EQ(captions.back(), "k.c gespeichert");
+    EXPECT_TRUE(endRefused);
+    EXPECT_EQ(refusal, "Bitte warten: k.c wird gerade gespeichert.");
+    EXPECT_FALSE(doc->Modified());
+    EXPECT_FALSE(dv::TCustomDocument::AnySaving());
+}
+
 TEST_F(KestrixEditorKeys, UndoDropDownTakesBackThreeNamedSteps) {
     auto* text = dynamic_cast<kx::TKXTextDocument*>(doc);
     ASSERT_NE(text, nullptr);

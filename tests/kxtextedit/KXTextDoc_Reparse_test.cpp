@@ -181,3 +181,54 @@ TEST(KXTextDocReparse, IncrementalEqualsFreshAtEveryMoment) {
         d->RemoveView(&v);
     }
 }
+
+// A jump far into a file just opened: the screen's lines are parsed from a
+// little above them, as though the text began there, and stay dirty, so
+// every exact read still parses from the top; the idle slices then parse
+// down to them and report them, and the screen shows the exact parse.
+TEST(KXTextDocReparse, AJumpFarIntoAFreshFileParsesTheScreenProvisionally) {
+    ToyParser parser;
+    const int n = 3000;
+    // A comment opened at the top and never closed: the exact parse shows
+    // every later line as comment, the provisional one as code.
+    DocPtr d = DocFrom("/*\n" + Lines(n, "int a; { x }"));
+    d->SetParser(&parser);
+    d->SetShownParseLines(500, 20, 30);
+    WindowView v;
+    d->AddView(&v);
+    const int far = 2500;
+    parser.Calls = 0;
+    const uint8_t* shown = d->GetpFormatShown(far);
+    EXPECT_EQ(shown[0], 0) << "parsed as though the text began 20 lines above";
+    EXPECT_LE(parser.Calls, 20 + 30 + 1);
+    ASSERT_EQ(d->Provisional().size(), 1u);
+    EXPECT_EQ(d->Provisional()[0], std::make_pair(far - 20, far + 30));
+    // Lines between the top and the screen were not parsed; a row of the
+    // range answers without another parse.
+    EXPECT_TRUE(d->FarFromParsed(1500));
+    d->GetFlagShown(far + 10);
+    EXPECT_LE(parser.Calls, 20 + 30 + 1);
+
+    // An edit on the screen goes out as a change of every row from there on
+    // and parses nothing above it; lines inserted above move the range.
+    TPoint p(0, far);
+    d->InsertText(nullptr, {}, false, urTyping, "{", p);
+    EXPECT_EQ(v.Hints.back().Flags & uhSingleLine, 0u);
+    EXPECT_TRUE(d->FarFromParsed(1500));
+    EXPECT_EQ(d->GetpFormatShown(far)[0], 2) << "the typed brace, parsed again at once";
+    p = TPoint(0, 2000);
+    d->InsertText(nullptr, {}, false, urTyping, "a\nb\n", p);
+    ASSERT_EQ(d->Provisional().size(), 1u);
+    EXPECT_EQ(d->Provisional()[0], std::make_pair(far + 2 - 20, far + 2 + 30));
+
+    // Idle slices reach the range, report it, and the rows read exactly.
+    RunIdle(*d);
+    EXPECT_TRUE(d->Provisional().empty());
+    EXPECT_LE(v.ReparsedFirst, far + 2 - 20);
+    EXPECT_GE(v.ReparsedLast, far + 2 + 30);
+    Fresh fresh(*d);
+    for (int i : {1, 1500, far + 2 - 21, far + 2 - 20, far + 2, far + 2 + 30, far + 2 + 31})
+        ExpectLineAsFresh(*d, fresh, i);
+    EXPECT_EQ(d->GetpFormatShown(far + 2)[1], 1) << "comment now, as the whole text says";
+    d->RemoveView(&v);
+}

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace kx;
 using namespace kxtest;
 using vcl::TPoint;
@@ -202,6 +204,61 @@ TEST(KXUndo, UndoAfterSaveOffEmptiesTheHistory) {
     ASSERT_TRUE(d->DoSaveDocument(name));
     EXPECT_FALSE(d->CanUndo());
     EXPECT_FALSE(d->Modified());
+}
+
+// While its text is being written, the document refuses typing, deleting,
+// undo and redo with a note for the status bar; the file gets the text as it
+// stood, and the history is whole afterwards.
+TEST(KXUndo, EditsWaitWhileTheTextIsBeingSaved) {
+    struct Services : dv::TDocServices {
+        std::function<void()> Pump;
+        std::vector<std::string> Status;
+        int MessageBox(std::string_view, uint32_t) override { return dv::IDOK; }
+        bool DoPromptFileName(std::string&, dv::TFileDialogKind, dv::TCustomDocument*,
+                              dv::TCustomDocTemplate*) override {
+            return false;
+        }
+        void ProcessMessages() override {
+            if (Pump) Pump();
+        }
+        void ShowStatus(std::string_view t) override { Status.emplace_back(t); }
+    } services;
+    dv::SetDocServices(&services);
+    dv::TCustomDocument::SetSaveStep(16, 0);
+    kxtest::TTempDir dir("kxundo");
+    ASSERT_FALSE(dir.Path.empty());
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text += "line " + std::to_string(i) + "\n";
+    DocPtr d = DocFrom(text);
+    d->SetTitle("f.txt");
+    TPoint c(0, 0);
+    Type(*d, c, "ab", false);
+    const std::string before = TextOf(*d);
+    int tries = 0;
+    bool refused = true;
+    services.Pump = [&] {
+        ++tries;
+        TPoint p(0, 5), s, e;
+        TKXTextRange r{TPoint(0, 1), TPoint(3, 2)};
+        refused = refused && !d->InsertText(nullptr, {p, p}, true, urTyping, "x", p) &&
+                  !d->DeleteText(nullptr, r, true, urDelete, r) && !d->Undo(s, e) &&
+                  !d->Redo(s, e) && TextOf(*d) == before;
+    };
+    ASSERT_TRUE(d->DoSaveDocument(dir / "f.txt"));
+    services.Pump = nullptr;
+    dv::TCustomDocument::SetSaveStep(size_t(4) << 20, 20);
+    dv::SetDocServices(nullptr);
+    EXPECT_GT(tries, 0);
+    EXPECT_TRUE(refused);
+    ASSERT_FALSE(services.Status.empty());
+    EXPECT_EQ(services.Status[0],
+              "f.txt wird gerade gespeichert; Änderungen sind erst danach wieder möglich.");
+    EXPECT_EQ(kxtest::ReadFileBytes(dir / "f.txt"), "ab" + text);
+    EXPECT_FALSE(d->Modified());
+    TPoint s, e;
+    ASSERT_TRUE(d->Undo(s, e));
+    EXPECT_EQ(TextOf(*d).substr(0, 6), "line 0");
+    EXPECT_TRUE(d->Modified());
 }
 
 TEST(KXUndo, TwoNewGroupsAfterUndoingPastTheSavePointStayModified) {

@@ -647,3 +647,32 @@ TEST(KXTextDoc, LoadingTakesLinesAcrossBlocksAndReadBuffers) {
     DocPtr d = DocFrom(std::string(TKXTextDocument::kReadBlock - 1, 'x') + "\n\nab", 64);
     EXPECT_EQ(TextOf(*d), std::string(TKXTextDocument::kReadBlock - 1, 'x') + "\n\nab");
 }
+
+// Whether the text is plain ASCII is known from the load and follows the
+// edits (the views decide UTF-8 display by it without a walk over the lines).
+TEST(KXTextDoc, TextIsAsciiFollowsLoadAndEdits) {
+    struct Case {
+        const char* what;
+        std::string loaded;
+        const char* typed;
+        bool ascii;
+    } cases[] = {
+        {"plain", "int a;\nb\n", "", true},
+        {"UTF-8 in the file", "gr\xC3\xBC\xC3\x9F" "e\n", "", false},
+        {"a byte above 0x7F in the file", "a\x80" "b", "", false},
+        {"typed after the load", "int a;\n", "\xC3\xBC", false},
+        {"typed, plain", "int a;\n", "x", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DocPtr d = DocFrom(c.loaded);
+        TPoint p(0, 0);
+        d->InsertText(nullptr, {p, p}, false, urTyping, c.typed, p);
+        EXPECT_EQ(d->TextIsAscii(), c.ascii);
+    }
+    // Deleting the last such character makes the text plain again.
+    DocPtr d = DocFrom("a\xC3\xBC");
+    TKXTextRange r{{1, 0}, {3, 0}};
+    d->DeleteText(nullptr, r, false, urDelete, r);
+    EXPECT_TRUE(d->TextIsAscii());
+}
