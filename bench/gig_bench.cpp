@@ -135,6 +135,18 @@ bool Ready(benchmark::State& state) {
     return true;
 }
 
+// Opens the corpus into gDoc and paints the first screen of a view on it;
+// the time the load ended.
+TClock::time_point OpenAndPaint(bool folding) {
+    gDoc = vcl::NewObject<kx::TKXTextDocument>(nullptr);
+    gDoc->SetAutoDelete(false);
+    if (!gDoc->DoOpenDocument(CorpusName())) std::abort();
+    const auto loaded = TClock::now();
+    gView = std::make_unique<ViewOn>(gDoc, 120, 60, folding);
+    gView->PaintAll();
+    return loaded;
+}
+
 // Load and the first painted screen, folding off (the view's own default).
 void BM_OpenToFirstScreen(benchmark::State& state) {
     if (!MakeCorpus()) {
@@ -144,12 +156,7 @@ void BM_OpenToFirstScreen(benchmark::State& state) {
     }
     for (auto _ : state) {
         const auto t0 = TClock::now();
-        gDoc = vcl::NewObject<kx::TKXTextDocument>(nullptr);
-        gDoc->SetAutoDelete(false);
-        if (!gDoc->DoOpenDocument(CorpusName())) std::abort();
-        const auto t1 = TClock::now();
-        gView = std::make_unique<ViewOn>(gDoc, 120, 60);
-        gView->PaintAll();
+        const auto t1 = OpenAndPaint(false);
         const auto t2 = TClock::now();
         state.SetIterationTime(Ms(t0, t2) / 1000.0);
         state.counters["load_ms"] = Ms(t0, t1);
@@ -361,12 +368,7 @@ void BM_OpenWithTheDefaults(benchmark::State& state) {
     gDoc = nullptr;
     for (auto _ : state) {
         const auto t0 = TClock::now();
-        gDoc = vcl::NewObject<kx::TKXTextDocument>(nullptr);
-        gDoc->SetAutoDelete(false);
-        if (!gDoc->DoOpenDocument(CorpusName())) std::abort();
-        const auto t1 = TClock::now();
-        gView = std::make_unique<ViewOn>(gDoc, 120, 60, true);
-        gView->PaintAll();
+        const auto t1 = OpenAndPaint(true);
         state.SetIterationTime(Ms(t0) / 1000.0);
         state.counters["load_ms"] = Ms(t0, t1);
         state.counters["fold_on_open_and_paint_ms"] = Ms(t1);

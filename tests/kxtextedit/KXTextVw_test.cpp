@@ -561,6 +561,39 @@ TEST(KXTextVw, FoldOnOpenFoldsAsFarAsThePaintsAndJumpsReach) {
     EXPECT_TRUE(off.V().LineStates()->GetExpanded(fn(300)));
 }
 
+// A jump to the end of a file just opened, far below what is parsed: the
+// screen comes from a provisional parse and fold on open does not walk there
+// (it would parse every line above); the idle parse folds the blocks on the
+// way, and the end result is folding the whole file.
+TEST(KXTextVw, FoldOnOpenDoesNotParseItsWayToAFarJump) {
+    std::string text;
+    for (int i = 0; i < 400; ++i) text += "void f() {\n  x();\n}\n";
+    text += "int tail;";
+    ViewFixture whole(text);
+    whole.V().SetFolding(true);
+    whole.V().FoldAll(false);
+
+    ViewFixture f(text);
+    f.Doc->SetShownParseLines(300, 20, 30);
+    f.V().SetFolding(true);
+    f.V().SetFoldOnOpen(true);
+    f.Doc->UpdateAllViews(nullptr, nullptr, kx::uhReset);
+    vcl::TImageCanvas c(f.W, f.H);
+    f.V().DoDraw(c);
+    f.V().MoveDocumentEnd(false);
+    f.V().DoDraw(c);
+    const kx::TLineStates& t = *f.V().LineStates();
+    const int last = f.Doc->Count() - 1;
+    EXPECT_EQ(f.V().GetCursorPos().Y, last);
+    EXPECT_TRUE(f.Doc->FarFromParsed(last - 600)) << "the jump parsed the lines above the end";
+    EXPECT_TRUE(t.FoldOnOpenPending());
+    for (int guard = 0; f.Doc->ParseWorkLeft() && guard < 100000; ++guard) f.Doc->ParseSlice(1);
+    EXPECT_FALSE(t.FoldOnOpenPending());
+    EXPECT_EQ(t.Dump(), whole.V().LineStates()->Dump());
+    EXPECT_EQ(f.V().GetCursorPos().Y, last);
+    EXPECT_EQ(t.CheckInvariants(), "");
+}
+
 // The document shows as UTF-8 only when all of it is well-formed UTF-8 with at
 // least one multi-byte sequence; a file larger than one block of the line
 // store is checked to its end.
