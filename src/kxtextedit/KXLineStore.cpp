@@ -923,20 +923,25 @@ std::string TKXLineStore::CheckInvariants() const {
         if (!B.Marks.empty() && B.Marks.size() != 3 * B.Off.size()) return "marks size";
         if (B.Off[0] != 0) return "first offset";
         if (std::string w = B.Off.Check(); !w.empty()) return w + " in block " + std::to_string(b);
+        // Run after every edit in the test build: one pass, each offset read once.
+        uint32_t off = B.Off[0];
         for (int k = 0; k < B.N(); ++k) {
-            if (k > 0 && B.Off[size_t(k)] <= B.Off[size_t(k) - 1]) return "offsets rise";
-            if (B.Text[B.End(k) - 1] != '\0') return "NUL after line " + std::to_string(line + k);
-            if (!B.Res.empty() && B.Res[size_t(k)] >= FResults.size())
-                return "result index of line " + std::to_string(line + k);
-            const uint16_t fill = StoredAt(B, size_t(k)).Fill;
-            if (fill != kNoFill && (fill > 0xFF || B.Len(k) < 1 || B.Len(k) > kMaxFill))
-                return "shared format of line " + std::to_string(line + k);
-            if (fill != kNoFill && B.Fmt) {
-                const uint8_t* f = B.Fmt + B.Off[size_t(k)];
-                if (std::any_of(f, f + B.Len(k), [&](uint8_t x) { return x != fill; }))
+            const uint32_t end = B.End(k);
+            if (end <= off) return "offsets rise";
+            if (B.Text[end - 1] != '\0') return "NUL after line " + std::to_string(line + k);
+            if (!B.Res.empty()) {
+                const uint32_t idx = B.Res[size_t(k)];
+                if (idx >= FResults.size()) return "result index of line " + std::to_string(line + k);
+                const uint16_t fill = FResults[idx].Fill;
+                const uint32_t len = end - off - 1;
+                if (fill != kNoFill && (fill > 0xFF || len < 1 || len > kMaxFill))
+                    return "shared format of line " + std::to_string(line + k);
+                if (fill != kNoFill && B.Fmt &&
+                    std::any_of(B.Fmt + off, B.Fmt + off + len, [&](uint8_t x) { return x != fill; }))
                     return "format buffer differs from the shared format of line " +
                            std::to_string(line + k);
             }
+            off = end;
         }
         line += B.N();
     }

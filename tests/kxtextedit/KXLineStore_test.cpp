@@ -428,6 +428,9 @@ TEST(KXLineStore, MergingIntoABlockWithAFormatBufferKeepsSharedFormats) {
     ASSERT_EQ(s.CheckInvariants(), "");
     for (int i = 0; i < s.Count(); ++i)
         EXPECT_EQ(FormatsOf(s, i), Expected(model[size_t(i)])) << "line " << i;
+    // Typed into such a line, the buffer keeps its shared format whole.
+    s.Splice(1, 1, 0, std::string(40, '.'));
+    EXPECT_EQ(s.CheckInvariants(), "");
 }
 
 // What a parsed line costs besides its text and index: a block of lines that
