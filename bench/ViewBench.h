@@ -5,9 +5,12 @@
 
 #include "Corpus.h"
 #include "ParseRuns.h"
+#include "highlighters/CppParser.h"
 #include "kxtextedit/KXTextDoc.h"
 #include "platform/gui/Canvas.h"
 #include "platform/gui/Forms.h"
+
+#include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -65,5 +68,21 @@ template <typename V> struct ViewOn {
         View->PaintRegion(*Canvas, {0, r * lh, View->ClientWidth(), (r + 1) * lh});
     }
 };
+
+// The main of a view benchmark: offscreen, the C/C++ parsers registered, the
+// benchmarks run; After runs before the application ends.
+template <typename F> int RunViewBenchmarks(int argc, char** argv, F After) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    kx::RegisterCppParsers();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    After();
+    vcl::Application()->Finalize();
+    return 0;
+}
+inline int RunViewBenchmarks(int argc, char** argv) {
+    return RunViewBenchmarks(argc, argv, [] {});
+}
 
 } // namespace kxbench

@@ -4,6 +4,7 @@
 // 2-million-line file (us per character; every tenth character a line break
 // that takes the indentation of the line above).
 #include "Corpus.h"
+#include "ViewBench.h"
 #include "highlighters/CppParser.h"
 #include "kxtextedit/KXEditVw.h"
 #include "kxtextedit/KXFindOpts.h"
@@ -107,12 +108,4 @@ BENCHMARK(BM_TypingWithAutoIndent)->UseManualTime()->Unit(benchmark::kMillisecon
 
 } // namespace
 
-int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    kx::RegisterCppParsers();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    vcl::Application()->Finalize();
-    return 0;
-}
+int main(int argc, char** argv) { return kxbench::RunViewBenchmarks(argc, argv); }

@@ -198,12 +198,7 @@ BENCHMARK(BM_LongLineType)
 } // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    kx::RegisterCppParsers();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    for (bool tabs : {false, true}) std::remove(LineFile(tabs).c_str());
-    vcl::Application()->Finalize();
-    return 0;
+    return kxbench::RunViewBenchmarks(argc, argv, [] {
+        for (bool tabs : {false, true}) std::remove(LineFile(tabs).c_str());
+    });
 }

@@ -156,12 +156,4 @@ BENCHMARK(BM_LongLineHorizontalScroll)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    kx::RegisterCppParsers();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    vcl::Application()->Finalize();
-    return 0;
-}
+int main(int argc, char** argv) { return kxbench::RunViewBenchmarks(argc, argv); }
